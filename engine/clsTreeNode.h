@@ -1,0 +1,65 @@
+#pragma once
+// The one node type of every tree the engine builds: the mirrors of schema files, the schema
+// tree and the document tree. A node owns its children and shares its parameter collection
+// with whoever handed it to Init.
+
+#include "engine/collection.h"
+#include "engine/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+using ParamCollection = KeyedCollection<Value>;
+using ParamsPtr = std::shared_ptr<ParamCollection>;
+
+class clsTreeNode;
+using NodePtr = std::shared_ptr<clsTreeNode>;
+using NodeCollection = KeyedCollection<NodePtr>;
+
+class clsTreeNode : public std::enable_shared_from_this<clsTreeNode> {
+public:
+  clsTreeNode() = default;
+  ~clsTreeNode();
+  clsTreeNode(const clsTreeNode&) = delete;
+  clsTreeNode& operator=(const clsTreeNode&) = delete;
+
+  static NodePtr create() { return std::make_shared<clsTreeNode>(); }
+
+  std::string sItem;
+  int32_t lIndexAsChild = 0;
+  std::string sKeyInParent;
+  int32_t lIndex = -1;
+  ParamsPtr collParams;
+  clsTreeNode* Parent = nullptr;  // back reference, owns nothing
+  NodeCollection Children;
+
+  // Takes the counter's value as lIndex and increments it; attaches the node to the parent
+  // (under the key when not empty). An append under a key the parent already has fails
+  // silently: the node keeps its Parent but is not among the children.
+  // The node must be owned by a shared_ptr (create()).
+  void Init(clsTreeNode* ctnInitParent, std::string sInitItem, int32_t& lGlobalIndex,
+            std::string sInitKeyInParent, ParamsPtr collInitParams);
+
+  bool Initialized() const { return !sItem.empty() && lIndex >= 0; }
+  clsTreeNode* NextSibling() const;
+  clsTreeNode* NextByOrder() const;
+  int32_t CalculateMaxIndex() const;
+  clsTreeNode* SearchByIndex(int32_t index);
+  // Path parts separated by "/"; first matching child per part, no backtracking.
+  clsTreeNode* SelectSingleNode(std::string_view sPath);
+  // Path parts separated by "\"; every match per part. Never null; may be empty.
+  std::vector<clsTreeNode*> SelectNodes(std::string_view sPath);
+  // Releases the subtree and empties the parameter collection (for every holder).
+  void Terminate();
+
+  // Parameter helpers: nullptr when there is no collection or no such key.
+  const Value* param(std::string_view key) const;
+  // Adds a parameter, creating the collection when missing; false when the key is present.
+  bool addParam(std::string_view key, Value value);
+};
+
+}  // namespace ostrel

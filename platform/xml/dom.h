@@ -1,0 +1,137 @@
+#pragma once
+// A small version-3 style XML DOM over libxml2: exactly the operations the component relies on.
+// libxml2 stays out of this header. Node handles are non-owning views into a Document; an empty
+// handle answers "" and empty results, never crashes. A Document owns its tree and every node it
+// created, attached or not.
+//
+// Behaviour the callers rely on:
+// - load/loadXML drop text nodes that hold only white space;
+// - text() is the concatenated text content; xml() of an element is namespace-well-formed on
+//   its own (every prefix it uses is declared in it);
+// - namespace declarations are listed among an element's attributes under their written names
+//   ("xmlns", "xmlns:p"), before the ordinary attributes;
+// - selectNodes takes simple child paths of qualified names as written ("ContainerDoc/DocBody");
+// - documents are untrusted: no network, no external entity or DTD, bounded entity expansion,
+//   nesting depth bounded by the parser (a deeper document fails to load, it never crashes);
+// - save writes in the encoding of the declaration (UTF-8 when none) and replaces the target
+//   atomically (a temporary file beside it, then rename).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _xmlNode;
+struct _xmlDoc;
+struct _xmlAttr;
+
+namespace ostrel::xml {
+
+enum class NodeType {
+  None = 0,
+  Element = 1,
+  Attribute = 2,
+  Text = 3,
+  CData = 4,
+  ProcessingInstruction = 7,
+  Comment = 8,
+  Document = 9,
+};
+
+struct ParseError {
+  int32_t errorCode = 0;  // 0 when the last load succeeded
+  std::string reason;     // libxml2's reason text, or the system's for a file that cannot be read
+  int32_t line = 0;
+};
+
+class Document;
+
+// An attribute as the DOM lists it: a namespace declaration or an ordinary attribute.
+struct Attribute {
+  std::string name;   // qualified name as written ("xmlns:p", "xsi:schemaLocation", "name")
+  std::string value;
+};
+
+class Node {
+public:
+  Node() = default;
+  explicit operator bool() const { return m_node != nullptr; }
+  bool operator==(const Node& other) const { return m_node == other.m_node; }
+
+  NodeType nodeType() const;
+  // Qualified name as written for elements and attributes; "#text", "#cdata-section",
+  // "#comment", "#document"; the target for a processing instruction.
+  std::string nodeName() const;
+  std::string baseName() const;  // local name
+  std::string prefix() const;    // "" when none
+  std::string nodeValue() const; // text, CDATA, comment, PI data and attribute values; "" for elements
+  void setNodeValue(std::string_view value);
+  std::string text() const;      // concatenated text content
+  void setText(std::string_view value);
+  std::string xml() const;       // serialised, UTF-8, without a declaration
+
+  Node parentNode() const;
+  Node firstChild() const;
+  Node nextSibling() const;
+  std::vector<Node> childNodes() const;
+  std::size_t childCount() const;
+  bool hasChildNodes() const;
+  Node appendChild(Node child);
+  Node insertBefore(Node newChild, Node reference);  // an empty reference appends
+  Node removeChild(Node child);
+
+  // Elements: namespace declarations then ordinary attributes, each in document order.
+  std::vector<Attribute> attributes() const;
+  bool hasAttribute(std::string_view qualifiedName) const;
+  // "" when absent; "xmlns" and "xmlns:p" read the declarations.
+  std::string getAttribute(std::string_view qualifiedName) const;
+  void setAttribute(std::string_view qualifiedName, std::string_view value);
+  // Elements matching a simple child path of qualified names as written, in document order.
+  std::vector<Node> selectNodes(std::string_view path) const;
+
+  _xmlNode* raw() const { return m_node; }
+
+private:
+  friend class Document;
+  explicit Node(_xmlNode* node) : m_node(node) {}
+  _xmlNode* m_node = nullptr;
+};
+
+class Document {
+public:
+  Document();
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // Replace the current tree; false with parseError() set when the input does not load.
+  bool load(const std::string& path);
+  bool loadXML(std::string_view text);
+  // False with lastError() set when the file cannot be written; the old file stays intact.
+  bool save(const std::string& path);
+
+  const ParseError& parseError() const { return m_parseError; }
+  // errno of the last failed save (0 when it succeeded) and its description.
+  int lastErrno() const { return m_lastErrno; }
+  const std::string& lastErrorText() const { return m_lastErrorText; }
+
+  Node asNode() const;          // the document node
+  Node documentElement() const;
+  // type Element or Attribute; name qualified ("p:Name"); namespaceURI may be empty.
+  Node createNode(NodeType type, std::string_view name, std::string_view namespaceURI);
+  Node createElement(std::string_view name) { return createNode(NodeType::Element, name, {}); }
+  Node createProcessingInstruction(std::string_view target, std::string_view data);
+  Node firstChild() const;
+
+  _xmlDoc* raw() const { return m_doc; }
+
+private:
+  void reset();
+  _xmlDoc* m_doc = nullptr;
+  ParseError m_parseError;
+  int m_lastErrno = 0;
+  std::string m_lastErrorText;
+};
+
+}  // namespace ostrel::xml
