@@ -1,8 +1,15 @@
 #include "engine/clsXMLViewer.h"
 
+#include <unistd.h>
+
+#include <atomic>
+
 namespace ostrel {
 
-clsXMLViewer::clsXMLViewer() : ctnXSDTree(clsTreeNode::create()) {}
+clsXMLViewer::clsXMLViewer() : ctnXSDTree(clsTreeNode::create()) {
+  static std::atomic<int> serial{0};
+  m_workDirTag = std::to_string(::getpid()) + "_" + std::to_string(++serial);
+}
 
 clsXMLViewer::~clsXMLViewer() {
   if (ctnXMLTree) ctnXMLTree->Terminate();

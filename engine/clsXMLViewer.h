@@ -50,6 +50,9 @@ public:
   std::string sHTMLTemplatesDir;
   NodePtr ctnXSDTree;  // bare container root of the schema tree (created by the constructor)
   NodePtr ctnXMLTree;  // bare container root of the document tree; null while erased
+  // Unique within the process and across processes ("<pid>_<n>"): names the engine's own
+  // subfolder of the work folder, so that two engines never share work files.
+  const std::string& workDirTag() const { return m_workDirTag; }
 
   // ---- schema reader and restrictions -------------------------------------------------------
   bool ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle, bool bUseAutoDscCorrection);
@@ -111,6 +114,8 @@ private:
   bool bDocCheckResult = true;
   bool bDocSchemaFound = true;
   int32_t lDocErrorCount = 0;
+
+  std::string m_workDirTag;
 
   // ---- check results internals (structure_check.cpp) ----------------------------------------
   bool m_checkResult = true;
