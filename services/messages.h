@@ -17,17 +17,27 @@ struct CurrentError {
 };
 const CurrentError& GetCurrentError();
 void SetCurrentError(int32_t number, std::string description);
-// Sets the current error from an errno value through the one errno table.
-void SetCurrentErrorFromErrno(int errnoValue);
+
+// What an operation was reaching when errno was set: a file, or a folder on the way. Only
+// ENOENT differs: "file not found" (53) for a file, "path not found" (76) for a folder.
+enum class ErrnoSubject { File, Path };
+
+// Sets the current error from an errno value through the one errno table; the description is
+// the system's text of the errno value.
+void SetCurrentErrorFromErrno(int errnoValue, ErrnoSubject subject = ErrnoSubject::File);
 void ClearCurrentError();
 
-// The component's error number for an errno value (ENOENT 53, EACCES/EPERM 70, ENOSPC 61,
-// EIO 57, EROFS 75, ENOTDIR 76 ...); the one table every message uses.
-int32_t ErrorNumberFromErrno(int errnoValue);
+// The component's error number for an errno value; the one table every message uses:
+//   ENOENT 53 (76 for a path), ENOTDIR 76, ENAMETOOLONG and EILSEQ 52, EACCES, EPERM, EBUSY and
+//   ETXTBSY 70, EROFS, EISDIR, ENOTEMPTY and ELOOP 75, ENOSPC, EDQUOT and EFBIG 61, EIO 57,
+//   ENXIO and ENODEV 68, ENOMEDIUM 71, EEXIST 58, EMFILE and ENFILE 67, EXDEV 74, ENOMEM 7,
+//   EINVAL 5; any other value 51 (internal error). 0 gives 0.
+int32_t ErrorNumberFromErrno(int errnoValue, ErrnoSubject subject = ErrnoSubject::File);
 // The description of an errno value (strerror), used when a number has no text of its own.
 std::string ErrnoDescription(int errnoValue);
 
-// True when the number has a text of its own ("Файл не найден." for 53 ...).
+// True when the number has a text of its own ("Файл не найден." for 53 ...); text is set to it,
+// or emptied otherwise.
 bool GetFileErrorText(int32_t number, std::string& text);
 
 // "Ошибка " + number + " " + context + ":" CR LF CR LF + description + CR LF; the current
@@ -36,10 +46,12 @@ std::string FormatErrorText(std::string_view context, std::string_view descripti
 // Error box with FormatErrorText(context, "").
 void ShowError(std::string_view context);
 // Error box with Retry (default) and Cancel, or Abort/Retry/Ignore when allowIgnore; Cancel
-// reported as Abort.
+// reported as Abort. The description is the number's own text when it has one. The result is
+// Abort, Retry or Ignore (Ignore only when allowed); any other answer counts as Abort.
 ui::Answer AskFileErrorAction(std::string_view context, bool allowIgnore);
 
-// The wait cursor through the seam; one reset ends any number of sets.
+// The wait cursor through the seam; one reset ends any number of sets. Nothing happens when no
+// cursor form is installed.
 void SetWaitCursor();
 void ResetWaitCursor();
 

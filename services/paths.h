@@ -23,8 +23,12 @@ std::string GetFileTitle(std::string_view path);
 // is set empty on success.
 bool DirExists(std::string& path, std::string* errorText = nullptr);
 // True when at least one file (not a folder) matches the path; wildcards "*" and "?" in the
-// last component are allowed.
+// last component are allowed. A failed lookup gives False; errors other than 52, 53, 68, 71,
+// 75 and 76 are shown with the context "IsFileExist".
 bool IsFileExist(std::string_view pathOrPattern);
+// Whether a file name matches a pattern of "*" and "?" (letter case counts, a leading dot is
+// matched like any other character); "*.*" matches every name.
+bool NameMatchesPattern(std::string_view pattern, std::string_view name);
 // IsFileExist; when false, the warning "Файл не найден: " + path.
 bool CheckFileExists(std::string_view path);
 

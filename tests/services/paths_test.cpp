@@ -1,0 +1,188 @@
+// Path helpers and existence tests on POSIX paths.
+
+#include "services/paths.h"
+
+#include "platform/ui/prompter.h"
+#include "services/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel {
+namespace {
+
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = "/tmp/ostrel-paths-XXXXXX";
+    if (mkdtemp(pattern.data())) m_path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  const std::string& path() const { return m_path; }
+  std::string file(const std::string& name) const {
+    std::string full = m_path + "/" + name;
+    std::ofstream(full) << "x";
+    return full;
+  }
+  std::string folder(const std::string& name) const {
+    std::string full = m_path + "/" + name;
+    mkdir(full.c_str(), 0755);
+    return full;
+  }
+
+private:
+  std::string m_path;
+};
+
+struct TextCase {
+  const char* input;
+  const char* expected;
+};
+
+// AddBackslash trims spaces and appends "/" unless empty or already there.
+TEST(PathsTest, AddBackslash) {
+  const TextCase cases[] = {
+      {"  /home/Data  ", "/home/Data/"}, {"/home/Data/", "/home/Data/"}, {"", ""},
+      {"   ", ""}, {"/", "/"}, {"name", "name/"}, {" /a b ", "/a b/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(AddBackslash(c.input), c.expected);
+  }
+}
+
+// GetFileDir, GetParentDir (the root keeps its separator), GetFileName and GetFileTitle.
+TEST(PathsTest, SplittingPaths) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* parent;
+    const char* name;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"/A/B.xml", "/A/", "/A", "B.xml", "B"},
+      {"/B.xml", "/", "/", "B.xml", "B"},
+      {"B.xml", "", "", "B.xml", "B"},
+      {"/data/doc.final.xml", "/data/", "/data", "doc.final.xml", "doc"},
+      {"/data/sub/", "/data/sub/", "/data/sub", "", ""},
+      {"/data/.hidden", "/data/", "/data", ".hidden", ""},
+      {"", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(GetFileDir(c.path), c.dir);
+    EXPECT_EQ(GetParentDir(c.path), c.parent);
+    EXPECT_EQ(GetFileName(c.path), c.name);
+    EXPECT_EQ(GetFileTitle(c.path), c.title);
+  }
+}
+
+// DirExists gives the caller's text its separator, for an existing and a missing folder alike.
+TEST(PathsTest, DirExistsAppendsSeparator) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  std::string existing = tmp.folder("sub");
+  std::string missing = tmp.path() + "/missing";
+  std::string file = tmp.file("plain.txt");
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {existing, true}, {" " + existing + " ", true}, {existing + "/", true},
+      {missing, false}, {file, false}, {"/", true},
+  };
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string path = c.path;
+    std::string error = "stale";
+    EXPECT_EQ(DirExists(path, &error), c.exists);
+    EXPECT_EQ(path, AddBackslash(c.path));
+    EXPECT_EQ(path.back(), '/');
+    EXPECT_EQ(error.empty(), c.exists);
+  }
+  char after[4096];
+  ASSERT_NE(getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(before, after);
+  std::string empty;
+  EXPECT_FALSE(DirExists(empty));
+  EXPECT_EQ(empty, "");
+}
+
+// IsFileExist finds files, dot files and wildcard matches, never folders, and stays silent
+// on a missing path.
+TEST(PathsTest, IsFileExist) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  tmp.file("doc.xml");
+  tmp.file(".hidden");
+  tmp.folder("folder.dir");
+  tmp.folder("onlyfolder");
+  const std::string& d = tmp.path();
+  struct Case {
+    std::string path;
+    bool expected;
+  };
+  const Case cases[] = {
+      {d + "/doc.xml", true},        {d + "/*.xml", true},      {d + "/d?c.xml", true},
+      {d + "/.hidden", true},        {d + "/.h*", true},        {d + "/*.*", true},
+      {d + "/*.dir", false},         {d + "/only*", false},     {d + "/onlyfolder", false},
+      {d + "/DOC.XML", false},       {d + "/missing.xml", false}, {d + "/nodir/*.xml", false},
+      {d + "/doc.xml/x", false},     {"", false},               {"   ", false},
+  };
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsFileExist(c.path), c.expected);
+  }
+  EXPECT_TRUE(recorder.messages().empty());
+}
+
+// CheckFileExists warns "Файл не найден: " + path when nothing matches.
+TEST(PathsTest, CheckFileExistsWarns) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  std::string present = tmp.file("a.xml");
+  std::string missing = tmp.path() + "/b.xml";
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  EXPECT_TRUE(CheckFileExists(present));
+  EXPECT_TRUE(recorder.messages().empty());
+  EXPECT_FALSE(CheckFileExists(missing));
+  ASSERT_EQ(recorder.messages().size(), 1u);
+  EXPECT_EQ(recorder.messages()[0].text, "Файл не найден: " + missing);
+  EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
+}
+
+// NameMatchesPattern: letter case counts, dots are ordinary, "*.*" matches every name.
+TEST(PathsTest, NameMatchesPattern) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"*.*", "README", true}, {"*.xml", "a.xml", true}, {"*.xml", "a.XML", false},
+      {"*", ".profile", true}, {"a?c", "abc", true},     {"a?c", "ac", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
+    EXPECT_EQ(NameMatchesPattern(c.pattern, c.name), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
