@@ -1,0 +1,68 @@
+#pragma once
+// The component's one public object. Each object owns a schema and document engine; the
+// host sets the two folders, hands over an events handler for status texts and asks for
+// schema reads, document reads, checks and summaries. Qt-free: in-process hosts and tests use
+// it directly, the D-Bus adaptor (platform/automation) only translates calls to it.
+//
+// No member throws: failures are reported by results, out texts and the message-box seam.
+
+#include "host/mdlProgUtils.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ostrel {
+
+class clsXMLViewer;
+
+class clsXMLViewerSrv {
+public:
+  // Creates the engine, then counts the object.
+  clsXMLViewerSrv();
+  // Uncounts the object; the last one also releases its engine and calls the last-object
+  // handler, which ends the process a little later.
+  ~clsXMLViewerSrv();
+  clsXMLViewerSrv(const clsXMLViewerSrv&) = delete;
+  clsXMLViewerSrv& operator=(const clsXMLViewerSrv&) = delete;
+
+  // The number of live objects in the process.
+  static int16_t InstanceCount();
+  // Called once the last live object is gone (empty: nothing is called). Process-wide.
+  static void setLastObjectHandler(std::function<void()> handler);
+
+  // The engine's schema folder, as it was set (a schema read may normalise it).
+  std::string XSDSchemesDir() const;
+  // The same text exactly: nothing happens. Otherwise a new, empty engine takes the folder
+  // and keeps the template folder of the old one. The folder is not checked here.
+  void XSDSchemesDir(const std::string& sNewValue);
+  std::string HTMLTemplatesDir() const;
+  void HTMLTemplatesDir(const std::string& sNewValue);
+
+  // The status sink; an empty one stops notifications.
+  void SetEventsHandler(StatusSink objEventsHandler);
+  // Hands the text to the events handler; without one, or when it fails, nothing happens.
+  void NotifyStatus(const std::string& sStatus) const;
+  // False, after an error box, when the schema folder is empty or cannot be entered.
+  bool CheckSchemesDir() const;
+
+  // Reads the schema of that title into the engine's schema tree (after CheckSchemesDir).
+  void ReadXSDInfo(const std::string& sXSDTitle);
+  // Erases the document tree and reads the files; true when a document tree results.
+  bool ReadXMLFiles(const FileList& vXMLFiles);
+  // The whole check of one file; bCheckResult is meaningful only when the result is true.
+  bool CheckXMLFile(const std::string& sXMLFile, bool& bCheckResult);
+  // The summary of the engine's current check results; true when no error was found.
+  bool CheckResultSummary(std::string& sSummary, uint32_t& SummaryColor) const;
+
+  // The object's engine, for the viewer that works on it.
+  clsXMLViewer& engine() { return *m_engine; }
+  const clsXMLViewer& engine() const { return *m_engine; }
+
+private:
+  std::unique_ptr<clsXMLViewer> m_engine;
+  StatusSink m_eventsHandler;
+};
+
+}  // namespace ostrel
