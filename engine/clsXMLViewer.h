@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel {
@@ -55,10 +56,26 @@ public:
   const std::string& workDirTag() const { return m_workDirTag; }
 
   // ---- schema reader and restrictions -------------------------------------------------------
+  // Reads the schema of the title (sSchemesDir + title + ".xsd") and the schemas it imports into
+  // the schema tree. True when it was read now or had been read before; false (no message) when
+  // the file is missing or the schema has no own prefix; false after the file-error prompt when
+  // some other step failed.
   bool ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle, bool bUseAutoDscCorrection);
+  // True when ctnXSDTree has a root under the title's key with a name.
+  bool XSDIsRead(const std::string& sXSDTitle) const;
+  // The register entry of the prefix; an empty record (no mirror) when it is not registered.
+  XSDFileRec FindXSDByPrefix(std::string_view prefix) const;
+  // Cuts the known format prefixes (vDscPrefixes), blanks and a leading ".,;:" and makes the first
+  // character upper case.
   std::string CorrectDocumentation(const std::string& text) const;
+  // Adds the facets of one xs:restriction mirror node (nullptr: nothing); present keys stay.
+  void ReadRestriction(clsTreeNode* restriction, ParamCollection& params);
+  // Adds "DataType", the built-in type's defaults and "Required"; an unknown name shows
+  // "Нераспознан тип: " + name.
+  void SetBuiltInTypeParams(const std::string& t, ParamCollection& params);
 
   std::string sXSDFile;
+  std::shared_ptr<xml::Document> domXSD;  // the main schema file while it is read
   std::string sXSDOwnPrefix;
   int32_t lXSDIndex = 0;
   std::vector<XSDFileRec> arrXSDFiles;
@@ -86,6 +103,9 @@ public:
   bool ParameterIsRequiredChoice(const clsTreeNode& ctnItem) const;
   bool ParameterIsInSeqienceInChoiceGroup(const clsTreeNode& ctnItem) const;
   int16_t ParameterChoiceSequenceElementsCount(const clsTreeNode& ctnItem) const;
+  // An occurs value ("MaxOccurs", "Choice_MaxOccurs"): missing or "" 0, "unbounded" -1, other
+  // text that is not a number -2, a number that number rounded to a whole number.
+  static int32_t occursValue(const Value* value);
 
   // ---- structure checks and check results ---------------------------------------------------
   static constexpr int16_t ChkResInd_Index = 0;
@@ -105,8 +125,41 @@ public:
 
 private:
   // ---- schema reader internals (schema_reader.cpp, restrictions.cpp) ------------------------
+  bool ReadXSDImports(xml::Document& doc);
+  NodePtr BuildXSDMirror(const xml::Node& element, clsTreeNode* parent);
+  void RegisterXSD(XSDFileRec rec);
+  // The node built for the declaration (the parent itself for an extension of a base type);
+  // nullptr when the declaration yields no node.
+  NodePtr ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl, const std::string& prefix);
+  void GetOccursParams(clsTreeNode* decl, ParamCollection& params);
+  static bool GetRequiredFromOccurs(const clsTreeNode* node, bool& required);
+  static void ParseTypeRef(const clsTreeNode* node, std::string& prefix, std::string& localName,
+                           bool& isBase);
+  static std::vector<clsTreeNode*> GetXSDContentElements(clsTreeNode* complexType);
+  bool ReadStringFacets(clsTreeNode* restriction, ParamCollection& params);
+  bool ReadNumericFacets(clsTreeNode* restriction, ParamCollection& params);
+  static std::vector<std::string> TranslatePattern(std::string_view pattern);
+  // The global xs:element named by a "p:Name" reference, or nullptr.
+  clsTreeNode* findGlobalElement(const std::string& reference) const;
+
+  // Complex types being expanded on the current path (a type met again is not expanded: that
+  // ends recursive schemas) and the element nesting depth, bounded as well.
+  std::vector<const clsTreeNode*> m_expandingTypes;
+  int m_elementDepth = 0;
 
   // ---- document reader internals (document_reader.cpp) --------------------------------------
+  // The name under which an element's schema node is stored in its schema parent; "" for a
+  // node that is not an element.
+  std::string schemaKey(const xml::Node& element) const;
+  // The schema node of the element among the children of schemaParent, or nullptr.
+  clsTreeNode* findSchemaNode(const xml::Node& element, const clsTreeNode* schemaParent) const;
+  // Builds the branch of the element under docParent, checking every element bottom-up;
+  // gives the element's document node.
+  clsTreeNode* readElement(clsTreeNode& docParent, const xml::Node& element, clsTreeNode* schemaNode);
+  // The new document node of one element, with its copied restrictions and "TextValue".
+  NodePtr makeDocumentNode(clsTreeNode& docParent, const xml::Node& element,
+                           const clsTreeNode* schemaNode);
+
   int32_t lNextIndex = 0;
   std::string sDocPrefix;
   std::string sDocNamespace;
@@ -117,7 +170,22 @@ private:
 
   std::string m_workDirTag;
 
+  // ---- value checks internals (value_checks.cpp) ---------------------------------------------
+  bool CheckNumericParameter(const clsTreeNode& ctnXMLItem, const std::string& sParamValue,
+                             bool bWholeNumber, std::string& sErrorInfo);
+
   // ---- check results internals (structure_check.cpp) ----------------------------------------
+  void resetCheckResults();
+  // Records an error row (order number from lDocErrorCount) and gives back its description.
+  std::string recordErrorRow(CheckResultRow row);
+  // Records a document-level row for the current document's node.
+  void recordDocumentRow(const std::string& text);
+  // The element check of one element; runs after the checks of its descendants.
+  void checkElement(const xml::Node& element, const clsTreeNode* schemaNode, clsTreeNode& docNode);
+  // The structure check; gives the description of the last row it recorded ("" for none).
+  std::string checkStructure(const xml::Node& element, const clsTreeNode& schemaNode,
+                             const clsTreeNode& docNode);
+
   bool m_checkResult = true;
   bool m_validForAllDocs = true;
   std::vector<CheckResultRow> m_results;

@@ -1,0 +1,164 @@
+// The document reader: one document file becomes a branch of the document tree, each element
+// mapped onto its schema node and checked bottom-up.
+
+#include "engine/clsXMLViewer.h"
+#include "engine/restriction_list.h"
+#include "platform/ui/prompter.h"
+#include "platform/xml/dom.h"
+#include "services/paths.h"
+
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool beginsWithHash(const xml::Node& node) {
+  const std::string name = node.nodeName();
+  return !name.empty() && name.front() == '#';
+}
+
+}  // namespace
+
+std::string clsXMLViewer::GetNodeCaption(const clsTreeNode& node, bool bracketed) const {
+  std::string_view documentation;
+  if (const Value* value = node.param("Documentation"))
+    if (const auto* text = std::get_if<std::string>(value)) documentation = *text;
+  if (!documentation.empty() && documentation.back() == '.') {
+    documentation.remove_suffix(1);
+    documentation = trimBlanks(documentation);
+  }
+  if (documentation.empty()) return bracketed ? "<" + node.sItem + ">" : node.sItem;
+  if (bracketed) return "<" + std::string(documentation) + ">";
+  return std::string(trimBlanks(node.sItem + "\r\n" + std::string(documentation)));
+}
+
+std::string clsXMLViewer::schemaKey(const xml::Node& element) const {
+  if (element.nodeType() != xml::NodeType::Element) return {};
+  const std::string prefix = element.prefix();
+  if (!prefix.empty()) return prefix == sDocPrefix ? element.baseName() : element.nodeName();
+  std::string name = element.nodeName();
+  const std::string ns = element.getAttribute("xmlns");
+  if (!ns.empty() && ns != sDocNamespace)
+    if (const std::string* registered = collPrefixByNamespace.find(ns)) return *registered + ":" + name;
+  return name;
+}
+
+clsTreeNode* clsXMLViewer::findSchemaNode(const xml::Node& element,
+                                          const clsTreeNode* schemaParent) const {
+  if (!schemaParent) return nullptr;
+  const std::string key = schemaKey(element);
+  if (key.empty()) return nullptr;
+  const NodePtr* child = schemaParent->Children.find(key);
+  if (!child || !*child || (*child)->sItem.empty()) return nullptr;
+  return child->get();
+}
+
+NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::Node& element,
+                                       const clsTreeNode* schemaNode) {
+  auto params = std::make_shared<ParamCollection>();
+  if (schemaNode) {
+    const Value* documentation = schemaNode->param("Documentation");
+    params->add(documentation ? *documentation : Value(std::string()), "Documentation");
+    // Values are copied as they are: lists share their storage with the schema node.
+    for (const RestrictionEntry& entry : kRestrictionList)
+      if (const Value* value = schemaNode->param(entry.key)) params->add(*value, entry.key);
+  }
+  const xml::Node first = element.firstChild();
+  if (!first)
+    params->add(std::string(), "TextValue");
+  else if (beginsWithHash(first))
+    params->add(first.nodeValue(), "TextValue");
+
+  NodePtr node = clsTreeNode::create();
+  node->Init(&docParent, element.nodeName(), lNextIndex, std::string(), std::move(params));
+  return node;
+}
+
+clsTreeNode* clsXMLViewer::readElement(clsTreeNode& docParent, const xml::Node& element,
+                                       clsTreeNode* schemaNode) {
+  // Depth first with an explicit stack; an element is checked once all its children are read,
+  // so rows come bottom-up, children before their parent, siblings in document order.
+  struct Frame {
+    xml::Node element;
+    clsTreeNode* schemaNode;
+    clsTreeNode* docNode;
+    xml::Node nextChild;
+  };
+  NodePtr rootNode = makeDocumentNode(docParent, element, schemaNode);
+  std::vector<Frame> stack;
+  stack.push_back(Frame{element, schemaNode, rootNode.get(), element.firstChild()});
+
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    // Only elements become nodes: text, CDATA sections, comments and processing instructions
+    // are passed over.
+    while (frame.nextChild && frame.nextChild.nodeType() != xml::NodeType::Element)
+      frame.nextChild = frame.nextChild.nextSibling();
+    if (frame.nextChild) {
+      const xml::Node child = frame.nextChild;
+      frame.nextChild = child.nextSibling();
+      clsTreeNode* childSchema = findSchemaNode(child, frame.schemaNode);
+      NodePtr childNode = makeDocumentNode(*frame.docNode, child, childSchema);
+      stack.push_back(Frame{child, childSchema, childNode.get(), child.firstChild()});
+      continue;
+    }
+    if (bDocSchemaFound) checkElement(frame.element, frame.schemaNode, *frame.docNode);
+    stack.pop_back();
+  }
+  return rootNode.get();
+}
+
+bool clsXMLViewer::ReadXML(const std::string& sXMLFile) {
+  if (!IsFileExist(sXMLFile)) {
+    ui::showMessage("Файл не найден: " + sXMLFile, ui::Icon::Warning);
+    return false;
+  }
+  // A file that does not load makes no document node; the callers load every file before
+  // they hand it over, so this is not reported again here.
+  auto dom = std::make_unique<xml::Document>();
+  if (!dom->load(sXMLFile)) return false;
+  const xml::Node root = dom->documentElement();
+  if (!root) return false;
+
+  if (!ctnXMLTree) {
+    ctnXMLTree = clsTreeNode::create();
+    lNextIndex = 0;
+    resetCheckResults();
+  } else {
+    lNextIndex = ctnXMLTree->CalculateMaxIndex() + 1;
+  }
+
+  sDocPrefix = root.prefix();
+  sDocNamespace = root.getAttribute(sDocPrefix.empty() ? "xmlns" : "xmlns:" + sDocPrefix);
+
+  clsTreeNode* schemaNode = findSchemaNode(root, ctnXSDTree.get());
+  bDocCheckResult = true;
+  bDocSchemaFound = true;
+  lDocErrorCount = 0;
+  if (!schemaNode) {
+    sDocName = root.nodeName();
+    bDocSchemaFound = false;
+  } else {
+    sDocName = GetNodeCaption(*schemaNode, false);
+  }
+
+  clsTreeNode* documentNode = readElement(*ctnXMLTree, root, schemaNode);
+  if (!schemaNode) recordDocumentRow("Не найдена схема для документа " + root.nodeName());
+
+  if (documentNode) {
+    documentNode->addParam("XMLFile", sXMLFile);
+    documentNode->addParam("CheckDocResult_Bool", bDocCheckResult);
+    if (bDocCheckResult && bDocSchemaFound) recordDocumentRow("Ошибок не обнаружено");
+    m_checkResult = m_checkResult && bDocCheckResult;
+    m_validForAllDocs = m_validForAllDocs && bDocSchemaFound;
+  }
+  return documentNode != nullptr;
+}
+
+}  // namespace ostrel

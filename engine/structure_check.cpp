@@ -1,0 +1,230 @@
+// The element check (structure and value of one element) and the check-results table.
+
+#include "engine/clsXMLViewer.h"
+#include "engine/number_format.h"
+#include "engine/number_reading.h"
+#include "platform/xml/dom.h"
+
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+// The occurrence limit of a schema element: nullopt for unlimited.
+std::optional<double> occurrenceLimit(const clsTreeNode& schemaElement) {
+  const Value* value = schemaElement.param("MaxOccurs");
+  std::optional<double> number;
+  std::string text;
+  if (value) {
+    number = numberOf(*value);
+    if (!number)
+      if (const auto* t = std::get_if<std::string>(value)) {
+        text = *t;
+        number = readNumber(text);
+      }
+  }
+  if (!number) {
+    if (!text.empty()) return std::nullopt;  // "unbounded" and any other text
+    return 1.0;
+  }
+  if (*number <= 0) return std::nullopt;
+  return number;
+}
+
+int32_t intParam(const clsTreeNode& node, std::string_view key) {
+  const Value* value = node.param(key);
+  if (!value) return 0;
+  if (auto number = numberOf(*value)) return static_cast<int32_t>(*number);
+  return 0;
+}
+
+}  // namespace
+
+void clsXMLViewer::resetCheckResults() {
+  m_checkResult = true;
+  m_validForAllDocs = true;
+  m_results.clear();
+}
+
+std::string clsXMLViewer::recordErrorRow(CheckResultRow row) {
+  bDocCheckResult = false;
+  ++lDocErrorCount;
+  row.doc = sDocName;
+  row.order = lDocErrorCount;
+  std::string description = row.dsc;
+  m_results.push_back(std::move(row));
+  return description;
+}
+
+void clsXMLViewer::recordDocumentRow(const std::string& text) {
+  CheckResultRow row;
+  if (ctnXMLTree && !ctnXMLTree->Children.empty())
+    row.index = ctnXMLTree->Children.item(ctnXMLTree->Children.count())->lIndex;
+  row.doc = sDocName;
+  row.order = -1;
+  row.text = text;
+  row.dsc = text;
+  m_results.push_back(std::move(row));
+}
+
+void clsXMLViewer::EraseXMLTree() {
+  if (ctnXMLTree) ctnXMLTree->Terminate();
+  ctnXMLTree.reset();
+}
+
+void clsXMLViewer::checkElement(const xml::Node& element, const clsTreeNode* schemaNode,
+                                clsTreeNode& docNode) {
+  std::string resultText;
+  if (!schemaNode) {
+    const bool isRoot = element.parentNode().nodeType() == xml::NodeType::Document;
+    if (!isRoot && docNode.Parent) {
+      const clsTreeNode& parent = *docNode.Parent;
+      CheckResultRow row;
+      row.index = docNode.lIndex;
+      row.text = "Элемент не распознан";
+      row.dsc = "В узле " + GetNodeCaption(parent, true) + " обнаружен нераспознанный элемент " +
+                "<" + docNode.sItem + ">";
+      row.errNode = docNode.sItem;
+      row.parentNode = GetNodeCaption(parent, false);
+      resultText = recordErrorRow(std::move(row));
+    }
+  } else {
+    resultText = checkStructure(element, *schemaNode, docNode);
+  }
+
+  if (const Value* textValue = docNode.param("TextValue")) {
+    std::string value;
+    if (const auto* t = std::get_if<std::string>(textValue)) value = *t;
+    const std::string shown = value;
+    std::string errorInfo;
+    if (!CheckParameter(docNode, value, false, errorInfo, false)) {
+      CheckResultRow row;
+      row.index = docNode.lIndex;
+      row.text = "Введено неверное значение - " + shown + "\r\n" + errorInfo;
+      row.dsc = "Для элемента " + GetNodeCaption(docNode, true) + " введено неверное значение - " +
+                shown + "\r\n" + errorInfo;
+      row.errNode = GetNodeCaption(docNode, false);
+      resultText = recordErrorRow(std::move(row));
+    }
+  }
+
+  docNode.addParam("CheckNodeResult_Bool", resultText.empty());
+  docNode.addParam("CheckNodeResult_Str", resultText);
+}
+
+std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTreeNode& schemaNode,
+                                         const clsTreeNode& docNode) {
+  std::string lastDescription;
+  if (schemaNode.Children.empty()) return lastDescription;
+
+  // Every child node of the element, elements or not, with its schema key and whether the
+  // lookup among the schema children finds it.
+  struct Child {
+    std::string key;
+    bool known = false;
+  };
+  std::vector<Child> children;
+  for (xml::Node child = element.firstChild(); child; child = child.nextSibling()) {
+    Child entry;
+    entry.known = findSchemaNode(child, &schemaNode) != nullptr;
+    if (entry.known) entry.key = schemaKey(child);
+    children.push_back(std::move(entry));
+  }
+  // A node that the lookup does not find never equals a schema name, so its key is not kept.
+
+  const std::string nodeBracketed = GetNodeCaption(docNode, true);
+  const std::string nodeFull = GetNodeCaption(docNode, false);
+  auto record = [&](std::string text, std::string dsc, std::string errNode) {
+    CheckResultRow row;
+    row.index = docNode.lIndex;
+    row.text = std::move(text);
+    row.dsc = std::move(dsc);
+    row.errNode = std::move(errNode);
+    row.parentNode = nodeFull;
+    lastDescription = recordErrorRow(std::move(row));
+  };
+
+  std::size_t cursor = 0;
+  bool inGroup = false;
+  std::vector<const clsTreeNode*> alternatives;
+  int32_t sequencePosition = 0;
+  bool alternativePresent = false;
+  int32_t presentCount = 0;
+
+  for (const auto& entry : schemaNode.Children) {
+    const clsTreeNode& expected = *entry.value;
+    while (cursor < children.size() && !children[cursor].known) ++cursor;
+    const bool present = cursor < children.size() && children[cursor].key == expected.sItem;
+
+    if (ParameterIsInChoiceGroup(expected)) {
+      bool repeatable = false;
+      if (const Value* choiceMax = expected.param("Choice_MaxOccurs")) {
+        const int32_t occurs = occursValue(choiceMax);
+        repeatable = occurs == -1 || occurs > 1;
+      }
+      if (!inGroup || repeatable) {
+        alternatives.clear();
+        sequencePosition = 0;
+        alternativePresent = false;
+        presentCount = 0;
+      }
+      ++sequencePosition;
+      if (sequencePosition == ParameterChoiceSequenceElementsCount(expected)) {
+        alternatives.push_back(&expected);
+        sequencePosition = 0;
+        if (alternativePresent || present) ++presentCount;
+        alternativePresent = false;
+      } else {
+        alternativePresent = alternativePresent || present;
+      }
+      if (intParam(expected, "ChoiceCount") != static_cast<int32_t>(alternatives.size())) {
+        inGroup = true;
+      } else {
+        if (presentCount == 0 || presentCount > 1) {
+          std::string list;
+          for (const clsTreeNode* alternative : alternatives) {
+            if (!list.empty()) list += "; ";
+            list += GetNodeCaption(*alternative, true);
+          }
+          if (presentCount == 0 && ParameterIsRequiredChoice(expected))
+            record("Отсутствует обязательный элемент по списку выбора",
+                   "В узле " + nodeBracketed + " отсутствует обязательный элемент по списку выбора: " + list,
+                   list);
+          if (presentCount > 1)
+            record("Присутствует более, чем один элемент по списку выбора",
+                   "В узле " + nodeBracketed + " присутствует более, чем один элемент по списку выбора: " + list,
+                   list);
+        }
+        alternatives.clear();
+        presentCount = 0;
+        inGroup = false;
+      }
+    }
+
+    if (present) {
+      const std::optional<double> limit = occurrenceLimit(expected);
+      std::size_t run = 1;
+      std::size_t next = cursor + 1;
+      while (next < children.size() && children[next].known && children[next].key == expected.sItem) {
+        ++run;
+        ++next;
+      }
+      cursor = next;
+      if (limit && static_cast<double>(run) > *limit) {
+        const std::string limitText = formatNumber(*limit);
+        record("Превышено допустимое число вхождений элемента - " + limitText,
+               "В узле " + nodeBracketed + " превышено допустимое число вхождений - " + limitText +
+                   "- для элемента " + GetNodeCaption(expected, true),
+               GetNodeCaption(expected, false));
+      }
+    } else if (ParameterIsRequired(expected)) {
+      record("Отсутствует обязательный элемент",
+             "В узле " + nodeBracketed + " отсутствует обязательный элемент " +
+                 GetNodeCaption(expected, true),
+             GetNodeCaption(expected, false));
+    }
+  }
+  return lastDescription;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,338 @@
+// Value checks of element texts against their restrictions, and restriction descriptions.
+
+#include "engine/clsXMLViewer.h"
+#include "engine/dates.h"
+#include "engine/like_pattern.h"
+#include "engine/number_format.h"
+#include "engine/number_reading.h"
+#include "engine/restriction_list.h"
+#include "platform/text/unicode.h"
+#include "platform/ui/prompter.h"
+
+#include <cmath>
+#include <string_view>
+
+namespace ostrel {
+namespace {
+
+// A numeric parameter: a number, or a text that reads as one; nullopt otherwise.
+std::optional<double> numericParam(const clsTreeNode& node, std::string_view key) {
+  const Value* value = node.param(key);
+  if (!value) return std::nullopt;
+  if (auto number = numberOf(*value)) return number;
+  if (const auto* text = std::get_if<std::string>(value)) return readNumber(*text);
+  return std::nullopt;
+}
+
+// A boolean parameter: false when missing; a number counts as true when it is not 0.
+bool boolParam(const clsTreeNode& node, std::string_view key) {
+  const Value* value = node.param(key);
+  if (!value) return false;
+  if (const auto* b = std::get_if<bool>(value)) return *b;
+  if (auto number = numberOf(*value)) return *number != 0;
+  return false;
+}
+
+const StringList* listParam(const clsTreeNode& node, std::string_view key) {
+  const Value* value = node.param(key);
+  return value ? std::get_if<StringList>(value) : nullptr;
+}
+
+// The 1-based character position of the first occurrence of needle in text; 0 when none.
+std::size_t charPosition(std::string_view text, std::string_view needle) {
+  const std::size_t at = text.find(needle);
+  if (at == std::string_view::npos) return 0;
+  return text::charLength(text.substr(0, at)) + 1;
+}
+
+// The Windows-1251 code of the first character of a text.
+int firstCharCode(std::string_view s) {
+  const std::u32string points = text::toCodePoints(s);
+  return points.empty() ? 0 : text::cp1251Code(points.front());
+}
+
+bool isPrintableCode(int code) {
+  return (code >= 32 && code <= 126) || code == 145 || code == 146 || code == 160 ||
+         (code >= 192 && code <= 255);
+}
+
+// A value as a description writes it.
+std::string valueText(const Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
+  if (auto number = numberOf(value)) return formatNumber(*number);
+  return {};
+}
+
+std::string dataTypeText(const Value& value) {
+  const auto number = numberOf(value);
+  const int code = number ? static_cast<int>(*number) : 8;
+  switch (code) {
+    case 2:
+    case 3:
+    case 17:
+      return "Целое число";
+    case 5:
+      return "Число с плав. точкой";
+    case 11:
+      return "Логический";
+    case 7:
+      return "Дата";
+    default:
+      return "Строка";
+  }
+}
+
+}  // namespace
+
+int32_t clsXMLViewer::occursValue(const Value* value) {
+  if (!value) return 0;
+  std::optional<double> number = numberOf(*value);
+  if (!number) {
+    const auto* text = std::get_if<std::string>(value);
+    if (!text) return -2;
+    if (text->empty()) return 0;
+    if (*text == "unbounded") return -1;
+    number = readNumber(*text);
+    if (!number) return -2;
+  }
+  const double rounded = std::nearbyint(*number);
+  if (rounded >= 2147483647.0) return 2147483647;
+  if (rounded <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(rounded);
+}
+
+bool clsXMLViewer::ParameterIsRequired(const clsTreeNode& ctnItem) const {
+  return boolParam(ctnItem, "Required");
+}
+
+bool clsXMLViewer::ParameterIsDeleted(const clsTreeNode& ctnItem) const {
+  return boolParam(ctnItem, "Deleted");
+}
+
+bool clsXMLViewer::ParameterIsInChoiceGroup(const clsTreeNode& ctnItem) const {
+  return boolParam(ctnItem, "Choice");
+}
+
+bool clsXMLViewer::ParameterIsRequiredChoice(const clsTreeNode& ctnItem) const {
+  return boolParam(ctnItem, "Choice_Required");
+}
+
+bool clsXMLViewer::ParameterIsInSeqienceInChoiceGroup(const clsTreeNode& ctnItem) const {
+  return boolParam(ctnItem, "SequenceElementInChoice");
+}
+
+int16_t clsXMLViewer::ParameterChoiceSequenceElementsCount(const clsTreeNode& ctnItem) const {
+  if (!ParameterIsInSeqienceInChoiceGroup(ctnItem)) return 1;
+  const auto count = numericParam(ctnItem, "ChoiceSequenceElementsCount");
+  if (!count || !(*count >= -32768 && *count <= 32767)) return 0;
+  return static_cast<int16_t>(*count);
+}
+
+bool clsXMLViewer::CheckParameter(const clsTreeNode& ctnXMLItem, std::string& sParamValue,
+                                  bool bShowErrorMsg, std::string& sErrorInfo,
+                                  bool bEditParameterContext) {
+  sErrorInfo.clear();
+  if (sParamValue.empty() && ParameterIsRequired(ctnXMLItem)) {
+    sErrorInfo = "Пустое значение не допускается";
+  } else if (const Value* type = ctnXMLItem.param("DataType")) {
+    const auto code = numberOf(*type);
+    switch (code ? static_cast<int>(*code) : 0) {
+      case 2:
+      case 3:
+      case 17:
+        CheckNumericParameter(ctnXMLItem, sParamValue, true, sErrorInfo);
+        break;
+      case 4:
+      case 5:
+        CheckNumericParameter(ctnXMLItem, sParamValue, false, sErrorInfo);
+        break;
+      case 7:
+        CheckDateParameter(ctnXMLItem, sParamValue, sErrorInfo, bEditParameterContext);
+        break;
+      case 8:
+        CheckStringParameter(ctnXMLItem, sParamValue, sErrorInfo, bEditParameterContext);
+        break;
+      default:
+        break;
+    }
+  }
+  if (!sErrorInfo.empty() && bShowErrorMsg) {
+    ui::showMessage("Введенное значение \r\n\t" + sParamValue + "\r\nне подходит для элемента " +
+                        GetNodeCaption(ctnXMLItem, true) + ".\r\n\r\n" + sErrorInfo,
+                    ui::Icon::Warning);
+  }
+  return sErrorInfo.empty();
+}
+
+bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
+                                        const std::string& sParamValue, std::string& sErrorInfo,
+                                        bool bEditParameterContext) {
+  sErrorInfo.clear();
+  const auto length = static_cast<double>(text::charLength(sParamValue));
+
+  if (auto minLen = numericParam(ctnXMLItem, "MinLen"); minLen && length < *minLen)
+    sErrorInfo = "Длина строки должна быть не менее " + formatNumber(*minLen) + " символа(ов)";
+
+  if (sErrorInfo.empty())
+    if (auto maxLen = numericParam(ctnXMLItem, "MaxLen"); maxLen && length > *maxLen)
+      sErrorInfo = "Длина строки не должна превышать " + formatNumber(*maxLen) + " символ(ов)";
+
+  if (sErrorInfo.empty())
+    if (auto exact = numericParam(ctnXMLItem, "Length"); exact && length != *exact)
+      sErrorInfo = "Длина строки должна составлять " + formatNumber(*exact) + " символ(ов)";
+
+  if (sErrorInfo.empty())
+    if (const StringList* clauses = listParam(ctnXMLItem, "LikeClauses"); clauses && !clauses->empty()) {
+      bool matched = false;
+      for (const std::string& clause : *clauses)
+        if (MatchesLike(sParamValue, clause)) {
+          matched = true;
+          break;
+        }
+      if (!matched) {
+        sErrorInfo = "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
+        for (const std::string& clause : *clauses) sErrorInfo += "\r\n\t" + clause;
+      }
+    }
+
+  if (sErrorInfo.empty())
+    if (const StringList* symbols = listParam(ctnXMLItem, "InvalidSymbols")) {
+      for (const std::string& symbol : *symbols) {
+        if (symbol.empty()) continue;  // an empty symbol occurs nowhere
+        if (const std::size_t position = charPosition(sParamValue, symbol)) {
+          sErrorInfo = "В " + std::to_string(position) +
+                       "-й позиции строки находится недопустимый символ с кодом " +
+                       std::to_string(firstCharCode(symbol));
+          break;
+        }
+      }
+    }
+
+  if (sErrorInfo.empty() && boolParam(ctnXMLItem, "NoLeadingSpaces")) {
+    if (!sParamValue.empty() && sParamValue.front() == ' ')
+      sErrorInfo = "В начале строки не должно быть пробелов";
+    else if (boolParam(ctnXMLItem, "NoTrailingSpaces")) {
+      if (!sParamValue.empty() && sParamValue.back() == ' ')
+        sErrorInfo = "В конце строки не должно быть пробелов";
+      else if (boolParam(ctnXMLItem, "NoInternalDupSpaces") &&
+               sParamValue.find("  ") != std::string::npos)
+        sErrorInfo = "Строка не должна содержать сдвоенных пробелов";
+    }
+  }
+  return sErrorInfo.empty();
+}
+
+bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
+                                         const std::string& sParamValue, bool bWholeNumber,
+                                         std::string& sErrorInfo) {
+  sErrorInfo.clear();
+  std::string copy = sParamValue;
+  for (char& c : copy)
+    if (c == ',') c = '.';
+
+  const auto number = readNumber(copy);
+  if (!number) {
+    sErrorInfo = std::string("Требуется ") + (bWholeNumber ? "целочисленное" : "числовое") + " значение";
+    return false;
+  }
+  if (bWholeNumber && std::trunc(*number) != *number) {
+    sErrorInfo = "Требуется целочисленное значение";
+    return false;
+  }
+  if (sParamValue.find(',') != std::string::npos) {
+    sErrorInfo = "Целую и дробную части числа допустимо разделять только точкой";
+    return false;
+  }
+
+  if (auto minimum = numericParam(ctnXMLItem, "MinInclusive"); minimum && *number < *minimum)
+    sErrorInfo = "Допустимы числа, не меньшие " + formatNumber(*minimum);
+
+  if (sErrorInfo.empty())
+    if (auto maximum = numericParam(ctnXMLItem, "MaxInclusive"); maximum && *number > *maximum)
+      sErrorInfo = "Допустимы числа, не превышающие " + formatNumber(*maximum);
+
+  const std::size_t point = copy.find('.');
+  if (sErrorInfo.empty())
+    if (auto total = numericParam(ctnXMLItem, "TotalDigits")) {
+      // The copy is plain ASCII once it reads as a number: bytes are characters.
+      auto count = static_cast<double>(copy.size());
+      if (!bWholeNumber && point != std::string::npos) count -= 1;
+      if (count > *total)
+        sErrorInfo = "Допустимы числа с количеством знаков, не превышающим " + formatNumber(*total);
+    }
+
+  if (sErrorInfo.empty() && !bWholeNumber)
+    if (auto fraction = numericParam(ctnXMLItem, "FractDigits")) {
+      const double digits = point == std::string::npos ? 0.0 : static_cast<double>(copy.size() - point - 1);
+      if (digits > *fraction)
+        sErrorInfo = "Допустимы числа с количеством цифр в дробной части, не превышающим " +
+                     formatNumber(*fraction);
+    }
+  return sErrorInfo.empty();
+}
+
+bool clsXMLViewer::CheckDateParameter(const clsTreeNode& ctnXMLItem, std::string& sParamValue,
+                                      std::string& sErrorInfo, bool bEditParameterContext) {
+  sErrorInfo.clear();
+  if (bEditParameterContext && IsValidDayFirstDate(sParamValue, true)) {
+    if (auto date = readDayFirstDate(sParamValue)) {
+      sParamValue = formatIsoDate(*date);
+      return true;
+    }
+  }
+  if (!MatchesLike(sParamValue, "####-##-##")) {
+    sErrorInfo = "Дата должна быть в формате ГГГГ-ММ-ДД";
+  } else {
+    const std::string dayFirst =
+        sParamValue.substr(8, 2) + "." + sParamValue.substr(5, 2) + "." + sParamValue.substr(0, 4);
+    if (!IsValidDayFirstDate(dayFirst, true)) sErrorInfo = "Недопустимая дата";
+  }
+  return sErrorInfo.empty();
+}
+
+std::string clsXMLViewer::GetRestrictionsInfoString(const clsTreeNode& ctnItem) const {
+  std::string result;
+  auto addPiece = [&result](const std::string& piece) {
+    if (piece.empty()) return;
+    if (!result.empty()) result += ". ";
+    result += piece;
+  };
+
+  for (const RestrictionEntry& entry : kRestrictionList) {
+    const Value* value = ctnItem.param(entry.key);
+    if (!value) continue;
+    const std::string label(entry.label);
+
+    if (const auto* list = std::get_if<StringList>(value)) {
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        const std::string& element = (*list)[i];
+        std::string shown = element;
+        if (text::charLength(element) == 1) {
+          const int code = firstCharCode(element);
+          if (!isPrintableCode(code)) shown = "код " + std::to_string(code);
+        }
+        addPiece(label + "(" + std::to_string(i) + ")=" + shown);
+      }
+      continue;
+    }
+
+    if (entry.key == "DataType") {
+      addPiece(dataTypeText(*value));
+    } else if (entry.key == "MaxOccurs") {
+      const int32_t occurs = occursValue(value);
+      if (occurs == -1)
+        addPiece("Число вхождений не ограничено");
+      else if (occurs != 0 && occurs != 1)
+        addPiece(label + valueText(*value));
+    } else if (entry.key == "Required" || entry.key == "Choice" || entry.key == "NoLeadingSpaces" ||
+               entry.key == "NoTrailingSpaces" || entry.key == "NoInternalDupSpaces") {
+      if (boolParam(ctnItem, entry.key)) addPiece(label);
+    } else {
+      addPiece(label + valueText(*value));
+    }
+  }
+  return result;
+}
+
+}  // namespace ostrel
