@@ -1,0 +1,183 @@
+// The restrictions of simple types: the facets of each xs:restriction on the chain of named
+// simple types, then the defaults of the built-in type at its end.
+//
+// Kinds of the values: facet numbers ("MinLen", "MaxLen", "Length", "MinInclusive",
+// "MaxInclusive", "FractDigits", "TotalDigits") are doubles; the built-in defaults are 32-bit
+// integers ("MaxLen" 255, the integer bounds, "FractDigits" 0, "TotalDigits" 64) except the
+// upper bound 4294967295 of xs:unsignedInt, which is a double; "DataType" is a 32-bit integer;
+// the clause and symbol lists are string lists.
+
+#include "engine/clsXMLViewer.h"
+
+#include "engine/number_reading.h"
+#include "engine/pattern_translation.h"
+#include "platform/ui/prompter.h"
+
+#include <array>
+#include <string_view>
+
+namespace ostrel {
+namespace {
+
+// The "value" attribute of the first child of that name, or "".
+std::string facetValue(clsTreeNode* restriction, std::string_view facet) {
+  clsTreeNode* node = restriction->SelectSingleNode(facet);
+  if (!node) return {};
+  const Value* value = node->param("value");
+  if (!value || !isText(*value)) return {};
+  return std::get<std::string>(*value);
+}
+
+void addIfAbsent(ParamCollection& params, std::string_view key, Value value) {
+  params.add(std::move(value), key);
+}
+
+bool isOneOf(const std::string& t, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names)
+    if (t == name) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> clsXMLViewer::TranslatePattern(std::string_view pattern) {
+  return ostrel::TranslatePattern(pattern);
+}
+
+void clsXMLViewer::ReadRestriction(clsTreeNode* restriction, ParamCollection& params) {
+  if (!restriction) return;
+  try {
+    if (ReadStringFacets(restriction, params)) return;
+    ReadNumericFacets(restriction, params);
+  } catch (...) {
+    // A facet that cannot be read is passed over.
+  }
+}
+
+bool clsXMLViewer::ReadStringFacets(clsTreeNode* restriction, ParamCollection& params) {
+  bool found = false;
+  const std::string minLength = facetValue(restriction, "xs:minLength");
+  const std::string maxLength = facetValue(restriction, "xs:maxLength");
+  const std::string length = facetValue(restriction, "xs:length");
+  const std::string pattern = facetValue(restriction, "xs:pattern");
+
+  std::vector<std::string> clauses;
+  if (pattern.empty()) {
+    for (clsTreeNode* enumeration : restriction->SelectNodes("xs:enumeration")) {
+      const Value* value = enumeration->param("value");
+      if (value && isText(*value)) clauses.push_back(std::get<std::string>(*value));
+    }
+  }
+  const std::array<std::pair<const char*, const std::string*>, 3> lengths{
+      {{"MinLen", &minLength}, {"MaxLen", &maxLength}, {"Length", &length}}};
+  for (const auto& [key, text] : lengths) {
+    if (std::optional<double> number = readNumber(*text)) {
+      params.add(*number, key);
+      found = true;
+    }
+  }
+  if (!pattern.empty()) {
+    found = true;
+    clauses = TranslatePattern(pattern);
+  }
+  if (!clauses.empty()) params.add(StringList(std::move(clauses)), "LikeClauses");
+  return found;
+}
+
+bool clsXMLViewer::ReadNumericFacets(clsTreeNode* restriction, ParamCollection& params) {
+  bool added = false;
+  static constexpr std::array<std::pair<const char*, const char*>, 4> facets{
+      {{"xs:minInclusive", "MinInclusive"},
+       {"xs:maxInclusive", "MaxInclusive"},
+       {"xs:fractionDigits", "FractDigits"},
+       {"xs:totalDigits", "TotalDigits"}}};
+  for (const auto& [facet, key] : facets) {
+    if (std::optional<double> number = readNumber(facetValue(restriction, facet)))
+      added = params.add(*number, key) || added;
+  }
+  return added;
+}
+
+void clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& params) {
+  int32_t dataType = 8;
+  auto bounds = [&params](Value lower, Value upper) {
+    addIfAbsent(params, "MinInclusive", std::move(lower));
+    addIfAbsent(params, "MaxInclusive", std::move(upper));
+  };
+  try {
+    if (isOneOf(t, {"xs:string", "xs:normalizedString", "xs:token", "xs:Name", "xs:NCName",
+                    "xs:anyURI", "xs:QName", "xs:NOTATION"})) {
+      dataType = 8;
+      if (!params.contains("MaxLen") && !params.contains("Length"))
+        params.add(int32_t{255}, "MaxLen");
+      if (t == "xs:normalizedString" || t == "xs:token")
+        addIfAbsent(params, "InvalidSymbols", StringList{"\r", "\n", "\t"});
+      if (t == "xs:token") {
+        addIfAbsent(params, "NoLeadingSpaces", true);
+        addIfAbsent(params, "NoTrailingSpaces", true);
+        addIfAbsent(params, "NoInternalDupSpaces", true);
+      }
+    } else if (t == "xs:boolean") {
+      dataType = 8;
+      addIfAbsent(params, "LikeClauses", StringList{"0", "1", "true", "false"});
+    } else if (isOneOf(t, {"xs:float", "xs:double", "xs:decimal"})) {
+      dataType = 5;
+    } else if (t == "xs:duration" || t == "xs:dateTime") {
+      dataType = 8;
+      addIfAbsent(params, "LikeClauses", StringList{"####-##-##T##:##:##", "####-##-##"});
+    } else if (t == "xs:time") {
+      dataType = 8;
+      addIfAbsent(params, "LikeClauses", StringList{"##:##:##"});
+    } else if (t == "xs:date") {
+      dataType = 7;
+    } else if (t == "xs:gYear") {
+      dataType = 8;
+      addIfAbsent(params, "LikeClauses", StringList{"####"});
+    } else if (t == "xs:gYearMonth") {
+      dataType = 8;
+      addIfAbsent(params, "LikeClauses",
+                  StringList{"####-##", "-####-##", "####-##+##:##", "####-##Z"});
+    } else if (t == "xs:integer" || t == "xs:int") {
+      dataType = 3;
+      bounds(int32_t{-2147483647 - 1}, int32_t{2147483647});
+    } else if (t == "xs:negativeInteger") {
+      dataType = 3;
+      bounds(int32_t{-2147483647 - 1}, int32_t{-1});
+    } else if (t == "xs:positiveInteger") {
+      dataType = 3;
+      bounds(int32_t{1}, int32_t{2147483647});
+    } else if (t == "xs:nonNegativeInteger") {
+      dataType = 3;
+      bounds(int32_t{0}, int32_t{2147483647});
+    } else if (t == "xs:nonPositiveInteger") {
+      dataType = 3;
+      bounds(int32_t{-2147483647 - 1}, int32_t{0});
+    } else if (t == "xs:unsignedInt") {
+      dataType = 3;
+      bounds(int32_t{0}, 4294967295.0);
+    } else if (t == "xs:short") {
+      dataType = 2;
+      bounds(int32_t{-32768}, int32_t{32767});
+    } else if (t == "xs:unsignedShort") {
+      dataType = 3;
+      bounds(int32_t{0}, int32_t{65535});
+    } else if (t == "xs:long" || t == "xs:unsignedLong") {
+      dataType = 5;
+      addIfAbsent(params, "MinInclusive", int32_t{0});
+      addIfAbsent(params, "FractDigits", int32_t{0});
+      addIfAbsent(params, "TotalDigits", int32_t{64});
+    } else if (t == "xs:byte") {
+      dataType = 17;
+      bounds(int32_t{-128}, int32_t{127});
+    } else if (!t.empty()) {
+      dataType = 8;
+      ui::showMessage("Нераспознан тип: " + t, ui::Icon::Error);
+    }
+  } catch (...) {
+    // A default that cannot be added is passed over; the data type still stands.
+  }
+  params.add(dataType, "DataType");
+  params.add(true, "Required");
+}
+
+}  // namespace ostrel

@@ -1,0 +1,468 @@
+// The schema reader: loads a schema file and the files it imports, keeps a mirror tree of each,
+// and builds the schema tree of element declarations from the first global element down.
+//
+// Choices made where the schema form leaves room:
+// - An element reference (<xs:element ref="p:Name"/>) stands for the global element declaration
+//   "Name" of the file registered under p: the node takes the occurrence data of the reference
+//   (where it sits in sequences and choices) and the name, documentation and type of the global
+//   declaration; it is named like an element of content with the prefix p, and an anonymous
+//   complex type of the global declaration passes p on to its children.
+// - A declaration that still has no name (a reference that names no global element, an
+//   extension whose base names no registered complex type, a main schema without a global
+//   element) adds no node: a nameless node could never be matched by an element and would only
+//   be reported as missing.
+// - Recursive schemas end: a complex type that is already being expanded on the path from the
+//   root is not expanded again (its element becomes a node without children), and the nesting of
+//   elements is bounded by kMaxElementDepth. Circular chains of simple-type restrictions end
+//   when a simple type comes round again (as if the chain had ended without a built-in type).
+//   Circular imports end because a file is registered before its own imports are read.
+
+#include "engine/clsXMLViewer.h"
+
+#include "engine/number_reading.h"
+#include "platform/text/unicode.h"
+#include "platform/ui/prompter.h"
+#include "platform/xml/dom.h"
+#include "services/messages.h"
+#include "services/paths.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <unordered_set>
+
+namespace ostrel {
+namespace {
+
+constexpr int kMaxElementDepth = 256;
+
+// The text of a mirror node's parameter (an attribute, or "Text"); "" when absent.
+std::string textParam(const clsTreeNode* node, std::string_view key) {
+  if (!node) return {};
+  const Value* value = node->param(key);
+  if (!value || !isText(*value)) return {};
+  return std::get<std::string>(*value);
+}
+
+bool hasParam(const clsTreeNode* node, std::string_view key) {
+  return node && node->param(key) != nullptr;
+}
+
+// The first child of that name whose "name" equals localName exactly.
+clsTreeNode* findNamedChild(const clsTreeNode* parent, std::string_view childName,
+                            std::string_view localName) {
+  if (!parent) return nullptr;
+  for (const auto& child : parent->Children)
+    if (child.value->sItem == childName && textParam(child.value.get(), "name") == localName)
+      return child.value.get();
+  return nullptr;
+}
+
+clsTreeNode* firstChildNamed(const clsTreeNode* parent, std::string_view childName) {
+  if (!parent) return nullptr;
+  for (const auto& child : parent->Children)
+    if (child.value->sItem == childName) return child.value.get();
+  return nullptr;
+}
+
+// "p:Name" into "p" and "Name"; without ":" the prefix is empty.
+void splitReference(const std::string& reference, std::string& prefix, std::string& localName) {
+  std::size_t colon = reference.find(':');
+  if (colon == std::string::npos) {
+    prefix.clear();
+    localName = reference;
+  } else {
+    prefix = reference.substr(0, colon);
+    localName = reference.substr(colon + 1);
+  }
+}
+
+std::string documentationOf(clsTreeNode* node) {
+  return textParam(node ? node->SelectSingleNode("xs:annotation/xs:documentation") : nullptr,
+                   "Text");
+}
+
+std::string trimSpaces(std::string_view text) {
+  std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+// Whether the text begins with the head, letter case ignored (Unicode case folding).
+bool beginsWithIgnoringCase(std::string_view text, std::string_view head, std::size_t& headBytes) {
+  std::u32string textPoints = text::toCodePoints(text);
+  std::u32string headPoints = text::toCodePoints(head);
+  if (textPoints.size() < headPoints.size()) return false;
+  std::u32string start = textPoints.substr(0, headPoints.size());
+  std::string startText = text::fromCodePoints(start);
+  if (text::foldCase(startText) != text::foldCase(head)) return false;
+  headBytes = startText.size();
+  return text.substr(0, headBytes) == startText;
+}
+
+}  // namespace
+
+// ---- register --------------------------------------------------------------------------------
+
+bool clsXMLViewer::XSDIsRead(const std::string& sXSDTitle) const {
+  if (!ctnXSDTree) return false;
+  const NodePtr* root = ctnXSDTree->Children.find(sXSDTitle);
+  return root && *root && !(*root)->sItem.empty();
+}
+
+void clsXMLViewer::RegisterXSD(XSDFileRec rec) {
+  const auto position = static_cast<int32_t>(arrXSDFiles.size());
+  std::string prefix = rec.sPrefix;
+  std::string ns = rec.sNamespace;
+  arrXSDFiles.push_back(std::move(rec));
+  collXSDByPrefix.add(position, prefix);
+  collPrefixByNamespace.add(prefix, ns);
+}
+
+XSDFileRec clsXMLViewer::FindXSDByPrefix(std::string_view prefix) const {
+  const int32_t* position = collXSDByPrefix.find(prefix);
+  if (!position || *position < 0 || static_cast<std::size_t>(*position) >= arrXSDFiles.size())
+    return {};
+  return arrXSDFiles[static_cast<std::size_t>(*position)];
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
+                           bool bUseAutoDscCorrection) {
+  std::string path;
+  try {
+    sSchemesDir = AddBackslash(sSchemesDir);
+    path = sSchemesDir + sXSDTitle + ".xsd";
+    if (!IsFileExist(path)) return false;
+    if (XSDIsRead(sXSDTitle)) return true;
+
+    sXSDFile = path;
+    sXSDOwnPrefix.clear();
+    if (bUseAutoDscCorrection)
+      vDscPrefixes = std::vector<std::string>{"ГТД и ТД. Внешний формат", "ESAD", "Внешняя ДТС",
+                                              "DTSout"};
+    else
+      vDscPrefixes.reset();
+
+    if (!ctnInitXSDTree) {
+      ctnXSDTree = clsTreeNode::create();
+      lXSDIndex = 0;
+    } else {
+      ctnXSDTree = std::move(ctnInitXSDTree);
+      lXSDIndex = ctnXSDTree->CalculateMaxIndex() + 1;
+    }
+
+    domXSD = std::make_shared<xml::Document>();
+    domXSD->load(path);  // a file that does not parse has no document element: no own prefix
+    if (!ReadXSDImports(*domXSD)) {
+      domXSD.reset();
+      return false;
+    }
+
+    XSDFileRec own = FindXSDByPrefix(sXSDOwnPrefix);
+    clsTreeNode* rootDecl = firstChildNamed(own.ctnXSDDoc.get(), "xs:element");
+    m_expandingTypes.clear();
+    m_elementDepth = 0;
+    if (rootDecl) ReadXSDElement(ctnXSDTree.get(), rootDecl, own.sPrefix);
+    domXSD.reset();
+    return true;
+  } catch (const std::bad_alloc&) {
+    SetCurrentError(7, "Недостаточно памяти");
+  } catch (const std::exception& e) {
+    SetCurrentError(51, e.what());
+  } catch (...) {
+    SetCurrentError(51, "Внутренняя ошибка");
+  }
+  domXSD.reset();
+  m_expandingTypes.clear();
+  m_elementDepth = 0;
+  AskFileErrorAction("при открытии файла " + path, false);
+  return false;
+}
+
+bool clsXMLViewer::ReadXSDImports(xml::Document& doc) {
+  const bool isMain = domXSD && &doc == domXSD.get();
+  bool importMissing = false;
+  xml::Node root = doc.documentElement();
+  if (!root) return isMain ? false : true;
+
+  const std::vector<xml::Node> imports = root.selectNodes("xs:import");
+  for (const xml::Attribute& attribute : root.attributes()) {
+    try {
+      if (attribute.name.rfind("xmlns:", 0) != 0) continue;
+      const std::string prefix = attribute.name.substr(6);
+      const std::string& ns = attribute.value;
+
+      const xml::Node* import = nullptr;
+      for (const xml::Node& candidate : imports)
+        if (candidate.getAttribute("namespace") == ns) {
+          import = &candidate;
+          break;
+        }
+
+      if (import) {
+        const std::string location = sSchemesDir + import->getAttribute("schemaLocation");
+        if (!IsFileExist(location)) {
+          ui::showMessage("Ошибка! Не найден файл " + location, ui::Icon::Warning);
+          importMissing = true;
+          continue;
+        }
+        if (FindXSDByPrefix(prefix).ctnXSDDoc) continue;
+        xml::Document imported;
+        imported.load(location);
+        xml::Node importedRoot = imported.documentElement();
+        NodePtr mirror = importedRoot ? BuildXSDMirror(importedRoot, nullptr) : nullptr;
+        // Registered before its own imports are read, so that a circle of imports ends.
+        RegisterXSD(XSDFileRec{std::move(mirror), prefix, ns});
+        ReadXSDImports(imported);
+      } else if (isMain && prefix != "xs" && sXSDOwnPrefix.empty()) {
+        sXSDOwnPrefix = prefix;
+        RegisterXSD(XSDFileRec{BuildXSDMirror(root, nullptr), prefix, ns});
+      }
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      // This attribute is passed over.
+    }
+  }
+  if (isMain) return !sXSDOwnPrefix.empty();
+  return !importMissing;
+}
+
+NodePtr clsXMLViewer::BuildXSDMirror(const xml::Node& element, clsTreeNode* parent) {
+  if (!parent) lXSDDocIndex = 0;
+  auto params = std::make_shared<ParamCollection>();
+  for (const xml::Attribute& attribute : element.attributes())
+    params->add(attribute.value, attribute.name);
+  NodePtr node = clsTreeNode::create();
+  node->Init(parent, element.nodeName(), lXSDDocIndex, "", params);
+  bool textAdded = false;
+  for (const xml::Node& child : element.childNodes()) {
+    const xml::NodeType type = child.nodeType();
+    if (type == xml::NodeType::Text || type == xml::NodeType::CData) {
+      if (!textAdded) params->add(element.text(), "Text");
+      textAdded = true;
+    } else {
+      BuildXSDMirror(child, node.get());
+    }
+  }
+  return node;
+}
+
+clsTreeNode* clsXMLViewer::findGlobalElement(const std::string& reference) const {
+  std::string prefix;
+  std::string localName;
+  splitReference(reference, prefix, localName);
+  return findNamedChild(FindXSDByPrefix(prefix).ctnXSDDoc.get(), "xs:element", localName);
+}
+
+NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
+                                     const std::string& prefix) {
+  if (!parent || !decl) return nullptr;
+  // An element reference: the global declaration gives name, documentation and type; the
+  // reference itself keeps its place for the occurrence data.
+  clsTreeNode* source = decl;
+  std::string namePrefix = prefix;
+  std::string anonymousPrefix;
+  if (decl->sItem == "xs:element" && textParam(decl, "name").empty()) {
+    const std::string reference = textParam(decl, "ref");
+    if (clsTreeNode* global = reference.empty() ? nullptr : findGlobalElement(reference)) {
+      source = global;
+      std::string localName;
+      splitReference(reference, namePrefix, localName);
+      anonymousPrefix = namePrefix;
+    }
+  }
+
+  // 1. Name.
+  const std::string declaredName = textParam(source, "name");
+  std::string name = declaredName;
+  if (!declaredName.empty() && !namePrefix.empty() && namePrefix != sXSDOwnPrefix)
+    name = namePrefix + ":" + declaredName;
+  // 2. Documentation.
+  std::string documentation = documentationOf(decl);
+  if (documentation.empty() && source != decl) documentation = documentationOf(source);
+  // 3. Occurrence data.
+  auto params = std::make_shared<ParamCollection>();
+  GetOccursParams(decl, *params);
+  // 4. Type reference.
+  std::string typePrefix;
+  std::string typeLocal;
+  bool isBase = false;
+  ParseTypeRef(source, typePrefix, typeLocal, isBase);
+  const bool typed = !typePrefix.empty() || !typeLocal.empty();
+  // 5. Complex type.
+  clsTreeNode* complexType = nullptr;
+  if (typed) {
+    complexType =
+        findNamedChild(FindXSDByPrefix(typePrefix).ctnXSDDoc.get(), "xs:complexType", typeLocal);
+  } else {
+    complexType = firstChildNamed(source, "xs:complexType");
+    typePrefix = anonymousPrefix;
+  }
+
+  NodePtr node;
+  bool isNew = true;
+  if (!complexType) {
+    // 6. Simple type: the chain of named simple types to a built-in type.
+    if (name.empty()) return nullptr;
+    std::string referencePrefix = typePrefix;
+    std::string referenceLocal = typeLocal;
+    std::string reference;
+    std::unordered_set<const clsTreeNode*> visited;
+    while (true) {
+      clsTreeNode* simpleType = findNamedChild(FindXSDByPrefix(referencePrefix).ctnXSDDoc.get(),
+                                               "xs:simpleType", referenceLocal);
+      if (!simpleType) simpleType = source;
+      if (!visited.insert(simpleType).second) {
+        reference.clear();  // the chain came round: no built-in type at its end
+        break;
+      }
+      clsTreeNode* restriction = firstChildNamed(simpleType, "xs:restriction");
+      ReadRestriction(restriction, *params);
+      reference = textParam(restriction, "base");
+      if (reference.empty() || reference.rfind("xs:", 0) == 0) break;
+      splitReference(reference, referencePrefix, referenceLocal);
+    }
+    SetBuiltInTypeParams(reference, *params);
+    node = clsTreeNode::create();
+  } else {
+    // 7. Complex type: its documentation when the declaration has none.
+    if (documentation.empty()) documentation = documentationOf(complexType);
+    if (isBase) {
+      node = parent->shared_from_this();
+      isNew = false;
+    } else {
+      if (name.empty()) return nullptr;
+      node = clsTreeNode::create();
+    }
+  }
+  // 8.
+  params->add(true, "Required");
+  // 9. A new node is numbered and attached before its children are read. A second declaration
+  // of the same name under one parent is not attached; the first one stands.
+  if (isNew) {
+    params->add(CorrectDocumentation(documentation), "Documentation");
+    node->Init(parent, name, lXSDIndex, name, params);
+  }
+  // 10. The content: a base type's first, then the type's own declarations.
+  if (complexType) {
+    const bool expanding = std::find(m_expandingTypes.begin(), m_expandingTypes.end(),
+                                     complexType) != m_expandingTypes.end();
+    if (!expanding && m_elementDepth < kMaxElementDepth) {
+      m_expandingTypes.push_back(complexType);
+      ++m_elementDepth;
+      struct Restore {
+        clsXMLViewer* self;
+        ~Restore() {
+          self->m_expandingTypes.pop_back();
+          --self->m_elementDepth;
+        }
+      } restore{this};
+      if (clsTreeNode* extension = complexType->SelectSingleNode("xs:complexContent/xs:extension"))
+        ReadXSDElement(node.get(), extension, typePrefix);
+      for (clsTreeNode* child : GetXSDContentElements(complexType))
+        ReadXSDElement(node.get(), child, typePrefix);
+    }
+  }
+  return node;
+}
+
+void clsXMLViewer::GetOccursParams(clsTreeNode* decl, ParamCollection& params) {
+  clsTreeNode* up = decl->Parent;
+  clsTreeNode* innermostSequence = nullptr;
+  while (up && up->sItem == "xs:sequence") {
+    if (!innermostSequence) innermostSequence = up;
+    up = up->Parent;
+  }
+  if (up && up->sItem == "xs:choice") {
+    const bool inSequence = innermostSequence != nullptr;
+    params.add(false, "Required");
+    params.add(true, "Choice");
+    params.add(inSequence, "SequenceElementInChoice");
+    if (hasParam(up, "maxOccurs")) params.add(textParam(up, "maxOccurs"), "Choice_MaxOccurs");
+    bool choiceRequired = true;
+    if (!GetRequiredFromOccurs(up, choiceRequired)) choiceRequired = true;
+    params.add(choiceRequired, "Choice_Required");
+    const auto choiceCount = static_cast<int32_t>(up->SelectNodes("xs:element").size() +
+                                                  up->SelectNodes("xs:sequence").size());
+    params.add(choiceCount, "ChoiceCount");
+    if (inSequence)
+      params.add(static_cast<int32_t>(innermostSequence->Children.count()),
+                 "ChoiceSequenceElementsCount");
+  } else {
+    bool required = true;
+    if (GetRequiredFromOccurs(decl, required)) params.add(required, "Required");
+  }
+  params.add(textParam(decl, "maxOccurs"), "MaxOccurs");
+}
+
+bool clsXMLViewer::GetRequiredFromOccurs(const clsTreeNode* node, bool& required) {
+  const std::string use = textParam(node, "use");
+  if (!use.empty()) {
+    required = use == "required";
+    return true;
+  }
+  if (std::optional<double> minOccurs = readNumber(textParam(node, "minOccurs"))) {
+    required = *minOccurs > 0;
+    return true;
+  }
+  return false;
+}
+
+void clsXMLViewer::ParseTypeRef(const clsTreeNode* node, std::string& prefix,
+                                std::string& localName, bool& isBase) {
+  std::string reference = textParam(node, "type");
+  isBase = false;
+  if (reference.empty()) {
+    reference = textParam(node, "base");
+    isBase = !reference.empty();
+  }
+  splitReference(reference, prefix, localName);
+}
+
+std::vector<clsTreeNode*> clsXMLViewer::GetXSDContentElements(clsTreeNode* complexType) {
+  std::vector<clsTreeNode*> elements;
+  if (!complexType) return elements;
+  // Depth first in document order, without recursion on the call stack.
+  std::vector<std::pair<clsTreeNode*, std::size_t>> stack{{complexType, 1}};
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next > node->Children.count()) {
+      stack.pop_back();
+      continue;
+    }
+    clsTreeNode* child = node->Children.item(next++).get();
+    const std::string& kind = child->sItem;
+    if (kind == "xs:element")
+      elements.push_back(child);
+    else if (kind == "xs:complexContent" || kind == "xs:extension" || kind == "xs:sequence" ||
+             kind == "xs:choice")
+      stack.emplace_back(child, 1);
+  }
+  return elements;
+}
+
+std::string clsXMLViewer::CorrectDocumentation(const std::string& text) const {
+  std::string result = text;
+  try {
+    if (vDscPrefixes) {
+      for (const std::string& head : *vDscPrefixes) {
+        std::size_t headBytes = 0;
+        if (!head.empty() && beginsWithIgnoringCase(result, head, headBytes))
+          result.erase(0, headBytes);
+      }
+    }
+    result = trimSpaces(result);
+    if (!result.empty() && std::string_view(".,;:").find(result.front()) != std::string_view::npos)
+      result = trimSpaces(std::string_view(result).substr(1));
+    result = text::upperFirst(result);
+  } catch (...) {
+    // The text stays as far as it was corrected.
+  }
+  return result;
+}
+
+}  // namespace ostrel
