@@ -1,0 +1,270 @@
+#include "engine/clsXMLViewer.h"
+#include "platform/ui/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+using Params = std::vector<std::pair<std::string, Value>>;
+
+// A document node with the given parameters, built by hand.
+NodePtr makeNode(const Params& params, const std::string& name = "Item") {
+  auto collection = std::make_shared<ParamCollection>();
+  for (const auto& [key, value] : params) collection->add(value, key);
+  auto node = clsTreeNode::create();
+  int32_t counter = 0;
+  node->Init(nullptr, name, counter, "", collection);
+  return node;
+}
+
+const StringList kControlSymbols{"\r", "\n", "\t"};
+
+Params token(Params more = {}) {
+  Params p{{"DataType", int32_t{8}},
+           {"InvalidSymbols", kControlSymbols},
+           {"NoLeadingSpaces", true},
+           {"NoTrailingSpaces", true},
+           {"NoInternalDupSpaces", true}};
+  p.insert(p.end(), more.begin(), more.end());
+  return p;
+}
+
+struct CheckCase {
+  const char* intent;
+  Params params;
+  std::string value;
+  std::string error;  // "" when the value passes
+};
+
+// CheckParameter outside the edit context: the first failing rule and its exact reason.
+TEST(ValueChecks, CheckParameterReasons) {
+  const Params whole{{"DataType", int32_t{3}}};
+  const Params real{{"DataType", int32_t{5}}};
+  const std::vector<CheckCase> cases = {
+      {"required empty string", {{"DataType", int32_t{8}}, {"Required", true}}, "", "Пустое значение не допускается"},
+      {"required empty number", {{"DataType", int32_t{3}}, {"Required", true}}, "", "Пустое значение не допускается"},
+      {"required empty container", {{"Required", true}}, "", "Пустое значение не допускается"},
+      {"optional empty whole", whole, "", "Требуется целочисленное значение"},
+      {"optional empty real", real, "", "Требуется числовое значение"},
+      {"optional empty date", {{"DataType", int32_t{7}}}, "", "Дата должна быть в формате ГГГГ-ММ-ДД"},
+      {"optional empty string, MinLen 1", {{"DataType", int32_t{8}}, {"MinLen", 1.0}}, "",
+       "Длина строки должна быть не менее 1 символа(ов)"},
+      {"optional empty string, no limits", {{"DataType", int32_t{8}}}, "", ""},
+      {"no data type: no type check", {}, "anything", ""},
+      {"unknown data type: no type check", {{"DataType", int32_t{11}}}, "x", ""},
+      {"MaxLen in characters", {{"DataType", int32_t{8}}, {"MaxLen", 5.0}}, "ЖЖЖЖЖ", ""},
+      {"MaxLen exceeded", {{"DataType", int32_t{8}}, {"MaxLen", 5.0}}, "abcdef",
+       "Длина строки не должна превышать 5 символ(ов)"},
+      {"MaxLen as integer", {{"DataType", int32_t{8}}, {"MaxLen", int32_t{255}}}, std::string(256, 'a'),
+       "Длина строки не должна превышать 255 символ(ов)"},
+      {"Length differs", {{"DataType", int32_t{8}}, {"Length", 3.0}}, "ab",
+       "Длина строки должна составлять 3 символ(ов)"},
+      {"MinLen before MaxLen", {{"DataType", int32_t{8}}, {"MinLen", 2.0}, {"MaxLen", 0.5}}, "a",
+       "Длина строки должна быть не менее 2 символа(ов)"},
+      {"a text length that is not a number is ignored", {{"DataType", int32_t{8}}, {"MaxLen", std::string("x")}},
+       "abc", ""},
+      {"a text length that reads as a number counts", {{"DataType", int32_t{8}}, {"MaxLen", std::string("2")}},
+       "abc", "Длина строки не должна превышать 2 символ(ов)"},
+      {"second pattern matches",
+       {{"DataType", int32_t{8}}, {"LikeClauses", StringList{"##", "[A-Z][A-Z]", "*x"}}}, "AB", ""},
+      {"no pattern matches",
+       {{"DataType", int32_t{8}}, {"LikeClauses", StringList{"##", "[A-Z][A-Z]", "*x"}}}, "ab",
+       "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:\r\n\t##\r\n\t[A-Z][A-Z]\r\n\t*x"},
+      {"empty pattern list is no restriction", {{"DataType", int32_t{8}}, {"LikeClauses", StringList{}}}, "ab", ""},
+      {"empty clause accepts the empty value", {{"DataType", int32_t{8}}, {"LikeClauses", StringList{"", "#"}}}, "", ""},
+      {"tab", token(), "a\tb", "В 2-й позиции строки находится недопустимый символ с кодом 9"},
+      {"first listed symbol, not leftmost", token(), "\tx\nЖ\r", "В 5-й позиции строки находится недопустимый символ с кодом 13"},
+      {"position in characters", token(), "ЖЖ\n", "В 3-й позиции строки находится недопустимый символ с кодом 10"},
+      {"leading blank", token(), " a", "В начале строки не должно быть пробелов"},
+      {"trailing blank", token(), "a ", "В конце строки не должно быть пробелов"},
+      {"double blank", token(), "a  b", "Строка не должна содержать сдвоенных пробелов"},
+      {"single blanks", token(), "a b c", ""},
+      {"symbols before spaces", token(), " a\t", "В 3-й позиции строки находится недопустимый символ с кодом 9"},
+      {"chain ends at a missing leading flag",
+       {{"DataType", int32_t{8}}, {"NoTrailingSpaces", true}, {"NoInternalDupSpaces", true}}, "a  b ", ""},
+      {"chain ends at a false trailing flag",
+       {{"DataType", int32_t{8}}, {"NoLeadingSpaces", true}, {"NoTrailingSpaces", false}, {"NoInternalDupSpaces", true}},
+       "a  b", ""},
+      {"only the blank is a space", token(), "\xC2\xA0" "a", ""},
+      {"comma in a real", real, "12,5", "Целую и дробную части числа допустимо разделять только точкой"},
+      {"point in a real", real, "12.5", ""},
+      {"point in a whole", whole, "12.5", "Требуется целочисленное значение"},
+      {"comma in a whole", whole, "12,5", "Требуется целочисленное значение"},
+      {"comma with a whole value", whole, "12,0", "Целую и дробную части числа допустимо разделять только точкой"},
+      {"not a number, real", real, "abc", "Требуется числовое значение"},
+      {"not a number, byte", {{"DataType", int32_t{17}}}, "1e3", "Требуется целочисленное значение"},
+      {"blank around a number", whole, " 12", "Требуется целочисленное значение"},
+      {"sign accepted", {{"DataType", int32_t{2}}}, "+12", ""},
+      {"below the minimum", {{"DataType", int32_t{3}}, {"MinInclusive", -2147483648.0}}, "-2147483649",
+       "Допустимы числа, не меньшие -2147483648"},
+      {"above the maximum", {{"DataType", int32_t{3}}, {"MaxInclusive", 4294967295.0}}, "4294967296",
+       "Допустимы числа, не превышающие 4294967295"},
+      {"fractional bound", {{"DataType", int32_t{5}}, {"MinInclusive", 0.5}}, "0.25", "Допустимы числа, не меньшие 0.5"},
+      {"bound as text", {{"DataType", int32_t{5}}, {"MaxInclusive", std::string("10")}}, "10.5",
+       "Допустимы числа, не превышающие 10"},
+      {"minimum before maximum", {{"DataType", int32_t{5}}, {"MinInclusive", 5.0}, {"MaxInclusive", 1.0}}, "3",
+       "Допустимы числа, не меньшие 5"},
+      {"sign counts as a digit", {{"DataType", int32_t{5}}, {"TotalDigits", 3.0}}, "-12.5",
+       "Допустимы числа с количеством знаков, не превышающим 3"},
+      {"point does not count for a real", {{"DataType", int32_t{5}}, {"TotalDigits", 3.0}}, "12.5", ""},
+      {"whole digits", {{"DataType", int32_t{5}}, {"TotalDigits", 64.0}, {"FractDigits", 0.0}}, "123", ""},
+      {"fraction digits", {{"DataType", int32_t{5}}, {"FractDigits", 2.0}}, "1.234",
+       "Допустимы числа с количеством цифр в дробной части, не превышающим 2"},
+      {"fraction digits not for whole", {{"DataType", int32_t{3}}, {"FractDigits", 0.0}}, "12.0", ""},
+      {"total digits count the point of a whole", {{"DataType", int32_t{3}}, {"TotalDigits", 3.0}}, "12.0",
+       "Допустимы числа с количеством знаков, не превышающим 3"},
+      {"iso date", {{"DataType", int32_t{7}}}, "2020-02-29", ""},
+      {"day-first date outside editing", {{"DataType", int32_t{7}}}, "05.03.2020", "Дата должна быть в формате ГГГГ-ММ-ДД"},
+      {"thirtieth of February", {{"DataType", int32_t{7}}}, "2020-02-30", "Недопустимая дата"},
+      {"year 0000", {{"DataType", int32_t{7}}}, "0000-01-01", "Недопустимая дата"},
+      {"year before 1900", {{"DataType", int32_t{7}}}, "1800-01-01", ""},
+      {"month 13", {{"DataType", int32_t{7}}}, "2020-13-01", "Недопустимая дата"},
+  };
+  clsXMLViewer engine;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    auto node = makeNode(c.params);
+    std::string value = c.value;
+    std::string error = "stale";
+    EXPECT_EQ(engine.CheckParameter(*node, value, false, error, false), c.error.empty());
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+// In the edit context a day-first date passes and comes back as yyyy-mm-dd.
+TEST(ValueChecks, EditContextRewritesDate) {
+  struct Case {
+    std::string typed;
+    bool ok;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"05.03.2020", true, "2020-03-05"},
+      {"5.3.1850", true, "1850-03-05"},
+      {"05.03.20", true, "2020-03-05"},
+      {"2020-03-05", true, "2020-03-05"},
+      {"30.02.2020", false, "30.02.2020"},
+  };
+  clsXMLViewer engine;
+  auto node = makeNode({{"DataType", int32_t{7}}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string value = c.typed;
+    std::string error;
+    EXPECT_EQ(engine.CheckParameter(*node, value, false, error, true), c.ok);
+    EXPECT_EQ(value, c.after);
+    EXPECT_EQ(error, c.ok ? "" : "Дата должна быть в формате ГГГГ-ММ-ДД");
+  }
+}
+
+// A failed value with bShowErrorMsg shows one warning naming the element by its documentation.
+TEST(ValueChecks, MessageBoxText) {
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  clsXMLViewer engine;
+  auto node = makeNode({{"Documentation", std::string("Код страны.")}, {"DataType", int32_t{3}}}, "Code");
+  std::string value = "abc";
+  std::string error;
+  EXPECT_FALSE(engine.CheckParameter(*node, value, true, error, true));
+  ASSERT_EQ(recorder.messages().size(), 1u);
+  EXPECT_EQ(recorder.messages()[0].text,
+            "Введенное значение \r\n\tabc\r\nне подходит для элемента <Код страны>.\r\n\r\n"
+            "Требуется целочисленное значение");
+  EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
+
+  value = "12";
+  EXPECT_TRUE(engine.CheckParameter(*node, value, true, error, true));
+  EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
+// The restriction description: pieces in list order joined by ". ", labels as they are.
+TEST(ValueChecks, GetRestrictionsInfoString) {
+  struct Case {
+    const char* intent;
+    Params params;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, ""},
+      {"required token of at most 50",
+       {{"Documentation", std::string("Имя")},
+        {"DataType", int32_t{8}},
+        {"Required", true},
+        {"MaxOccurs", std::string("")},
+        {"MaxLen", 50.0},
+        {"InvalidSymbols", kControlSymbols},
+        {"NoLeadingSpaces", true},
+        {"NoTrailingSpaces", true},
+        {"NoInternalDupSpaces", true}},
+       "Строка. Обязательный элемент. Знаков не более 50. Недопустимы пробелы в начале. "
+       "Недопустимы пробелы в конце. Недопустимы сдвоенные пробелы в середине. "
+       "Недопустимый cимвол(0)=код 13. Недопустимый cимвол(1)=код 10. Недопустимый cимвол(2)=код 9"},
+      {"MaxOccurs 1 says nothing", {{"MaxOccurs", std::string("1")}}, ""},
+      {"MaxOccurs 0 says nothing", {{"MaxOccurs", std::string("0")}}, ""},
+      {"MaxOccurs unbounded", {{"MaxOccurs", std::string("unbounded")}}, "Число вхождений не ограничено"},
+      {"MaxOccurs -1", {{"MaxOccurs", int32_t{-1}}}, "Число вхождений не ограничено"},
+      {"MaxOccurs 5", {{"MaxOccurs", std::string("5")}}, "Вхождений не более 5"},
+      {"false flags say nothing", {{"Required", false}, {"Choice", false}, {"DataType", int32_t{3}}}, "Целое число"},
+      {"choice member", {{"DataType", int32_t{2}}, {"Choice", true}}, "Целое число. Элемент по выбору"},
+      {"real with bounds and digits",
+       {{"DataType", int32_t{5}}, {"MinInclusive", -2147483648.0}, {"MaxInclusive", 0.5},
+        {"TotalDigits", 10.0}, {"FractDigits", 2.0}},
+       "Число с плав. точкой. >=-2147483648. <=0.5. Всего цифр не более 10. Цифр в дробной части не более 2"},
+      {"date", {{"DataType", int32_t{7}}}, "Дата"},
+      {"boolean code", {{"DataType", int32_t{11}}}, "Логический"},
+      {"byte", {{"DataType", int32_t{17}}}, "Целое число"},
+      {"other code", {{"DataType", int32_t{4}}}, "Строка"},
+      {"patterns from index 0", {{"LikeClauses", StringList{"##", "[A-Z]"}}, {"MinLen", 1.0}, {"Length", 2.0}},
+       "Знаков не менее 1. Знаков 2. Шаблон (0)=##. Шаблон (1)=[A-Z]"},
+      {"printable single characters stay", {{"InvalidSymbols", StringList{"Ж", "\xE2\x82\xAC", "a"}}},
+       "Недопустимый cимвол(0)=Ж. Недопустимый cимвол(1)=код 136. Недопустимый cимвол(2)=a"},
+      {"key order is the list's, not the node's", {{"MaxLen", 10.0}, {"DataType", int32_t{8}}, {"Required", true}},
+       "Строка. Обязательный элемент. Знаков не более 10"},
+  };
+  clsXMLViewer engine;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    EXPECT_EQ(engine.GetRestrictionsInfoString(*makeNode(c.params)), c.text);
+  }
+}
+
+// The parameter readers and the occurs reading.
+TEST(ValueChecks, ParameterReaders) {
+  clsXMLViewer engine;
+  auto bare = makeNode({});
+  EXPECT_FALSE(engine.ParameterIsRequired(*bare));
+  EXPECT_FALSE(engine.ParameterIsDeleted(*bare));
+  EXPECT_FALSE(engine.ParameterIsInChoiceGroup(*bare));
+  EXPECT_FALSE(engine.ParameterIsRequiredChoice(*bare));
+  EXPECT_FALSE(engine.ParameterIsInSeqienceInChoiceGroup(*bare));
+  EXPECT_EQ(engine.ParameterChoiceSequenceElementsCount(*bare), 1);
+
+  auto member = makeNode({{"Required", true}, {"Deleted", true}, {"Choice", true}, {"Choice_Required", true},
+                          {"SequenceElementInChoice", true}, {"ChoiceSequenceElementsCount", int32_t{3}}});
+  EXPECT_TRUE(engine.ParameterIsRequired(*member));
+  EXPECT_TRUE(engine.ParameterIsDeleted(*member));
+  EXPECT_TRUE(engine.ParameterIsInChoiceGroup(*member));
+  EXPECT_TRUE(engine.ParameterIsRequiredChoice(*member));
+  EXPECT_TRUE(engine.ParameterIsInSeqienceInChoiceGroup(*member));
+  EXPECT_EQ(engine.ParameterChoiceSequenceElementsCount(*member), 3);
+  EXPECT_EQ(engine.ParameterChoiceSequenceElementsCount(*makeNode({{"SequenceElementInChoice", true}})), 0);
+
+  struct Occurs {
+    Value value;
+    int32_t expected;
+  };
+  const Occurs occurs[] = {{std::string(""), 0},          {std::string("unbounded"), -1},
+                           {std::string("many"), -2},     {std::string("3"), 3},
+                           {std::string("2.6"), 3},       {int32_t{7}, 7}};
+  for (const auto& o : occurs) EXPECT_EQ(clsXMLViewer::occursValue(&o.value), o.expected);
+  EXPECT_EQ(clsXMLViewer::occursValue(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace ostrel
