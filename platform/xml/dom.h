@@ -14,7 +14,12 @@
 // - documents are untrusted: no network, no external entity or DTD, bounded entity expansion,
 //   nesting depth bounded by the parser (a deeper document fails to load, it never crashes);
 // - save writes in the encoding of the declaration (UTF-8 when none) and replaces the target
-//   atomically (a temporary file beside it, then rename).
+//   atomically (a temporary file beside it, then rename). The declaration is a processing
+//   instruction "xml" among the document's children (AddXMLDeclaration), or the one the loaded
+//   text began with; without either, no declaration is written;
+// - insertBefore/appendChild of a node of another document insert a copy and return it;
+//   a node removed from the tree stays owned by its document. load/loadXML replace the tree:
+//   handles into the old one are void afterwards.
 
 #include <cstdint>
 #include <memory>
@@ -34,11 +39,15 @@ enum class NodeType {
   Attribute = 2,
   Text = 3,
   CData = 4,
+  EntityReference = 5,
   ProcessingInstruction = 7,
   Comment = 8,
   Document = 9,
+  DocumentType = 10,
 };
 
+// libxml2's error code and message for a text that does not parse; for a file that cannot be
+// read, the negated errno value and "<path>: " + the system's description.
 struct ParseError {
   int32_t errorCode = 0;  // 0 when the last load succeeded
   std::string reason;     // libxml2's reason text, or the system's for a file that cannot be read
@@ -87,6 +96,9 @@ public:
   // "" when absent; "xmlns" and "xmlns:p" read the declarations.
   std::string getAttribute(std::string_view qualifiedName) const;
   void setAttribute(std::string_view qualifiedName, std::string_view value);
+  // Attaches an attribute node of the same document (replacing one of the same name); a
+  // node named "xmlns" or "xmlns:p" becomes a namespace declaration. The attribute, or empty.
+  Node setAttributeNode(Node attribute);
   // Elements matching a simple child path of qualified names as written, in document order.
   std::vector<Node> selectNodes(std::string_view path) const;
 
@@ -121,6 +133,7 @@ public:
   // type Element or Attribute; name qualified ("p:Name"); namespaceURI may be empty.
   Node createNode(NodeType type, std::string_view name, std::string_view namespaceURI);
   Node createElement(std::string_view name) { return createNode(NodeType::Element, name, {}); }
+  Node createAttribute(std::string_view name);
   Node createProcessingInstruction(std::string_view target, std::string_view data);
   Node firstChild() const;
 
@@ -128,6 +141,9 @@ public:
 
 private:
   void reset();
+  void release();
+  bool adopt(_xmlDoc* parsed, bool hadDeclaration);
+  bool parse(std::string_view bytes, const std::string& url);
   _xmlDoc* m_doc = nullptr;
   ParseError m_parseError;
   int m_lastErrno = 0;

@@ -1,0 +1,1117 @@
+#include "platform/xml/dom.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel::xml {
+
+// The document's own bookkeeping, reached from any node through xmlDoc::_private: nodes it
+// created or that were unlinked from its tree, freed with the document unless still attached.
+struct DocumentState {
+  std::vector<_xmlNode*> owned;
+  std::unordered_set<_xmlNode*> ownedSet;
+  std::vector<xmlNsPtr> looseNamespaces;  // namespaces of attributes created without an element
+  bool hadDeclaration = false;            // the loaded text began with an XML declaration
+};
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Parser set-up
+
+thread_local xmlParserCtxtPtr t_activeContext = nullptr;
+xmlExternalEntityLoader g_previousLoader = nullptr;
+
+// Our parser contexts load no external entity or DTD at all; other users of libxml2 in the
+// process (stylesheets, for one) keep the loader they had.
+xmlParserInputPtr refusingEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+  if (ctxt != nullptr && ctxt == t_activeContext) {
+    return nullptr;
+  }
+  if (g_previousLoader != nullptr) {
+    return g_previousLoader(url, id, ctxt);
+  }
+  return nullptr;
+}
+
+void initLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    g_previousLoader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(refusingEntityLoader);
+  });
+}
+
+void silentGenericError(void*, const char*, ...) {}
+
+struct ParseCapture {
+  ParseError first;
+  bool haveError = false;
+};
+
+void captureStructuredError(void* userData, xmlErrorPtr error) {
+  if (error == nullptr || error->level < XML_ERR_ERROR) {
+    return;
+  }
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  if (ctxt == nullptr || ctxt->_private == nullptr) {
+    return;
+  }
+  auto* capture = static_cast<ParseCapture*>(ctxt->_private);
+  if (capture->haveError) {
+    return;
+  }
+  capture->haveError = true;
+  capture->first.errorCode = error->code != 0 ? error->code : -1;
+  std::string reason = error->message != nullptr ? error->message : "";
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  capture->first.reason = reason;
+  capture->first.line = error->line;
+}
+
+// Restores the calling thread's generic error handler.
+class QuietGenericErrors {
+public:
+  QuietGenericErrors() : m_func(xmlGenericError), m_context(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, silentGenericError);
+  }
+  ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_func); }
+  QuietGenericErrors(const QuietGenericErrors&) = delete;
+  QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+  xmlGenericErrorFunc m_func;
+  void* m_context;
+};
+
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING;
+
+bool startsWithDeclaration(std::string_view bytes) {
+  auto matches = [&](std::string_view pattern, std::size_t from) {
+    return bytes.size() >= from + pattern.size() && bytes.compare(from, pattern.size(), pattern) == 0;
+  };
+  using namespace std::string_view_literals;
+  if (matches("\xEF\xBB\xBF<?xml"sv, 0) || matches("<?xml"sv, 0)) {
+    return true;
+  }
+  if (matches("\xFF\xFE<\0?\0x\0m\0l\0"sv, 0) || matches("<\0?\0x\0m\0l\0"sv, 0)) {
+    return true;
+  }
+  return matches("\xFE\xFF\0<\0?\0x\0m\0l"sv, 0) || matches("\0<\0?\0x\0m\0l"sv, 0);
+}
+
+bool isBlank(const xmlChar* s) {
+  if (s == nullptr) {
+    return true;
+  }
+  for (; *s != 0; ++s) {
+    if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Drops the text nodes that hold only white space, except under xml:space="preserve".
+void dropBlankText(xmlNodePtr parent, bool preserve) {
+  for (xmlNodePtr child = parent->children; child != nullptr;) {
+    xmlNodePtr next = child->next;
+    if (child->type == XML_TEXT_NODE && !preserve && isBlank(child->content)) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    } else if (child->type == XML_ELEMENT_NODE) {
+      bool childPreserve = preserve;
+      if (xmlChar* space = xmlGetNsProp(child, BAD_CAST "space", XML_XML_NAMESPACE)) {
+        childPreserve = xmlStrEqual(space, BAD_CAST "preserve") != 0;
+        xmlFree(space);
+      }
+      dropBlankText(child, childPreserve);
+    }
+    child = next;
+  }
+}
+
+std::string fromXmlChars(const xmlChar* s) { return s != nullptr ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+
+std::string takeXmlChars(xmlChar* s) {
+  std::string out = fromXmlChars(s);
+  if (s != nullptr) {
+    xmlFree(s);
+  }
+  return out;
+}
+
+std::string qualifiedName(const xmlNode* node) {
+  std::string name = fromXmlChars(node->name);
+  if (node->ns != nullptr && node->ns->prefix != nullptr) {
+    return fromXmlChars(node->ns->prefix) + ":" + name;
+  }
+  return name;
+}
+
+DocumentState* stateOf(const xmlNode* node) {
+  if (node == nullptr || node->doc == nullptr) {
+    return nullptr;
+  }
+  return static_cast<DocumentState*>(node->doc->_private);
+}
+
+void own(xmlNodePtr node) {
+  DocumentState* state = stateOf(node);
+  if (state != nullptr && state->ownedSet.insert(node).second) {
+    state->owned.push_back(node);
+  }
+}
+
+// Unlinks a node, keeping it owned by its document.
+void detach(xmlNodePtr node) {
+  if (node->parent != nullptr || node->prev != nullptr || node->next != nullptr) {
+    xmlUnlinkNode(node);
+  }
+  own(node);
+}
+
+bool isAncestorOrSelf(const xmlNode* candidate, const xmlNode* node) {
+  for (const xmlNode* n = node; n != nullptr; n = n->parent) {
+    if (n == candidate) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Links an unlinked child before reference (at the end without one). Done by hand: libxml2's
+// own functions merge adjacent text nodes and free the one added, which handles must survive.
+void linkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr reference) {
+  child->parent = parent;
+  if (reference == nullptr) {
+    child->prev = parent->last;
+    child->next = nullptr;
+    if (parent->last != nullptr) {
+      parent->last->next = child;
+    } else {
+      parent->children = child;
+    }
+    parent->last = child;
+  } else {
+    child->next = reference;
+    child->prev = reference->prev;
+    if (reference->prev != nullptr) {
+      reference->prev->next = child;
+    } else {
+      parent->children = child;
+    }
+    reference->prev = child;
+  }
+}
+
+xmlAttrPtr findAttribute(xmlNodePtr element, std::string_view name) {
+  for (xmlAttrPtr attr = element->properties; attr != nullptr; attr = attr->next) {
+    if (qualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == name) {
+      return attr;
+    }
+  }
+  return nullptr;
+}
+
+// The namespace declaration "xmlns" / "xmlns:p" of an element, or nullptr; isDeclaration tells
+// whether the name is such a declaration at all.
+xmlNsPtr findDeclaration(xmlNodePtr element, std::string_view name, bool& isDeclaration, std::string& prefix) {
+  isDeclaration = false;
+  prefix.clear();
+  if (name == "xmlns") {
+    isDeclaration = true;
+  } else if (name.size() > 6 && name.substr(0, 6) == "xmlns:") {
+    isDeclaration = true;
+    prefix = std::string(name.substr(6));
+  } else {
+    return nullptr;
+  }
+  for (xmlNsPtr ns = element->nsDef; ns != nullptr; ns = ns->next) {
+    if (prefix.empty() ? ns->prefix == nullptr : (ns->prefix != nullptr && fromXmlChars(ns->prefix) == prefix)) {
+      return ns;
+    }
+  }
+  return nullptr;
+}
+
+void setAttributeText(xmlAttrPtr attr, std::string_view value) {
+  // The old text children are freed: attribute text nodes are never handed out as handles.
+  if (attr->children != nullptr) {
+    xmlFreeNodeList(attr->children);
+  }
+  std::string copy(value);
+  xmlNodePtr text = xmlNewDocText(attr->doc, BAD_CAST copy.c_str());
+  attr->children = text;
+  attr->last = text;
+  if (text != nullptr) {
+    text->parent = reinterpret_cast<xmlNodePtr>(attr);
+  }
+}
+
+// Links an attribute node into an element, replacing (and keeping owned) one of the same name.
+void linkAttribute(xmlNodePtr element, xmlAttrPtr attr) {
+  xmlNodePtr attrNode = reinterpret_cast<xmlNodePtr>(attr);
+  if (attr->parent != nullptr) {
+    xmlUnlinkNode(attrNode);
+    own(attrNode);
+  }
+  if (xmlAttrPtr old = findAttribute(element, qualifiedName(attrNode)); old != nullptr && old != attr) {
+    detach(reinterpret_cast<xmlNodePtr>(old));
+  }
+  attr->parent = element;
+  attr->next = nullptr;
+  attr->prev = nullptr;
+  if (element->properties == nullptr) {
+    element->properties = attr;
+  } else {
+    xmlAttrPtr last = element->properties;
+    while (last->next != nullptr) {
+      last = last->next;
+    }
+    last->next = attr;
+    attr->prev = last;
+  }
+  xmlReconciliateNs(element->doc, element);
+}
+
+// Serialises one node in UTF-8 without a declaration.
+std::string dumpNode(xmlDocPtr doc, xmlNodePtr node) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  if (buffer == nullptr) {
+    return {};
+  }
+  std::string out;
+  if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML)) {
+    xmlSaveTree(save, node);
+    xmlSaveClose(save);
+    out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
+  }
+  xmlBufferFree(buffer);
+  (void)doc;
+  return out;
+}
+
+std::string escapeText(std::string_view text, bool attribute) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (attribute) {
+          out += "&quot;";
+        } else {
+          out += c;
+        }
+        break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The value of pseudo-attribute "name" in a declaration's data (" version='1.0' encoding='X'").
+std::string pseudoAttribute(std::string_view data, std::string_view name) {
+  std::size_t pos = 0;
+  while ((pos = data.find(name, pos)) != std::string_view::npos) {
+    std::size_t i = pos + name.size();
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
+      ++i;
+    }
+    if (i < data.size() && data[i] == '=') {
+      ++i;
+      while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
+        ++i;
+      }
+      if (i < data.size() && (data[i] == '\'' || data[i] == '"')) {
+        char quote = data[i];
+        std::size_t end = data.find(quote, i + 1);
+        if (end != std::string_view::npos) {
+          return std::string(data.substr(i + 1, end - i - 1));
+        }
+      }
+    }
+    pos += name.size();
+  }
+  return {};
+}
+
+std::string errnoText(int err) {
+  char buffer[256];
+  const char* text = strerror_r(err, buffer, sizeof buffer);
+  return text != nullptr ? std::string(text) : std::string("error ") + std::to_string(err);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Node
+
+NodeType Node::nodeType() const {
+  if (m_node == nullptr) {
+    return NodeType::None;
+  }
+  switch (m_node->type) {
+    case XML_ELEMENT_NODE: return NodeType::Element;
+    case XML_ATTRIBUTE_NODE: return NodeType::Attribute;
+    case XML_TEXT_NODE: return NodeType::Text;
+    case XML_CDATA_SECTION_NODE: return NodeType::CData;
+    case XML_ENTITY_REF_NODE: return NodeType::EntityReference;
+    case XML_PI_NODE: return NodeType::ProcessingInstruction;
+    case XML_COMMENT_NODE: return NodeType::Comment;
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return NodeType::Document;
+    case XML_DTD_NODE:
+    case XML_DOCUMENT_TYPE_NODE: return NodeType::DocumentType;
+    default: return NodeType::None;
+  }
+}
+
+std::string Node::nodeName() const {
+  if (m_node == nullptr) {
+    return {};
+  }
+  switch (m_node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE: return qualifiedName(m_node);
+    case XML_TEXT_NODE: return "#text";
+    case XML_CDATA_SECTION_NODE: return "#cdata-section";
+    case XML_COMMENT_NODE: return "#comment";
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return "#document";
+    default: return fromXmlChars(m_node->name);
+  }
+}
+
+std::string Node::baseName() const {
+  if (m_node == nullptr) {
+    return {};
+  }
+  switch (m_node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE: return fromXmlChars(m_node->name);
+    default: return {};
+  }
+}
+
+std::string Node::prefix() const {
+  if (m_node == nullptr || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE)) {
+    return {};
+  }
+  return m_node->ns != nullptr ? fromXmlChars(m_node->ns->prefix) : std::string();
+}
+
+std::string Node::nodeValue() const {
+  if (m_node == nullptr) {
+    return {};
+  }
+  switch (m_node->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: return fromXmlChars(m_node->content);
+    case XML_ATTRIBUTE_NODE: return takeXmlChars(xmlNodeGetContent(m_node));
+    default: return {};
+  }
+}
+
+void Node::setNodeValue(std::string_view value) {
+  if (m_node == nullptr) {
+    return;
+  }
+  std::string copy(value);
+  switch (m_node->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: xmlNodeSetContent(m_node, BAD_CAST copy.c_str()); break;
+    case XML_ATTRIBUTE_NODE: setAttributeText(reinterpret_cast<xmlAttrPtr>(m_node), value); break;
+    default: break;
+  }
+}
+
+std::string Node::text() const {
+  if (m_node == nullptr) {
+    return {};
+  }
+  if (m_node->type == XML_DOCUMENT_NODE || m_node->type == XML_HTML_DOCUMENT_NODE) {
+    xmlNodePtr root = xmlDocGetRootElement(reinterpret_cast<xmlDocPtr>(m_node));
+    return root != nullptr ? takeXmlChars(xmlNodeGetContent(root)) : std::string();
+  }
+  return takeXmlChars(xmlNodeGetContent(m_node));
+}
+
+void Node::setText(std::string_view value) {
+  if (m_node == nullptr) {
+    return;
+  }
+  if (m_node->type == XML_ELEMENT_NODE) {
+    while (m_node->children != nullptr) {
+      detach(m_node->children);
+    }
+    std::string copy(value);
+    if (!copy.empty()) {
+      if (xmlNodePtr text = xmlNewDocText(m_node->doc, BAD_CAST copy.c_str())) {
+        own(text);
+        linkChild(m_node, text, nullptr);
+      }
+    }
+    return;
+  }
+  setNodeValue(value);
+}
+
+std::string Node::xml() const {
+  if (m_node == nullptr) {
+    return {};
+  }
+  switch (m_node->type) {
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: {
+      std::string out;
+      auto* doc = reinterpret_cast<xmlDocPtr>(m_node);
+      for (xmlNodePtr child = m_node->children; child != nullptr; child = child->next) {
+        out += Node(child).xml();
+        out += "\r\n";
+      }
+      (void)doc;
+      return out;
+    }
+    case XML_ATTRIBUTE_NODE: return qualifiedName(m_node) + "=\"" + escapeText(nodeValue(), true) + "\"";
+    case XML_TEXT_NODE: return escapeText(fromXmlChars(m_node->content), false);
+    case XML_ELEMENT_NODE: {
+      // A copy in a document of its own: libxml2 declares on the copy every namespace the
+      // subtree uses that was declared above it.
+      xmlDocPtr scratch = xmlNewDoc(BAD_CAST "1.0");
+      if (scratch == nullptr) {
+        return {};
+      }
+      std::string out;
+      if (xmlNodePtr copy = xmlDocCopyNode(m_node, scratch, 1)) {
+        xmlDocSetRootElement(scratch, copy);
+        xmlReconciliateNs(scratch, copy);
+        out = dumpNode(scratch, copy);
+      }
+      xmlFreeDoc(scratch);
+      return out;
+    }
+    default: return dumpNode(m_node->doc, m_node);
+  }
+}
+
+Node Node::parentNode() const {
+  if (m_node == nullptr || m_node->type == XML_ATTRIBUTE_NODE) {
+    return {};
+  }
+  return Node(m_node->parent);
+}
+
+Node Node::firstChild() const {
+  if (m_node == nullptr || m_node->type == XML_ATTRIBUTE_NODE || m_node->type == XML_ENTITY_REF_NODE) {
+    return {};
+  }
+  return Node(m_node->children);
+}
+
+Node Node::nextSibling() const {
+  if (m_node == nullptr || m_node->type == XML_ATTRIBUTE_NODE) {
+    return {};
+  }
+  return Node(m_node->next);
+}
+
+std::vector<Node> Node::childNodes() const {
+  std::vector<Node> out;
+  for (Node child = firstChild(); child; child = child.nextSibling()) {
+    out.push_back(child);
+  }
+  return out;
+}
+
+std::size_t Node::childCount() const {
+  std::size_t count = 0;
+  for (Node child = firstChild(); child; child = child.nextSibling()) {
+    ++count;
+  }
+  return count;
+}
+
+bool Node::hasChildNodes() const { return static_cast<bool>(firstChild()); }
+
+Node Node::appendChild(Node child) { return insertBefore(child, Node()); }
+
+Node Node::insertBefore(Node newChild, Node reference) {
+  xmlNodePtr parent = m_node;
+  xmlNodePtr child = newChild.m_node;
+  if (parent == nullptr || child == nullptr) {
+    return {};
+  }
+  bool parentTakesChildren = parent->type == XML_ELEMENT_NODE || parent->type == XML_DOCUMENT_NODE;
+  if (!parentTakesChildren) {
+    return {};
+  }
+  if (child->type == XML_ATTRIBUTE_NODE) {
+    if (parent->type != XML_ELEMENT_NODE || child->doc != parent->doc) {
+      return {};
+    }
+    linkAttribute(parent, reinterpret_cast<xmlAttrPtr>(child));
+    return newChild;
+  }
+  if (child->type == XML_DOCUMENT_NODE || child->type == XML_HTML_DOCUMENT_NODE) {
+    return {};
+  }
+  if (reference.m_node != nullptr && reference.m_node->parent != parent) {
+    return {};
+  }
+  if (child == reference.m_node) {
+    return newChild;
+  }
+  if (child->doc != parent->doc) {
+    // A node of another document: this document takes a copy.
+    xmlDocPtr targetDoc = parent->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(parent) : parent->doc;
+    child = xmlDocCopyNode(child, targetDoc, 1);
+    if (child == nullptr) {
+      return {};
+    }
+    own(child);
+  } else if (isAncestorOrSelf(child, parent)) {
+    return {};
+  } else {
+    detach(child);
+  }
+  linkChild(parent, child, reference.m_node);
+  if (child->type == XML_ELEMENT_NODE) {
+    xmlReconciliateNs(child->doc, child);
+  }
+  return Node(child);
+}
+
+Node Node::removeChild(Node child) {
+  if (m_node == nullptr || child.m_node == nullptr || child.m_node->parent != m_node ||
+      child.m_node->type == XML_ATTRIBUTE_NODE) {
+    return {};
+  }
+  detach(child.m_node);
+  return child;
+}
+
+std::vector<Attribute> Node::attributes() const {
+  std::vector<Attribute> out;
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {
+    return out;
+  }
+  for (xmlNsPtr ns = m_node->nsDef; ns != nullptr; ns = ns->next) {
+    out.push_back({ns->prefix != nullptr ? "xmlns:" + fromXmlChars(ns->prefix) : std::string("xmlns"), fromXmlChars(ns->href)});
+  }
+  for (xmlAttrPtr attr = m_node->properties; attr != nullptr; attr = attr->next) {
+    auto* node = reinterpret_cast<xmlNodePtr>(attr);
+    out.push_back({qualifiedName(node), takeXmlChars(xmlNodeGetContent(node))});
+  }
+  return out;
+}
+
+bool Node::hasAttribute(std::string_view qualifiedName) const {
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {
+    return false;
+  }
+  bool isDeclaration = false;
+  std::string prefix;
+  if (findDeclaration(m_node, qualifiedName, isDeclaration, prefix) != nullptr) {
+    return true;
+  }
+  return !isDeclaration && findAttribute(m_node, qualifiedName) != nullptr;
+}
+
+std::string Node::getAttribute(std::string_view qualifiedName) const {
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {
+    return {};
+  }
+  bool isDeclaration = false;
+  std::string prefix;
+  if (xmlNsPtr ns = findDeclaration(m_node, qualifiedName, isDeclaration, prefix)) {
+    return fromXmlChars(ns->href);
+  }
+  if (isDeclaration) {
+    return {};
+  }
+  xmlAttrPtr attr = findAttribute(m_node, qualifiedName);
+  return attr != nullptr ? takeXmlChars(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr))) : std::string();
+}
+
+void Node::setAttribute(std::string_view qualifiedName, std::string_view value) {
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE || qualifiedName.empty()) {
+    return;
+  }
+  std::string copy(value);
+  bool isDeclaration = false;
+  std::string prefix;
+  if (xmlNsPtr ns = findDeclaration(m_node, qualifiedName, isDeclaration, prefix)) {
+    // The namespace record is shared by the nodes in it, so its URI changes in place.
+    if (ns->href != nullptr) {
+      xmlFree(const_cast<xmlChar*>(ns->href));
+    }
+    ns->href = xmlStrdup(BAD_CAST copy.c_str());
+    return;
+  }
+  if (isDeclaration) {
+    xmlNewNs(m_node, BAD_CAST copy.c_str(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+    return;
+  }
+  if (xmlAttrPtr attr = findAttribute(m_node, qualifiedName)) {
+    setAttributeText(attr, value);
+    return;
+  }
+  std::string name(qualifiedName);
+  std::size_t colon = name.find(':');
+  if (colon != std::string::npos) {
+    std::string attrPrefix = name.substr(0, colon);
+    std::string local = name.substr(colon + 1);
+    if (xmlNsPtr ns = xmlSearchNs(m_node->doc, m_node, BAD_CAST attrPrefix.c_str())) {
+      xmlNewNsProp(m_node, ns, BAD_CAST local.c_str(), BAD_CAST copy.c_str());
+      return;
+    }
+  }
+  xmlNewProp(m_node, BAD_CAST name.c_str(), BAD_CAST copy.c_str());
+}
+
+Node Node::setAttributeNode(Node attribute) {
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE || attribute.nodeType() != NodeType::Attribute) {
+    return {};
+  }
+  std::string name = attribute.nodeName();
+  if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) {
+    setAttribute(name, attribute.nodeValue());
+    return attribute;
+  }
+  return insertBefore(attribute, Node());
+}
+
+std::vector<Node> Node::selectNodes(std::string_view path) const {
+  std::vector<Node> current;
+  if (m_node == nullptr) {
+    return current;
+  }
+  std::vector<std::string> steps;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) {
+      end = path.size();
+    }
+    if (end > start) {
+      steps.emplace_back(path.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  if (steps.empty()) {
+    return current;
+  }
+  current.push_back(*this);
+  for (const std::string& step : steps) {
+    std::vector<Node> next;
+    for (const Node& node : current) {
+      if (step == ".") {
+        next.push_back(node);
+        continue;
+      }
+      if (node.m_node->type == XML_ATTRIBUTE_NODE) {
+        continue;
+      }
+      for (xmlNodePtr child = node.m_node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && (step == "*" || qualifiedName(child) == step)) {
+          next.push_back(Node(child));
+        }
+      }
+    }
+    current.swap(next);
+    if (current.empty()) {
+      break;
+    }
+  }
+  return current;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document
+
+Document::Document() {
+  initLibrary();
+  reset();
+}
+
+Document::~Document() { release(); }
+
+void Document::release() {
+  if (m_doc == nullptr) {
+    return;
+  }
+  auto* state = static_cast<DocumentState*>(m_doc->_private);
+  if (state != nullptr) {
+    // Roots first, found before anything is freed: an owned node still in a tree goes with it.
+    std::vector<xmlNodePtr> roots;
+    for (xmlNodePtr node : state->owned) {
+      if (node->parent == nullptr) {
+        roots.push_back(node);
+      }
+    }
+    for (xmlNodePtr node : roots) {
+      if (node->type == XML_ATTRIBUTE_NODE) {
+        xmlFreeProp(reinterpret_cast<xmlAttrPtr>(node));
+      } else {
+        xmlFreeNode(node);
+      }
+    }
+    for (xmlNsPtr ns : state->looseNamespaces) {
+      xmlFreeNs(ns);
+    }
+    delete state;
+    m_doc->_private = nullptr;
+  }
+  xmlFreeDoc(m_doc);
+  m_doc = nullptr;
+}
+
+void Document::reset() {
+  release();
+  m_doc = xmlNewDoc(BAD_CAST "1.0");
+  if (m_doc != nullptr) {
+    m_doc->_private = new DocumentState();
+  }
+}
+
+bool Document::adopt(_xmlDoc* parsed, bool hadDeclaration) {
+  release();
+  m_doc = parsed;
+  auto* state = new DocumentState();
+  state->hadDeclaration = hadDeclaration;
+  m_doc->_private = state;
+  return true;
+}
+
+bool Document::parse(std::string_view bytes, const std::string& url) {
+  m_parseError = {};
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    m_parseError.errorCode = -EFBIG;
+    m_parseError.reason = "Document is too large";
+    return false;
+  }
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt == nullptr) {
+    m_parseError.errorCode = XML_ERR_NO_MEMORY;
+    m_parseError.reason = "Out of memory";
+    return false;
+  }
+  ParseCapture capture;
+  ctxt->_private = &capture;
+  ctxt->sax->serror = captureStructuredError;
+  ctxt->sax->initialized = XML_SAX2_MAGIC;
+  ctxt->vctxt.error = silentGenericError;
+  ctxt->vctxt.warning = silentGenericError;
+  xmlDocPtr parsed = nullptr;
+  {
+    QuietGenericErrors quiet;
+    xmlParserCtxtPtr previous = t_activeContext;
+    t_activeContext = ctxt;
+    parsed = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
+                               url.empty() ? nullptr : url.c_str(), nullptr, kParseOptions);
+    t_activeContext = previous;
+  }
+  bool wellFormed = ctxt->wellFormed != 0 && parsed != nullptr && !capture.haveError;
+  if (!wellFormed) {
+    if (capture.haveError) {
+      m_parseError = capture.first;
+    } else {
+      xmlErrorPtr last = xmlCtxtGetLastError(ctxt);
+      m_parseError.errorCode = last != nullptr && last->code != 0 ? last->code : -1;
+      m_parseError.reason = last != nullptr && last->message != nullptr ? last->message : "The document did not load";
+      while (!m_parseError.reason.empty() && (m_parseError.reason.back() == '\n' || m_parseError.reason.back() == ' ')) {
+        m_parseError.reason.pop_back();
+      }
+    }
+    if (parsed != nullptr) {
+      xmlFreeDoc(parsed);
+    }
+    xmlFreeParserCtxt(ctxt);
+    return false;
+  }
+  xmlFreeParserCtxt(ctxt);
+  dropBlankText(reinterpret_cast<xmlNodePtr>(parsed), false);
+  return adopt(parsed, startsWithDeclaration(bytes));
+}
+
+bool Document::load(const std::string& path) {
+  m_parseError = {};
+  auto fail = [&](int err) {
+    m_parseError.errorCode = -err;
+    m_parseError.reason = path + ": " + errnoText(err);
+    return false;
+  };
+  if (path.empty()) {
+    return fail(ENOENT);
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    return fail(errno);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      int err = errno;
+      ::close(fd);
+      return fail(err);
+    }
+    if (got == 0) {
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return parse(bytes, path);
+}
+
+bool Document::loadXML(std::string_view text) { return parse(text, std::string()); }
+
+bool Document::save(const std::string& path) {
+  m_lastErrno = 0;
+  m_lastErrorText.clear();
+  auto fail = [&](int err, const std::string& what) {
+    m_lastErrno = err;
+    m_lastErrorText = what.empty() ? errnoText(err) : what;
+    return false;
+  };
+  if (m_doc == nullptr) {
+    return fail(EINVAL, "No document");
+  }
+  auto* state = static_cast<DocumentState*>(m_doc->_private);
+
+  // A processing instruction "xml" at the top stands for the declaration: it names the
+  // encoding, and libxml2 writes the declaration itself.
+  xmlNodePtr declaration = nullptr;
+  for (xmlNodePtr child = m_doc->children; child != nullptr; child = child->next) {
+    if (child->type == XML_PI_NODE && xmlStrEqual(child->name, BAD_CAST "xml")) {
+      declaration = child;
+      break;
+    }
+  }
+  std::string encoding;
+  bool writeDeclaration = false;
+  if (declaration != nullptr) {
+    writeDeclaration = true;
+    encoding = pseudoAttribute(fromXmlChars(declaration->content), "encoding");
+  } else if (state != nullptr && state->hadDeclaration) {
+    writeDeclaration = true;
+    encoding = fromXmlChars(m_doc->encoding);
+  }
+  if (encoding.empty()) {
+    encoding = "UTF-8";
+  }
+  if (xmlFindCharEncodingHandler(encoding.c_str()) == nullptr) {
+    return fail(EINVAL, "Unsupported encoding: " + encoding);
+  }
+
+  xmlNodePtr declarationNext = nullptr;
+  if (declaration != nullptr) {
+    declarationNext = declaration->next;
+    xmlUnlinkNode(declaration);
+  }
+  std::string bytes;
+  bool serialised = false;
+  if (xmlBufferPtr buffer = xmlBufferCreate()) {
+    int options = XML_SAVE_AS_XML | (writeDeclaration ? 0 : XML_SAVE_NO_DECL);
+    if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.c_str(), options)) {
+      long written = xmlSaveDoc(save, m_doc);
+      int closed = xmlSaveClose(save);
+      serialised = written >= 0 && closed >= 0;
+      bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
+    }
+    xmlBufferFree(buffer);
+  }
+  if (declaration != nullptr) {
+    linkChild(reinterpret_cast<xmlNodePtr>(m_doc), declaration, declarationNext);
+  }
+  if (!serialised) {
+    return fail(EIO, "The document could not be serialised in " + encoding);
+  }
+
+  // Atomic replacement: a temporary file beside the target, flushed, then renamed over it.
+  std::string folder = ".";
+  std::string name = path;
+  if (std::size_t slash = path.rfind('/'); slash != std::string::npos) {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+  if (name.empty()) {
+    return fail(EISDIR, "");
+  }
+  std::string temp = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
+  std::vector<char> tempName(temp.begin(), temp.end());
+  tempName.push_back('\0');
+  int fd = ::mkstemp(tempName.data());
+  if (fd < 0) {
+    return fail(errno, "");
+  }
+  auto abandon = [&](int err) {
+    ::close(fd);
+    ::unlink(tempName.data());
+    return fail(err, "");
+  };
+  struct stat existing {};
+  mode_t mode = 0;
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) {
+      return abandon(EISDIR);
+    }
+    mode = existing.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) {
+    return abandon(errno);
+  }
+  if (!writeAll(fd, bytes.data(), bytes.size())) {
+    return abandon(errno);
+  }
+  if (::fsync(fd) != 0) {
+    return abandon(errno);
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tempName.data());
+    return fail(err, "");
+  }
+  if (::rename(tempName.data(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tempName.data());
+    return fail(err, "");
+  }
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+Node Document::asNode() const { return Node(reinterpret_cast<xmlNodePtr>(m_doc)); }
+
+Node Document::documentElement() const { return m_doc != nullptr ? Node(xmlDocGetRootElement(m_doc)) : Node(); }
+
+Node Document::firstChild() const { return m_doc != nullptr ? Node(m_doc->children) : Node(); }
+
+Node Document::createNode(NodeType type, std::string_view name, std::string_view namespaceURI) {
+  if (m_doc == nullptr || name.empty()) {
+    return {};
+  }
+  std::string qname(name);
+  std::string uri(namespaceURI);
+  std::string prefix;
+  std::string local = qname;
+  if (std::size_t colon = qname.find(':'); colon != std::string::npos && !uri.empty()) {
+    prefix = qname.substr(0, colon);
+    local = qname.substr(colon + 1);
+  }
+  auto* state = static_cast<DocumentState*>(m_doc->_private);
+  if (type == NodeType::Element) {
+    xmlNodePtr node = xmlNewDocNode(m_doc, nullptr, BAD_CAST local.c_str(), nullptr);
+    if (node == nullptr) {
+      return {};
+    }
+    if (!uri.empty()) {
+      node->ns = xmlNewNs(node, BAD_CAST uri.c_str(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+    }
+    own(node);
+    return Node(node);
+  }
+  if (type == NodeType::Attribute) {
+    xmlAttrPtr attr = xmlNewDocProp(m_doc, BAD_CAST local.c_str(), BAD_CAST "");
+    if (attr == nullptr) {
+      return {};
+    }
+    if (!uri.empty() && state != nullptr && qname.rfind("xmlns", 0) != 0) {
+      xmlNsPtr ns = xmlNewNs(nullptr, BAD_CAST uri.c_str(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+      if (ns != nullptr) {
+        state->looseNamespaces.push_back(ns);
+        attr->ns = ns;
+      }
+    } else if (qname != local) {
+      xmlNodeSetName(reinterpret_cast<xmlNodePtr>(attr), BAD_CAST qname.c_str());
+    }
+    own(reinterpret_cast<xmlNodePtr>(attr));
+    return Node(reinterpret_cast<xmlNodePtr>(attr));
+  }
+  return {};
+}
+
+Node Document::createAttribute(std::string_view name) { return createNode(NodeType::Attribute, name, {}); }
+
+Node Document::createProcessingInstruction(std::string_view target, std::string_view data) {
+  if (m_doc == nullptr || target.empty()) {
+    return {};
+  }
+  std::string t(target);
+  std::string d(data);
+  xmlNodePtr node = xmlNewDocPI(m_doc, BAD_CAST t.c_str(), BAD_CAST d.c_str());
+  if (node == nullptr) {
+    return {};
+  }
+  own(node);
+  return Node(node);
+}
+
+}  // namespace ostrel::xml
