@@ -1,0 +1,453 @@
+// Folders and files: creating, emptying and removing folders, the write check, the private
+// work area, the documents folder and the opener.
+
+#include "services/file_services.h"
+
+#include "platform/ui/prompter.h"
+#include "services/file_services_p.h"
+#include "services/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = "/tmp/ostrel-files-XXXXXX";
+    if (mkdtemp(pattern.data())) m_path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (m_path.empty()) return;
+    // Permissions changed by a test must not keep the folder from going.
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(m_path, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
+    fs::remove_all(m_path, ignored);
+  }
+  const std::string& path() const { return m_path; }
+  std::string file(const std::string& name, const std::string& content = "x") const {
+    std::string full = m_path + "/" + name;
+    std::ofstream(full) << content;
+    return full;
+  }
+  std::string folder(const std::string& name) const {
+    std::string full = m_path + "/" + name;
+    fs::create_directories(full);
+    return full;
+  }
+
+private:
+  std::string m_path;
+};
+
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+
+private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& e : fs::directory_iterator(folder, ignored)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Permissions mean nothing to root; the tests that rely on them skip there.
+bool permissionsEnforced() { return geteuid() != 0; }
+
+// ForceDir creates the missing levels below an existing folder and gives the path its "/".
+TEST(FileServicesTest, ForceDirCreatesMissingLevels) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  std::string path = tmp.path() + "/one/two/three";
+  EXPECT_TRUE(ForceDir(path, false));
+  EXPECT_EQ(path, tmp.path() + "/one/two/three/");
+  EXPECT_TRUE(fs::is_directory(tmp.path() + "/one/two/three"));
+  EXPECT_TRUE(recorder.messages().empty());
+}
+
+// A path that cannot exist (a level is a regular file, or nothing lies above it) fails
+// without creating anything; CreateDirWithMsg then shows its message and empties the path.
+TEST(FileServicesTest, ForceDirBelowAFileFails) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  tmp.file("plain.txt");
+  const std::string cases[] = {tmp.path() + "/plain.txt/a/b", "relative-name"};
+  for (const auto& given : cases) {
+    SCOPED_TRACE(given);
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    std::string path = given;
+    EXPECT_FALSE(ForceDir(path, false));
+    EXPECT_TRUE(recorder.messages().empty());
+    path = given;
+    EXPECT_FALSE(CreateDirWithMsg(path, false));
+    EXPECT_EQ(path, "");
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Ошибка при создании каталога " + given);
+    EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Error);
+    EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"plain.txt"});
+  }
+}
+
+// An unexpected failure asks Retry/Cancel; Cancel ends at once, and a prompter that always
+// answers Retry (the default) is asked three times for the same failure, then ForceDir gives up.
+TEST(FileServicesTest, ForceDirRetryPromptIsBounded) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string given = tmp.path() + "/" + std::string(300, 'n');
+  const std::string expected = "Ошибка 52 при создании каталога " + given + "/:\r\n\r\n";
+  struct Case {
+    bool cancel;
+    std::size_t prompts;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 3}}) {
+    SCOPED_TRACE(c.cancel);
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    if (c.cancel) recorder.script(ui::Answer::Cancel);
+    std::string path = given;
+    EXPECT_FALSE(ForceDir(path, false));
+    ASSERT_EQ(recorder.messages().size(), c.prompts);
+    for (const auto& m : recorder.messages()) {
+      EXPECT_EQ(m.text.substr(0, expected.size()), expected);
+      EXPECT_EQ(m.buttons, ui::Buttons::RetryCancel);
+      EXPECT_EQ(m.defaultAnswer, ui::Answer::Retry);
+    }
+  }
+}
+
+// ForceDir with the empty flag empties an existing folder, dot files included.
+TEST(FileServicesTest, ForceDirEmptiesWhenAsked) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  tmp.folder("work/sub");
+  tmp.file("work/a.xml");
+  tmp.file("work/.dot");
+  tmp.file("work/sub/b.xml");
+  std::string path = tmp.path() + "/work";
+  EXPECT_TRUE(ForceDir(path, true));
+  EXPECT_TRUE(entries(path).empty());
+}
+
+// Emptying and removing a folder with links inside removes the links, never what they point to.
+TEST(FileServicesTest, ClearAndRemoveDirKeepLinkTargets) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  tmp.folder("outside/deep");
+  tmp.file("outside/keep.txt");
+  tmp.file("outside/deep/keep2.txt");
+  tmp.file("outside.txt");
+  for (bool remove : {false, true}) {
+    SCOPED_TRACE(remove);
+    std::string work = tmp.folder("work/nested");
+    tmp.file("work/own.txt");
+    tmp.file("work/nested/own2.txt");
+    fs::create_directory_symlink(tmp.path() + "/outside", tmp.path() + "/work/linkdir");
+    fs::create_directory_symlink(tmp.path() + "/outside", tmp.path() + "/work/nested/linkdir");
+    fs::create_symlink(tmp.path() + "/outside.txt", tmp.path() + "/work/linkfile");
+    std::string path = tmp.path() + "/work";
+    if (remove) {
+      EXPECT_TRUE(RemoveDir(path));
+      EXPECT_FALSE(fs::exists(tmp.path() + "/work"));
+    } else {
+      EXPECT_TRUE(ClearDir(path, true));
+      EXPECT_EQ(path, tmp.path() + "/work/");
+      EXPECT_TRUE(entries(path).empty());
+      fs::remove(path);
+    }
+    EXPECT_EQ(entries(tmp.path() + "/outside"), (std::vector<std::string>{"deep", "keep.txt"}));
+    EXPECT_EQ(entries(tmp.path() + "/outside/deep"), std::vector<std::string>{"keep2.txt"});
+    EXPECT_EQ(readAll(tmp.path() + "/outside.txt"), "x");
+  }
+}
+
+// ClearDir without the flag or a path, and RemoveDir of a missing folder, touch nothing.
+TEST(FileServicesTest, ClearDirAndRemoveDirNoOps) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  tmp.file("a.txt");
+  std::string path = tmp.path();
+  EXPECT_TRUE(ClearDir(path, false));
+  std::string empty;
+  EXPECT_TRUE(ClearDir(empty, true));
+  EXPECT_TRUE(RemoveDir(tmp.path() + "/missing"));
+  RemoveDirIfSet("");
+  EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"a.txt"});
+}
+
+// RemoveDir on a link to a folder removes the link only.
+TEST(FileServicesTest, RemoveDirOfALinkRemovesTheLink) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  tmp.folder("target");
+  tmp.file("target/keep.txt");
+  fs::create_directory_symlink(tmp.path() + "/target", tmp.path() + "/link");
+  EXPECT_TRUE(RemoveDir(tmp.path() + "/link/"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.path() + "/link")));
+  EXPECT_EQ(entries(tmp.path() + "/target"), std::vector<std::string>{"keep.txt"});
+}
+
+// DeleteFiles deletes matching files only; ClearDirFiles deletes every file, keeps folders.
+TEST(FileServicesTest, DeleteFilesAndClearDirFiles) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  tmp.file("a.xml");
+  tmp.file("b.XML");
+  tmp.file("c.txt");
+  tmp.file("noext");
+  tmp.file(".dot");
+  tmp.folder("d.xml");
+  DeleteFiles(tmp.path() + "/*.xml");
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{".dot", "b.XML", "c.txt", "d.xml", "noext"}));
+  DeleteFiles(tmp.path() + "/c.txt");
+  DeleteFiles("");
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{".dot", "b.XML", "d.xml", "noext"}));
+  ClearDirFiles(tmp.path());
+  EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"d.xml"});
+}
+
+// CanWriteToDir leaves no probe and keeps the user's test.txt and TEST.TXT.
+TEST(FileServicesTest, CanWriteToDirWritableFolder) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  tmp.file("test.txt", "mine");
+  tmp.file("TEST.TXT", "MINE");
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  for (const std::string& folder : {tmp.path(), tmp.path() + "/"}) {
+    EXPECT_TRUE(CanWriteToDir(folder, true));
+  }
+  EXPECT_TRUE(recorder.messages().empty());
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"TEST.TXT", "test.txt"}));
+  EXPECT_EQ(readAll(tmp.path() + "/test.txt"), "mine");
+  EXPECT_EQ(readAll(tmp.path() + "/TEST.TXT"), "MINE");
+}
+
+// A read-only folder is reported with the warning and left without a probe.
+TEST(FileServicesTest, CanWriteToDirReadOnlyFolder) {
+  if (!permissionsEnforced()) GTEST_SKIP() << "permissions are not enforced for root";
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  std::string folder = tmp.folder("ro");
+  tmp.file("ro/test.txt", "mine");
+  fs::permissions(folder, fs::perms(0555));
+  for (bool show : {true, false}) {
+    SCOPED_TRACE(show);
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    EXPECT_FALSE(CanWriteToDir(folder, show));
+    ASSERT_EQ(recorder.messages().size(), show ? 1u : 0u);
+    if (show) {
+      EXPECT_EQ(recorder.messages()[0].text, "Нет доступа на запись в каталог " + folder);
+      EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
+    }
+  }
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"test.txt"});
+  EXPECT_EQ(readAll(folder + "/test.txt"), "mine");
+}
+
+// The private area is made with mode 0700, and refused when it is a link, open to others or
+// owned by someone else.
+TEST(FileServicesTest, PrivateTempDir) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  ScopedEnv env("TMPDIR", tmp.path());
+  const std::string expected = tmp.path() + "/ostrel-" + std::to_string(geteuid()) + "/";
+  const std::string bare = expected.substr(0, expected.size() - 1);
+  EXPECT_EQ(GetTempDir(), tmp.path() + "/");
+  EXPECT_EQ(GetPrivateTempDir(), expected);
+  struct stat st {};
+  ASSERT_EQ(lstat(bare.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  chmod(bare.c_str(), 0777);
+  EXPECT_EQ(GetPrivateTempDir(), "");
+  chmod(bare.c_str(), 0750);
+  EXPECT_EQ(GetPrivateTempDir(), "");
+  rmdir(bare.c_str());
+
+  std::string elsewhere = tmp.folder("elsewhere");
+  chmod(elsewhere.c_str(), 0700);
+  fs::create_directory_symlink(elsewhere, bare);
+  EXPECT_EQ(GetPrivateTempDir(), "");
+  EXPECT_EQ(GetWorkDirName("", "OstrelXMLViewer"), "");
+  fs::remove(bare);
+
+  if (geteuid() == 0) {
+    ASSERT_EQ(mkdir(bare.c_str(), 0700), 0);
+    ASSERT_EQ(chown(bare.c_str(), 12345, 12345), 0);
+    EXPECT_EQ(GetPrivateTempDir(), "");
+  }
+}
+
+// The work folder of OstrelXMLViewer, with and without a subfolder; CreateWorkDir makes it.
+TEST(FileServicesTest, WorkDirName) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  ScopedEnv env("TMPDIR", tmp.path() + "/");
+  const std::string root = tmp.path() + "/ostrel-" + std::to_string(geteuid()) + "/";
+  EXPECT_EQ(GetWorkDirName("", "OstrelXMLViewer"), root + "Ostrel_OSTRELXMLVIEWER/");
+  EXPECT_EQ(GetWorkDirName("HTMLVIEW", "OstrelXMLViewer"), root + "Ostrel_OSTRELXMLVIEWER/HTMLVIEW/");
+  EXPECT_EQ(GetWorkDirName("", "просмотр"), root + "Ostrel_ПРОСМОТР/");
+  EXPECT_EQ(GetWorkDirName("", ""), root + "Ostrel_SERVICES_TESTS/");
+  std::string path;
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  EXPECT_TRUE(CreateWorkDir("tag_1", true, path, "OstrelXMLViewer"));
+  EXPECT_EQ(path, root + "Ostrel_OSTRELXMLVIEWER/tag_1/");
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_TRUE(recorder.messages().empty());
+}
+
+// GetLongFileName resolves links and dots, and gives a missing path back as given.
+TEST(FileServicesTest, GetLongFileName) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  std::string file = tmp.file("page.html");
+  tmp.folder("sub");
+  fs::create_symlink(file, tmp.path() + "/alias.html");
+  const std::string real = fs::canonical(file);
+  EXPECT_EQ(GetLongFileName(tmp.path() + "/alias.html"), real);
+  EXPECT_EQ(GetLongFileName(tmp.path() + "/./sub/../page.html"), real);
+  EXPECT_EQ(GetLongFileName(tmp.path() + "/missing.html"), tmp.path() + "/missing.html");
+}
+
+// The documents folder: from the environment, from user-dirs.dirs, or ~/Documents; created
+// when asked; result 3 and the message otherwise.
+TEST(FileServicesTest, GetFolderPathDocuments) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string home = tmp.folder("home");
+  tmp.folder("home/config");
+  tmp.file("home/config/user-dirs.dirs",
+           "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Мои документы\"\n");
+  ScopedEnv envHome("HOME", home);
+  struct Case {
+    std::optional<std::string> documentsVar;
+    std::optional<std::string> configHome;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {tmp.path() + "/fromenv", std::nullopt, tmp.path() + "/fromenv/"},
+      {std::nullopt, home + "/config", home + "/Мои документы/"},
+      {std::nullopt, home + "/noconfig", home + "/Documents/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ScopedEnv envDocs("XDG_DOCUMENTS_DIR", c.documentsVar);
+    ScopedEnv envConfig("XDG_CONFIG_HOME", c.configHome);
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    std::string path = "stale";
+    EXPECT_EQ(GetFolderPath(5, false, path, true), 3);
+    EXPECT_EQ(path, "");
+    ASSERT_EQ(recorder.texts(), std::vector<std::string>{"Ошибка 76 при вызове функции SHGetSpecialFolderPath."});
+    EXPECT_EQ(GetFolderPath(5, true, path, true), 0);
+    EXPECT_EQ(path, c.expected);
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(recorder.messages().size(), 1u);
+  }
+}
+
+// The opener gets the file as one argument and runs in the working folder.
+TEST(FileServicesTest, OpenWithShellPassesFileAsOneArgument) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string bin = tmp.folder("bin");
+  const std::string work = tmp.folder("work dir");
+  const std::string record = tmp.path() + "/record.txt";
+  tmp.file("bin/xdg-open", "#!/bin/sh\n{ pwd; echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record + "'\n");
+  fs::permissions(bin + "/xdg-open", fs::perms(0755));
+  const std::string page = tmp.file("work dir/page; rm -rf x $(id).html");
+  ScopedEnv envPath("PATH", bin + ":/usr/bin:/bin");
+
+  int failure = -1;
+  pid_t pid = detail::spawnOpener(page, work, false, &failure);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(failure, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(readAll(record), work + "\n1\n" + page + "\n");
+
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  EXPECT_TRUE(OpenWithShell("open", page, work, false));
+  EXPECT_TRUE(recorder.messages().empty());
+}
+
+// A missing file or a missing opener is reported with the number and gives False.
+TEST(FileServicesTest, OpenWithShellFailures) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string page = tmp.file("page.html");
+  const std::string emptyBin = tmp.folder("empty");
+  struct Case {
+    std::string file;
+    std::string path;
+  };
+  const Case cases[] = {
+      {tmp.path() + "/missing.html", "/usr/bin:/bin"},
+      {page, emptyBin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.path);
+    ScopedEnv envPath("PATH", c.path);
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    EXPECT_FALSE(OpenWithShell("open", c.file, tmp.path(), false));
+    ASSERT_EQ(recorder.texts(), std::vector<std::string>{"Ошибка 53 при выполнении операции."});
+    EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Error);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
