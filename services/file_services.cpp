@@ -214,7 +214,8 @@ std::string executableName() {
 
 std::string GetTempDir() {
   const char* fromEnvironment = std::getenv("TMPDIR");
-  if (fromEnvironment && *fromEnvironment) {
+  // A relative value would make the work area depend on the current folder.
+  if (fromEnvironment && fromEnvironment[0] == '/') {
     std::string path = fromEnvironment;
     if (DirExists(path)) return path;
   }
@@ -386,7 +387,7 @@ int GetFolderPath(int kind, bool create, std::string& path, bool showMessage) {
   int failure = EINVAL;
   std::string folder;
   if (kind == 5) {
-    folder = documentsFolder();
+    folder = std::string(trimSpaces(documentsFolder()));
     failure = folder.empty() ? ENOENT : 0;
   }
   if (failure == 0) {

@@ -11,7 +11,7 @@
 
 namespace ostrel {
 
-// $TMPDIR or /tmp, with "/"; "" when neither is a usable folder.
+// $TMPDIR (when it is an absolute path) or /tmp, with "/"; "" when neither is a usable folder.
 std::string GetTempDir();
 
 // The root of the per-user private work area: GetTempDir() + "ostrel-<uid>/", created with
