@@ -60,7 +60,9 @@ TEST(ClsXMLViewerSrv, SchemesDirWriterReplacesEngineUnlessTextIsIdentical) {
     EXPECT_EQ(srv.XSDSchemesDir(), c.newValue);
     EXPECT_EQ(srv.HTMLTemplatesDir(), "/data/templates");
     EXPECT_EQ(srv.engine().sXSDFile, c.keepsEngine ? "marker" : "");
-    if (c.keepsEngine) EXPECT_EQ(&srv.engine(), before);
+    if (c.keepsEngine) {
+      EXPECT_EQ(&srv.engine(), before);
+    }
   }
 }
 

@@ -1,0 +1,79 @@
+// OstrelXMLViewer: the component process. It refuses a second copy and a start by hand, then
+// serves object requests on the session bus until 100 ms after its last object is released.
+
+#include "host/mdlMain.h"
+#include "platform/automation/automation.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/qt/qt_ui.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The platform facts of the start-up rules, read from the session bus and the environment.
+class BusStartupProbe : public ostrel::StartupProbe {
+public:
+  BusStartupProbe(ostrel::automation::ComponentServer* server, bool busConnected)
+      : m_server(server), m_busConnected(busConnected) {}
+
+  // Another copy owns the bus name: owning it here fails. Without a bus there is no other copy
+  // to find (and the process cannot have been started for a client).
+  bool anotherCopyRunning() override {
+    if (!m_busConnected || !m_server) return false;
+    return !m_server->acquireName();
+  }
+
+  // The bus sets DBUS_STARTER_BUS_TYPE for the processes it starts.
+  bool startedForClient() override {
+    const char* starter = std::getenv("DBUS_STARTER_BUS_TYPE");
+    return m_busConnected && starter && *starter;
+  }
+
+private:
+  ostrel::automation::ComponentServer* m_server;
+  bool m_busConnected;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Without a display, windows are made offscreen and messages go to standard error; a modal
+  // box that nobody can see must never wait for an answer.
+  const bool display = ostrel::ui::displayAvailable();
+  if (!display) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(ostrel::ui::kApplicationTitle));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  ostrel::ui::QtPrompter qtPrompter;
+  ostrel::ui::HeadlessPrompter headlessPrompter;
+  if (display && ostrel::ui::displayAvailable())
+    ostrel::ui::setProcessPrompter(&qtPrompter);
+  else
+    ostrel::ui::setProcessPrompter(&headlessPrompter);
+  ostrel::ui::QtWaitCursor waitCursor;
+  ostrel::ui::setWaitCursor(&waitCursor);
+
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  std::unique_ptr<ostrel::automation::ComponentServer> server;
+  bool busConnected = bus.isConnected();
+  if (busConnected) {
+    server = std::make_unique<ostrel::automation::ComponentServer>(bus);
+    // Objects first, then the name: a call that comes with the name finds the factory.
+    busConnected = server->registerObjects();
+  }
+
+  BusStartupProbe probe(server.get(), busConnected);
+  int status = 1;
+  if (ostrel::Main(probe)) status = QApplication::exec();
+
+  server.reset();
+  ostrel::ui::setWaitCursor(nullptr);
+  ostrel::ui::setProcessPrompter(nullptr);
+  return status;
+}

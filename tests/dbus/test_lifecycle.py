@@ -1,0 +1,64 @@
+"""Objects live until released or until their client leaves; the process ends ~100 ms after
+the last one, and not before."""
+import subprocess
+import sys
+import os
+
+sys.path.insert(0, os.path.dirname(__file__))
+import dbus_harness as h  # noqa: E402
+
+CLIENT_THAT_LEAVES = r"""
+import sys
+sys.path.insert(0, %r)
+import dbus_harness as h
+bus_address = sys.argv[1]
+class FakeBus: address = bus_address; components = set()
+client = h.Client(FakeBus())
+print(client.create_object(), client.create_object(), flush=True)
+# exits without Release: closing the connection must release both objects
+"""
+
+
+def two_objects_released_one_by_one(bus):
+    client = bus.connect()
+    first = client.create_object()
+    second = client.create_object()
+    h.check(first != second and first.startswith("/org/ostrel/OstrelXMLViewer/clsXMLViewerSrv/"),
+            "two objects from one client have their own paths: %s %s" % (first, second))
+    owner = client.name_owner()
+    pid = client.component_pid()
+    h.check(owner is not None, "the component was started by activation")
+
+    client.release(first)
+    h.check(client.call_error(first, h.VIEWER_IFACE, "CheckResultSummary")
+            == "org.freedesktop.DBus.Error.UnknownObject", "a released object is unknown")
+    client.set_property(second, "XSDSchemesDir", "/some/where")
+    h.check(client.get_property(second, "XSDSchemesDir") == "/some/where",
+            "after one release the other object still serves")
+    h.check(client.name_owner() == owner and not h.process_gone(pid),
+            "after one release the process still owns the name")
+
+    client.release(second)
+    h.check(h.wait_until(lambda: client.name_owner() is None, 5.0),
+            "after the last release the name goes within 5 s")
+    h.check(h.wait_until(lambda: h.process_gone(pid), 5.0), "and the process ends")
+    client.close()
+
+
+def objects_go_with_their_client(bus):
+    observer = bus.connect()
+    leaver = subprocess.run(
+        ["/usr/bin/python3", "-c", CLIENT_THAT_LEAVES % os.path.dirname(os.path.abspath(__file__)),
+         bus.address], capture_output=True, text=True, timeout=30, env=bus.environment())
+    paths = leaver.stdout.split()
+    h.check(leaver.returncode == 0 and len(paths) == 2,
+            "a second client created two objects and left: %r %s" % (paths, leaver.stderr[-500:]))
+    h.check(h.wait_until(lambda: observer.name_owner() is None, 5.0),
+            "the objects of a client that left are released and the process ends")
+    observer.close()
+
+
+with h.Bus() as bus:
+    two_objects_released_one_by_one(bus)
+    objects_go_with_their_client(bus)
+h.finish()
