@@ -1,0 +1,456 @@
+#include "engine/clsXMLViewer.h"
+
+#include "schema_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+using schema_test::childNames;
+using schema_test::describeParams;
+using schema_test::import;
+using schema_test::schema;
+using schema_test::SchemaFixture;
+
+const char* kShortString =
+    "<xs:simpleType name=\"S\"><xs:restriction base=\"xs:string\"><xs:maxLength value=\"5\"/>"
+    "</xs:restriction></xs:simpleType>\n";
+
+// Wraps a sequence body into the root element "Root" of type RootType.
+std::string rootWith(const std::string& content, const std::string& more = "") {
+  return schema("<xs:element name=\"Root\" type=\"t:RootType\"/>\n"
+                "<xs:complexType name=\"RootType\">" + content + "</xs:complexType>\n" +
+                kShortString + more);
+}
+
+struct ParamsCase {
+  const char* path;
+  const char* params;
+};
+
+void expectParams(SchemaFixture& f, const std::vector<ParamsCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(describeParams(f.node(c.path)), c.params);
+  }
+}
+
+// Members of a choice of two elements and a sequence of three: the choice keys in their order.
+TEST(SchemaReader, ChoiceKeys) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", rootWith(
+      "<xs:sequence><xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">"
+      "<xs:element name=\"A\" type=\"t:S\"/>"
+      "<xs:element name=\"B\" type=\"t:S\" minOccurs=\"1\" maxOccurs=\"2\"/>"
+      "<xs:sequence><xs:element name=\"C1\" type=\"t:S\"/><xs:element name=\"C2\" type=\"t:S\"/>"
+      "<xs:element name=\"C3\" type=\"t:S\"/></xs:sequence>"
+      "</xs:choice>"
+      "<xs:choice><xs:element name=\"D\" type=\"t:S\"/>"
+      "<xs:sequence><xs:annotation><xs:documentation>Группа</xs:documentation></xs:annotation>"
+      "<xs:sequence><xs:element name=\"E\" type=\"t:S\"/></xs:sequence></xs:sequence>"
+      "</xs:choice></xs:sequence>")));
+  EXPECT_EQ(childNames(f.node("Root")), "A,B,C1,C2,C3,D,E");
+  expectParams(f, {
+      {"Root", "MaxOccurs=\"\"; Required=true; Documentation=\"\""},
+      {"Root/A", "Required=false; Choice=true; SequenceElementInChoice=false; "
+                 "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
+                 "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
+      {"Root/B", "Required=false; Choice=true; SequenceElementInChoice=false; "
+                 "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
+                 "MaxOccurs=\"2\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
+      {"Root/C2", "Required=false; Choice=true; SequenceElementInChoice=true; "
+                  "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
+                  "ChoiceSequenceElementsCount=i:3; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+                  "Documentation=\"\""},
+      // No maxOccurs on the choice, no minOccurs: Choice_Required true; the innermost sequence
+      // counts its children of every kind.
+      {"Root/D", "Required=false; Choice=true; SequenceElementInChoice=false; "
+                 "Choice_Required=true; ChoiceCount=i:2; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+                 "Documentation=\"\""},
+      {"Root/E", "Required=false; Choice=true; SequenceElementInChoice=true; "
+                 "Choice_Required=true; ChoiceCount=i:2; ChoiceSequenceElementsCount=i:1; "
+                 "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
+  });
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
+// "Required" from minOccurs and use, and "MaxOccurs" as written or "" (never "1").
+TEST(SchemaReader, RequiredAndMaxOccurs) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", rootWith(
+      "<xs:sequence>"
+      "<xs:element name=\"Zero\" type=\"t:S\" minOccurs=\"0\"/>"
+      "<xs:element name=\"Absent\" type=\"t:S\"/>"
+      "<xs:element name=\"Two\" type=\"t:S\" minOccurs=\"2\" maxOccurs=\"unbounded\"/>"
+      "<xs:element name=\"NotNumber\" type=\"t:S\" minOccurs=\"x\" maxOccurs=\"5\"/>"
+      "<xs:element name=\"UseOptional\" type=\"t:S\" minOccurs=\"1\" use=\"optional\"/>"
+      "<xs:element name=\"UseRequired\" type=\"t:S\" minOccurs=\"0\" use=\"required\"/>"
+      "<xs:element name=\"Negative\" type=\"t:S\" minOccurs=\"-1\"/>"
+      "</xs:sequence>")));
+  expectParams(f, {
+      {"Root/Zero", "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
+      {"Root/Absent", "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Required=true; Documentation=\"\""},
+      {"Root/Two", "Required=true; MaxOccurs=\"unbounded\"; MaxLen=d:5; DataType=i:8; "
+                   "Documentation=\"\""},
+      {"Root/NotNumber", "MaxOccurs=\"5\"; MaxLen=d:5; DataType=i:8; Required=true; "
+                         "Documentation=\"\""},
+      {"Root/UseOptional", "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+                           "Documentation=\"\""},
+      {"Root/UseRequired", "Required=true; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+                           "Documentation=\"\""},
+      {"Root/Negative", "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+                        "Documentation=\"\""},
+  });
+}
+
+// An extension chain yields the base type's content first, then each extension's, numbered in order.
+TEST(SchemaReader, ExtensionOrder) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", schema(
+      "<xs:element name=\"Root\" type=\"t:Top\"/>"
+      "<xs:complexType name=\"Base\"><xs:sequence><xs:element name=\"B1\" type=\"t:S\"/>"
+      "<xs:element name=\"B2\" type=\"t:S\"/></xs:sequence></xs:complexType>"
+      "<xs:complexType name=\"Mid\"><xs:complexContent><xs:extension base=\"t:Base\">"
+      "<xs:sequence><xs:element name=\"M1\" type=\"t:S\"/></xs:sequence>"
+      "</xs:extension></xs:complexContent></xs:complexType>"
+      "<xs:complexType name=\"Top\"><xs:annotation><xs:documentation>верхний тип</xs:documentation>"
+      "</xs:annotation><xs:complexContent><xs:extension base=\"t:Mid\">"
+      "<xs:sequence><xs:element name=\"T1\" type=\"t:S\"/></xs:sequence>"
+      "<xs:attribute name=\"Attr\" type=\"xs:string\"/>"
+      "</xs:extension></xs:complexContent></xs:complexType>" + std::string(kShortString))));
+  clsTreeNode* root = f.node("Root");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(childNames(root), "B1,B2,M1,T1");
+  std::vector<int32_t> numbers;
+  for (const auto& child : root->Children) numbers.push_back(child.value->lIndex);
+  EXPECT_EQ(root->lIndex, 0);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4}));
+  // An element of complex type without documentation takes its type's.
+  EXPECT_EQ(describeParams(root), "MaxOccurs=\"\"; Required=true; Documentation=\"Верхний тип\"");
+}
+
+// Names: own namespace without prefix, content of an imported type with its prefix, content of
+// an anonymous type without prefix; the register holds each file once.
+TEST(SchemaReader, NamesAndRegister) {
+  SchemaFixture f;
+  f.dir.write("imp.xsd", schema(
+      "<xs:complexType name=\"IT\"><xs:sequence><xs:element name=\"X\" type=\"i:IS\"/>"
+      "</xs:sequence></xs:complexType>"
+      "<xs:simpleType name=\"IS\"><xs:restriction base=\"xs:token\"><xs:length value=\"3\"/>"
+      "</xs:restriction></xs:simpleType>", "i", "urn:i"));
+  f.dir.write("Other.xsd", schema(import("urn:i", "imp.xsd") +
+      "<xs:element name=\"Other\" type=\"i:IT\"/>", "o", "urn:o", "xmlns:i=\"urn:i\""));
+  ASSERT_TRUE(f.read("Root", schema(import("urn:i", "imp.xsd") +
+      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+      "<xs:element name=\"Imp\" type=\"i:IT\"/>"
+      "<xs:element name=\"Anon\"><xs:complexType><xs:sequence><xs:element name=\"Z\" type=\"t:S\"/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name=\"Own\" type=\"t:S\"/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name=\"Second\" type=\"t:S\"/>" + kShortString,
+      "t", "urn:t", "xmlns:i=\"urn:i\"")));
+  EXPECT_EQ(childNames(f.engine.ctnXSDTree.get()), "Root");
+  EXPECT_EQ(childNames(f.node("Root")), "Imp,Anon,Own");
+  EXPECT_EQ(childNames(f.node("Root/Imp")), "i:X");
+  EXPECT_EQ(childNames(f.node("Root/Anon")), "Z");
+  clsTreeNode* x = f.node("Root/Imp/i:X");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->sKeyInParent, "i:X");
+  const Value* invalid = x->param("InvalidSymbols");
+  ASSERT_NE(invalid, nullptr);
+  EXPECT_EQ(std::get<StringList>(*invalid), (StringList{"\r", "\n", "\t"}));
+  EXPECT_EQ(describeParams(x).substr(0, 24), "MaxOccurs=\"\"; Length=d:3");
+
+  ASSERT_TRUE(f.engine.ReadXSD(f.engine.ctnXSDTree, "Other", true));
+  EXPECT_EQ(childNames(f.engine.ctnXSDTree.get()), "Root,Other");
+  EXPECT_EQ(childNames(f.node("Other")), "i:X");
+  // Three files, each registered once: the main schemas under their own prefixes, imp.xsd once.
+  ASSERT_EQ(f.engine.arrXSDFiles.size(), 3u);
+  EXPECT_EQ(f.engine.arrXSDFiles[0].sPrefix, "t");
+  EXPECT_EQ(f.engine.arrXSDFiles[1].sPrefix, "i");
+  EXPECT_EQ(f.engine.arrXSDFiles[2].sPrefix, "o");
+  ASSERT_NE(f.engine.collPrefixByNamespace.find("urn:i"), nullptr);
+  EXPECT_EQ(*f.engine.collPrefixByNamespace.find("urn:i"), "i");
+  EXPECT_EQ(f.engine.FindXSDByPrefix("i").sNamespace, "urn:i");
+  EXPECT_EQ(f.engine.FindXSDByPrefix("xs").ctnXSDDoc, nullptr);
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
+// Numbering runs on from schema to schema: the next root takes the largest number + 1.
+TEST(SchemaReader, NumberingContinues) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", rootWith("<xs:sequence><xs:element name=\"A\" type=\"t:S\"/>"
+                                      "<xs:element name=\"B\" type=\"t:S\"/></xs:sequence>")));
+  ASSERT_TRUE(f.read("Next", schema("<xs:element name=\"Next\" type=\"n:S\"/>"
+                                    "<xs:simpleType name=\"S\"><xs:restriction base=\"xs:string\"/>"
+                                    "</xs:simpleType>", "n", "urn:n")));
+  ASSERT_NE(f.node("Next"), nullptr);
+  EXPECT_EQ(f.node("Root/B")->lIndex, 2);
+  EXPECT_EQ(f.node("Next")->lIndex, 3);
+  EXPECT_EQ(describeParams(f.node("Next")),
+            "MaxOccurs=\"\"; MaxLen=i:255; DataType=i:8; Required=true; Documentation=\"\"");
+}
+
+// A second declaration of a name under one parent is not attached (its number is used up).
+TEST(SchemaReader, DuplicateDeclarationFirstStands) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", rootWith(
+      "<xs:choice><xs:sequence><xs:element name=\"D\" type=\"t:S\"/><xs:element name=\"E1\"/>"
+      "</xs:sequence><xs:sequence><xs:element name=\"d\" type=\"xs:date\"/>"
+      "<xs:element name=\"E2\"/></xs:sequence></xs:choice>")));
+  EXPECT_EQ(childNames(f.node("Root")), "D,E1,E2");
+  EXPECT_EQ(f.node("Root/D")->param("MaxLen") != nullptr, true);
+  EXPECT_EQ(f.node("Root/E2")->lIndex, 4);
+  EXPECT_EQ(f.node("Root/E2")->lIndexAsChild, 3);
+}
+
+// Documentation: known prefixes cut only with the correction on; first letter always upper case.
+TEST(SchemaReader, DocumentationCorrectionFlags) {
+  const std::string text = rootWith(
+      "<xs:sequence><xs:element name=\"G\" type=\"t:S\"><xs:annotation><xs:documentation>"
+      "esad. товар из списка</xs:documentation></xs:annotation></xs:element></xs:sequence>");
+  SchemaFixture on;
+  ASSERT_TRUE(on.read("Root", text, true));
+  EXPECT_EQ(std::get<std::string>(*on.node("Root/G")->param("Documentation")), "Товар из списка");
+  SchemaFixture off;
+  ASSERT_TRUE(off.read("Root", text, false));
+  EXPECT_EQ(std::get<std::string>(*off.node("Root/G")->param("Documentation")),
+            "Esad. товар из списка");
+}
+
+// The correction steps one by one.
+TEST(SchemaReader, CorrectDocumentation) {
+  struct Case {
+    const char* text;
+    const char* corrected;
+  };
+  const Case cases[] = {
+      {"ESAD. товар", "Товар"},
+      {"eSaD. товар", "Товар"},
+      {"гтд и тд. внешний формат: сведения", "Сведения"},
+      {"  ,  текст  ", "Текст"},
+      {"Внешняя ДТС DTSout; x", "DTSout; x"},
+      {"DTSout", ""},
+      {"ESADESAD x", "ESAD x"},
+      {"..", "."},
+      {"", ""},
+      {"ёлка", "Ёлка"},
+  };
+  clsXMLViewer engine;
+  engine.vDscPrefixes = std::vector<std::string>{"ГТД и ТД. Внешний формат", "ESAD", "Внешняя ДТС",
+                                                 "DTSout"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(engine.CorrectDocumentation(c.text), c.corrected);
+  }
+  engine.vDscPrefixes.reset();
+  EXPECT_EQ(engine.CorrectDocumentation("esad. товар"), "Esad. товар");
+}
+
+// A title already read is not read again: true, one root, no file touched.
+TEST(SchemaReader, ReadTwice) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", rootWith("<xs:sequence><xs:element name=\"A\" type=\"t:S\"/>"
+                                      "</xs:sequence>")));
+  f.dir.write("Root.xsd", "not xml at all");
+  EXPECT_TRUE(f.engine.ReadXSD(f.engine.ctnXSDTree, "Root", true));
+  EXPECT_EQ(f.engine.ctnXSDTree->Children.count(), 1u);
+  EXPECT_EQ(f.engine.arrXSDFiles.size(), 1u);
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
+// Failures without a message: missing file, no own prefix, a file that does not parse.
+TEST(SchemaReader, QuietFailures) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Missing", ""},
+      {"DefaultNamespace",
+       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"urn:t\" "
+       "targetNamespace=\"urn:t\"><xs:element name=\"DefaultNamespace\" type=\"xs:string\"/>"
+       "</xs:schema>"},
+      {"Broken", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:t=\"urn:t\">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemaFixture f;
+    if (!c.text.empty()) f.dir.write(std::string(c.name) + ".xsd", c.text);
+    EXPECT_FALSE(f.engine.ReadXSD(f.engine.ctnXSDTree, c.name, true));
+    EXPECT_EQ(f.engine.ctnXSDTree->Children.count(), 0u);
+    EXPECT_TRUE(f.prompter.messages().empty());
+  }
+}
+
+// A missing import is reported and the read goes on; its types stay unresolved (leaves).
+TEST(SchemaReader, MissingImport) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", schema(import("urn:m", "missing.xsd") +
+      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+      "<xs:element name=\"M\" type=\"m:T\"/><xs:element name=\"A\" type=\"t:S\"/>"
+      "</xs:sequence></xs:complexType></xs:element>" + kShortString,
+      "t", "urn:t", "xmlns:m=\"urn:m\"")));
+  ASSERT_EQ(f.prompter.messages().size(), 1u);
+  EXPECT_EQ(f.prompter.messages()[0].text, "Ошибка! Не найден файл " + f.dir.path() + "missing.xsd");
+  EXPECT_EQ(f.prompter.messages()[0].icon, ui::Icon::Warning);
+  EXPECT_EQ(childNames(f.node("Root")), "M,A");
+  EXPECT_EQ(describeParams(f.node("Root/M")),
+            "MaxOccurs=\"\"; DataType=i:8; Required=true; Documentation=\"\"");
+}
+
+// An unknown built-in type is reported once per element and read as a string.
+TEST(SchemaReader, UnknownBuiltInType) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", rootWith(
+      "<xs:sequence><xs:element name=\"U1\" type=\"t:W\"/><xs:element name=\"U2\" type=\"t:W\"/>"
+      "</xs:sequence>",
+      "<xs:simpleType name=\"W\"><xs:restriction base=\"xs:weird\"/></xs:simpleType>")));
+  EXPECT_EQ(f.prompter.texts(),
+            (std::vector<std::string>{"Нераспознан тип: xs:weird", "Нераспознан тип: xs:weird"}));
+  EXPECT_EQ(f.prompter.messages()[0].icon, ui::Icon::Error);
+  EXPECT_EQ(describeParams(f.node("Root/U1")),
+            "MaxOccurs=\"\"; DataType=i:8; Required=true; Documentation=\"\"");
+}
+
+// Recursive types (direct, mutual, through an extension, through an element reference) end: the
+// repeated type's element has no children, and the rest of the schema is read.
+TEST(SchemaReader, RecursiveTypesEnd) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", schema(
+      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+      "<xs:element name=\"Item\" type=\"t:Node\"/>"
+      "<xs:element name=\"Pair\" type=\"t:A\"/>"
+      "<xs:element name=\"Self\" type=\"t:X\"/>"
+      "<xs:element ref=\"t:Root\" minOccurs=\"0\"/>"
+      "<xs:element name=\"Tail\" type=\"t:S\"/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:complexType name=\"Node\"><xs:sequence><xs:element name=\"Name\" type=\"t:S\"/>"
+      "<xs:element name=\"Child\" type=\"t:Node\" minOccurs=\"0\"/></xs:sequence></xs:complexType>"
+      "<xs:complexType name=\"A\"><xs:sequence><xs:element name=\"b\" type=\"t:B\"/>"
+      "</xs:sequence></xs:complexType>"
+      "<xs:complexType name=\"B\"><xs:sequence><xs:element name=\"a\" type=\"t:A\"/>"
+      "</xs:sequence></xs:complexType>"
+      "<xs:complexType name=\"X\"><xs:complexContent><xs:extension base=\"t:X\"><xs:sequence>"
+      "<xs:element name=\"x1\" type=\"t:S\"/></xs:sequence></xs:extension></xs:complexContent>"
+      "</xs:complexType>" + std::string(kShortString))));
+  EXPECT_EQ(childNames(f.node("Root")), "Item,Pair,Self,Root,Tail");
+  EXPECT_EQ(childNames(f.node("Root/Item")), "Name,Child");
+  EXPECT_EQ(childNames(f.node("Root/Item/Child")), "");
+  EXPECT_EQ(childNames(f.node("Root/Pair/b")), "a");
+  EXPECT_EQ(childNames(f.node("Root/Pair/b/a")), "");
+  EXPECT_EQ(childNames(f.node("Root/Self")), "x1");
+  EXPECT_EQ(childNames(f.node("Root/Root")), "");
+  EXPECT_EQ(describeParams(f.node("Root/Root")),
+            "Required=false; MaxOccurs=\"\"; Documentation=\"\"");
+  EXPECT_EQ(describeParams(f.node("Root/Item/Child")),
+            "Required=false; MaxOccurs=\"\"; Documentation=\"\"");
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
+// A long chain of distinct nested types ends at the depth bound.
+TEST(SchemaReader, DeepNestingIsBounded) {
+  std::string body = "<xs:element name=\"Root\" type=\"t:T0\"/>";
+  const int levels = 400;
+  for (int i = 0; i < levels; ++i)
+    body += "<xs:complexType name=\"T" + std::to_string(i) + "\"><xs:sequence><xs:element name=\"E" +
+            std::to_string(i) + "\" type=\"t:T" + std::to_string(i + 1) + "\"/></xs:sequence>" +
+            "</xs:complexType>";
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", schema(body)));
+  int depth = 0;
+  for (const clsTreeNode* n = f.node("Root"); !n->Children.empty(); n = n->Children.item(1).get())
+    ++depth;
+  EXPECT_EQ(depth, 256);
+}
+
+// A circle of simple-type restrictions ends; each type's facets are read once.
+TEST(SchemaReader, CircularSimpleTypesEnd) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", rootWith(
+      "<xs:sequence><xs:element name=\"C\" type=\"t:S1\"/></xs:sequence>",
+      "<xs:simpleType name=\"S1\"><xs:restriction base=\"t:S2\"><xs:maxLength value=\"7\"/>"
+      "</xs:restriction></xs:simpleType>"
+      "<xs:simpleType name=\"S2\"><xs:restriction base=\"t:S1\"><xs:minLength value=\"1\"/>"
+      "<xs:maxLength value=\"9\"/></xs:restriction></xs:simpleType>")));
+  EXPECT_EQ(describeParams(f.node("Root/C")),
+            "MaxOccurs=\"\"; MaxLen=d:7; MinLen=d:1; DataType=i:8; Required=true; "
+            "Documentation=\"\"");
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
+// Circular imports and a file that imports itself end, in either order of the declarations.
+TEST(SchemaReader, CircularImportsEnd) {
+  const std::string imported = schema(
+      import("urn:i", "imp.xsd") + import("urn:t", "Root.xsd") +
+      "<xs:complexType name=\"IT\"><xs:sequence><xs:element name=\"X\" type=\"t:S\"/>"
+      "</xs:sequence></xs:complexType>", "i", "urn:i", "xmlns:t=\"urn:t\"");
+  const std::string body = import("urn:i", "imp.xsd") +
+      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+      "<xs:element name=\"I\" type=\"i:IT\"/></xs:sequence></xs:complexType></xs:element>" +
+      kShortString;
+  const std::string ownFirst = schema(body, "t", "urn:t", "xmlns:i=\"urn:i\"");
+  const std::string importFirst =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:i=\"urn:i\" "
+      "xmlns:t=\"urn:t\" targetNamespace=\"urn:t\">" + body + "</xs:schema>";
+  for (const std::string& text : {ownFirst, importFirst}) {
+    SCOPED_TRACE(text.substr(0, 120));
+    SchemaFixture f;
+    f.dir.write("imp.xsd", imported);
+    ASSERT_TRUE(f.read("Root", text));
+    EXPECT_EQ(childNames(f.node("Root/I")), "i:X");
+    EXPECT_EQ(describeParams(f.node("Root/I/i:X")),
+              "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Required=true; Documentation=\"\"");
+    EXPECT_EQ(f.engine.arrXSDFiles.size(), text == ownFirst ? 2u : 3u);
+    EXPECT_TRUE(f.prompter.messages().empty());
+  }
+}
+
+// Element references: resolved to the global declaration of the prefix's file, with the
+// reference's occurrence data; an unresolved reference adds no node.
+TEST(SchemaReader, ElementReferences) {
+  SchemaFixture f;
+  f.dir.write("imp.xsd", schema(
+      "<xs:element name=\"G\"><xs:annotation><xs:documentation>глобальный</xs:documentation>"
+      "</xs:annotation><xs:complexType><xs:sequence><xs:element name=\"Y\" type=\"i:IS\"/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:simpleType name=\"IS\"><xs:restriction base=\"xs:string\"><xs:maxLength value=\"4\"/>"
+      "</xs:restriction></xs:simpleType>", "i", "urn:i"));
+  ASSERT_TRUE(f.read("Root", schema(import("urn:i", "imp.xsd") +
+      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+      "<xs:element ref=\"i:G\" minOccurs=\"0\" maxOccurs=\"3\"/>"
+      "<xs:element ref=\"t:L\"/>"
+      "<xs:element ref=\"t:Nowhere\"/>"
+      "<xs:element ref=\"zz:Nowhere\"/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name=\"L\" type=\"t:S\"/>" + kShortString, "t", "urn:t", "xmlns:i=\"urn:i\"")));
+  EXPECT_EQ(childNames(f.node("Root")), "i:G,L");
+  EXPECT_EQ(describeParams(f.node("Root/i:G")),
+            "Required=false; MaxOccurs=\"3\"; Documentation=\"Глобальный\"");
+  EXPECT_EQ(childNames(f.node("Root/i:G")), "i:Y");
+  EXPECT_EQ(describeParams(f.node("Root/i:G/i:Y")),
+            "MaxOccurs=\"\"; MaxLen=d:4; DataType=i:8; Required=true; Documentation=\"\"");
+  EXPECT_EQ(describeParams(f.node("Root/L")),
+            "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Required=true; Documentation=\"\"");
+  EXPECT_EQ(f.node("Root/L")->lIndex, 3);
+}
+
+// An extension whose base names no complex type, and a schema without a global element, add no node.
+TEST(SchemaReader, NamelessDeclarationsAddNoNode) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", schema(
+      "<xs:element name=\"Root\" type=\"t:E\"/>"
+      "<xs:complexType name=\"E\"><xs:complexContent><xs:extension base=\"t:S\"><xs:sequence>"
+      "<xs:element name=\"Own\" type=\"t:S\"/></xs:sequence></xs:extension></xs:complexContent>"
+      "</xs:complexType>" + std::string(kShortString))));
+  EXPECT_EQ(childNames(f.node("Root")), "Own");
+  EXPECT_TRUE(f.read("Empty", schema(kShortString)));
+  EXPECT_EQ(childNames(f.engine.ctnXSDTree.get()), "Root");
+}
+
+}  // namespace
+}  // namespace ostrel
