@@ -27,6 +27,7 @@ struct DocumentState {
   std::unordered_set<_xmlNode*> ownedSet;
   std::vector<xmlNsPtr> looseNamespaces;  // namespaces of attributes created without an element
   bool hadDeclaration = false;            // the loaded text began with an XML declaration
+  std::string declaredEncoding;           // the encoding that declaration named, if any
 };
 
 namespace {
@@ -817,16 +818,17 @@ void Document::reset() {
   }
 }
 
-bool Document::adopt(_xmlDoc* parsed, bool hadDeclaration) {
+bool Document::adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding) {
   release();
   m_doc = parsed;
   auto* state = new DocumentState();
   state->hadDeclaration = hadDeclaration;
+  state->declaredEncoding = declaredEncoding;
   m_doc->_private = state;
   return true;
 }
 
-bool Document::parse(std::string_view bytes, const std::string& url) {
+bool Document::parse(std::string_view bytes, const std::string& url, bool text) {
   m_parseError = {};
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     m_parseError.errorCode = -EFBIG;
@@ -850,8 +852,9 @@ bool Document::parse(std::string_view bytes, const std::string& url) {
     QuietGenericErrors quiet;
     xmlParserCtxtPtr previous = t_activeContext;
     t_activeContext = ctxt;
+    // A text is UTF-8 whatever its declaration says; a file is decoded as it declares.
     parsed = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                               url.empty() ? nullptr : url.c_str(), nullptr, kParseOptions);
+                               url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr, kParseOptions);
     t_activeContext = previous;
   }
   bool wellFormed = ctxt->wellFormed != 0 && parsed != nullptr && !capture.haveError;
@@ -874,7 +877,15 @@ bool Document::parse(std::string_view bytes, const std::string& url) {
   }
   xmlFreeParserCtxt(ctxt);
   dropBlankText(reinterpret_cast<xmlNodePtr>(parsed), false);
-  return adopt(parsed, startsWithDeclaration(bytes));
+  bool hadDeclaration = startsWithDeclaration(bytes);
+  std::string declaredEncoding;
+  if (hadDeclaration && text) {
+    std::string_view head = bytes.substr(0, bytes.find("?>"));
+    declaredEncoding = pseudoAttribute(head, "encoding");
+  } else if (hadDeclaration) {
+    declaredEncoding = fromXmlChars(parsed->encoding);
+  }
+  return adopt(parsed, hadDeclaration, declaredEncoding);
 }
 
 bool Document::load(const std::string& path) {
@@ -920,10 +931,10 @@ bool Document::load(const std::string& path) {
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);
-  return parse(bytes, path);
+  return parse(bytes, path, false);
 }
 
-bool Document::loadXML(std::string_view text) { return parse(text, std::string()); }
+bool Document::loadXML(std::string_view text) { return parse(text, std::string(), true); }
 
 bool Document::save(const std::string& path) {
   m_lastErrno = 0;
@@ -954,7 +965,7 @@ bool Document::save(const std::string& path) {
     encoding = pseudoAttribute(fromXmlChars(declaration->content), "encoding");
   } else if (state != nullptr && state->hadDeclaration) {
     writeDeclaration = true;
-    encoding = fromXmlChars(m_doc->encoding);
+    encoding = state->declaredEncoding;
   }
   if (encoding.empty()) {
     encoding = "UTF-8";

@@ -118,6 +118,7 @@ public:
   Document& operator=(const Document&) = delete;
 
   // Replace the current tree; false with parseError() set when the input does not load.
+  // A file is decoded as its BOM or declaration says; a text is always UTF-8.
   bool load(const std::string& path);
   bool loadXML(std::string_view text);
   // False with lastError() set when the file cannot be written; the old file stays intact.
@@ -142,8 +143,8 @@ public:
 private:
   void reset();
   void release();
-  bool adopt(_xmlDoc* parsed, bool hadDeclaration);
-  bool parse(std::string_view bytes, const std::string& url);
+  bool adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding);
+  bool parse(std::string_view bytes, const std::string& url, bool text);
   _xmlDoc* m_doc = nullptr;
   ParseError m_parseError;
   int m_lastErrno = 0;

@@ -224,6 +224,19 @@ TEST(Dom, LoadedEncodingIsKept) {
   EXPECT_EQ(readFile(dir.file("out.xml")), bytes);
 }
 
+// A text is UTF-8 whatever its declaration names; saving writes the declared encoding.
+TEST(Dom, TextDeclarationNamesSaveEncoding) {
+  TempDir dir;
+  Document doc;
+  ASSERT_TRUE(doc.loadXML("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>Жук</r>"));
+  EXPECT_EQ(doc.documentElement().text(), "Жук");
+  ASSERT_TRUE(doc.save(dir.file("t.xml")));
+  EXPECT_EQ(readFile(dir.file("t.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
+  Document bom;
+  ASSERT_TRUE(bom.loadXML("\xEF\xBB\xBF<r>Жук</r>"));
+  EXPECT_EQ(bom.documentElement().text(), "Жук");
+}
+
 // Save replaces the target through a temporary file; a failed save leaves the old file whole.
 TEST(Dom, SaveIsAtomic) {
   TempDir dir;

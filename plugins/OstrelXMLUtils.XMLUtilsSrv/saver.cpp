@@ -1,0 +1,188 @@
+// OstrelXMLUtils.XMLUtilsSrv: writes an XML text to a file, UTF-8 with a declaration, replacing
+// the file atomically. A text that is not well-formed XML is refused and nothing is written.
+
+#include "platform/activation/plugin_abi.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void ignoreStructured(void*, xmlErrorPtr) {}
+void ignoreGeneric(void*, const char*, ...) {}
+
+// Whether the UTF-8 text is a well-formed document; no external entity or DTD is read.
+bool isWellFormed(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+    return false;
+  }
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt == nullptr) {
+    return false;
+  }
+  ctxt->sax->serror = ignoreStructured;
+  ctxt->sax->initialized = XML_SAX2_MAGIC;
+  ctxt->vctxt.error = ignoreGeneric;
+  ctxt->vctxt.warning = ignoreGeneric;
+  xmlGenericErrorFunc previous = xmlGenericError;
+  void* previousContext = xmlGenericErrorContext;
+  xmlSetGenericErrorFunc(nullptr, ignoreGeneric);
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  xmlSetGenericErrorFunc(previousContext, previous);
+  bool ok = doc != nullptr && ctxt->wellFormed != 0;
+  if (doc != nullptr) {
+    xmlFreeDoc(doc);
+  }
+  xmlFreeParserCtxt(ctxt);
+  return ok;
+}
+
+// The text without a byte order mark and without a declaration of its own.
+std::string_view body(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);
+  }
+  if (text.substr(0, 5) == "<?xml" && text.size() > 5 &&
+      (text[5] == ' ' || text[5] == '\t' || text[5] == '\r' || text[5] == '\n')) {
+    std::size_t end = text.find("?>");
+    if (end != std::string_view::npos) {
+      text.remove_prefix(end + 2);
+      while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) {
+        text.remove_prefix(1);
+      }
+    }
+  }
+  return text;
+}
+
+void raise(OstrelCallError* error, int err, const std::string& path) {
+  if (error == nullptr) {
+    return;
+  }
+  error->number = 0;
+  error->system_errno = err;
+  std::snprintf(error->description, sizeof error->description, "%s: %s", path.c_str(), std::strerror(err));
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Writes the bytes beside the target, flushes them, then renames over the target.
+bool writeAtomically(const std::string& path, const std::string& bytes, OstrelCallError* error) {
+  std::string folder = ".";
+  std::string name = path;
+  if (std::size_t slash = path.rfind('/'); slash != std::string::npos) {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+  if (name.empty()) {
+    raise(error, EISDIR, path);
+    return false;
+  }
+  std::string pattern = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back('\0');
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    raise(error, errno, path);
+    return false;
+  }
+  auto abandon = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.data());
+    raise(error, err, path);
+    return false;
+  };
+  struct stat existing {};
+  mode_t mode = 0;
+  if (::stat(path.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) {
+      return abandon(EISDIR);
+    }
+    mode = existing.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
+    return abandon(errno);
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temp.data());
+    raise(error, err, path);
+    return false;
+  }
+  if (::rename(temp.data(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.data());
+    raise(error, err, path);
+    return false;
+  }
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+int saveXMLString(const char* xml, size_t xmlLength, const char* path, OstrelCallError* error) {
+  if (error != nullptr) {
+    error->number = 0;
+    error->system_errno = 0;
+    error->description[0] = '\0';
+  }
+  try {
+    if (xml == nullptr || path == nullptr || path[0] == '\0') {
+      return 0;
+    }
+    std::string_view text(xml, xmlLength);
+    if (!isWellFormed(text)) {
+      return 0;
+    }
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    bytes += body(text);
+    return writeAtomically(path, bytes, error) ? 1 : 0;
+  } catch (...) {
+    raise(error, ENOMEM, path != nullptr ? path : "");
+    return 0;
+  }
+}
+
+const OstrelPluginInterface kInterface = {
+    OSTREL_PLUGIN_ABI_VERSION,
+    sizeof(OstrelPluginInterface),
+    "OstrelXMLUtils.XMLUtilsSrv",
+    saveXMLString,
+    nullptr,
+};
+
+}  // namespace
+
+extern "C" const OstrelPluginInterface* ostrel_plugin_entry(void) { return &kInterface; }
