@@ -26,9 +26,9 @@ EVENTS_IFACE = "org.ostrel.IXMLViewerEvents"
 PROPS_IFACE = "org.freedesktop.DBus.Properties"
 CALL_TIMEOUT_MS = 20000
 
-BINARY_DIR = os.environ.get("OSTREL_BINARY_DIR") or os.path.join(
-    os.path.dirname(__file__), "..", "..", "build")
-SOURCE_DIR = os.environ.get("OSTREL_SOURCE_DIR") or os.path.join(os.path.dirname(__file__), "..", "..")
+BINARY_DIR = os.path.abspath(os.environ.get("OSTREL_BINARY_DIR") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build"))
+SOURCE_DIR = os.path.abspath(os.environ.get("OSTREL_SOURCE_DIR") or os.path.join(os.path.dirname(__file__), "..", ".."))
 COMPONENT = os.path.join(BINARY_DIR, "bin", "OstrelXMLViewer")
 SESSION_CONF = os.path.join(BINARY_DIR, "dbus", "session.conf")
 
