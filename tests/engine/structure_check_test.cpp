@@ -250,3 +250,180 @@ TEST(StructureCheck, EmptyRequiredElement) {
 
 }  // namespace
 }  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+using namespace ostrel::testing;
+
+// A small schema in the documents' form: own prefix, named simple types, a required choice of
+// an element and a sequence, a complex element with a required child.
+constexpr const char* kDocSchema = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:d="urn:ostrel:test:doc" targetNamespace="urn:ostrel:test:doc" elementFormDefault="qualified">
+  <xs:element name="Doc" type="d:DocType">
+    <xs:annotation><xs:documentation>Документ.</xs:documentation></xs:annotation>
+  </xs:element>
+  <xs:complexType name="DocType">
+    <xs:sequence>
+      <xs:element name="A" type="d:Str5">
+        <xs:annotation><xs:documentation>Элемент А</xs:documentation></xs:annotation>
+      </xs:element>
+      <xs:element name="B" type="d:Int" maxOccurs="2">
+        <xs:annotation><xs:documentation>Число Б</xs:documentation></xs:annotation>
+      </xs:element>
+      <xs:choice>
+        <xs:element name="X" type="d:Str5">
+          <xs:annotation><xs:documentation>Икс</xs:documentation></xs:annotation>
+        </xs:element>
+        <xs:sequence>
+          <xs:element name="Y" type="d:Str5">
+            <xs:annotation><xs:documentation>Игрек</xs:documentation></xs:annotation>
+          </xs:element>
+          <xs:element name="Z" type="d:Str5">
+            <xs:annotation><xs:documentation>Зет</xs:documentation></xs:annotation>
+          </xs:element>
+        </xs:sequence>
+      </xs:choice>
+      <xs:element name="G">
+        <xs:annotation><xs:documentation>Группа</xs:documentation></xs:annotation>
+        <xs:complexType>
+          <xs:sequence>
+            <xs:element name="H" type="d:Str5">
+              <xs:annotation><xs:documentation>Аш</xs:documentation></xs:annotation>
+            </xs:element>
+          </xs:sequence>
+        </xs:complexType>
+      </xs:element>
+    </xs:sequence>
+  </xs:complexType>
+  <xs:simpleType name="Str5">
+    <xs:restriction base="xs:token"><xs:maxLength value="5"/></xs:restriction>
+  </xs:simpleType>
+  <xs:simpleType name="Int">
+    <xs:restriction base="xs:int"/>
+  </xs:simpleType>
+</xs:schema>
+)";
+
+struct EndToEnd {
+  TempDir dir;
+  clsXMLViewer engine;
+  EndToEnd() {
+    dir.write("Doc.xsd", kDocSchema);
+    engine.sSchemesDir = dir.path();
+    EXPECT_TRUE(engine.ReadXSD(engine.ctnXSDTree, "Doc", true));
+  }
+  // Reads one document body inside <Doc xmlns=...> into a fresh tree; its row descriptions.
+  std::vector<std::string> check(const std::string& body) {
+    engine.EraseXMLTree();
+    const std::string file =
+        dir.write("doc.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Doc xmlns=\"urn:ostrel:test:doc\">\n" + body + "\n</Doc>\n");
+    EXPECT_TRUE(engine.ReadXML(file));
+    return rowDescriptions(engine);
+  }
+};
+
+using Rows = std::vector<std::string>;
+
+// Whole checks against a schema read from a file: the exact descriptions, in recording order.
+TEST(CheckEndToEnd, SchemaFromFile) {
+  struct Case {
+    const char* intent;
+    const char* body;
+    Rows rows;
+  };
+  const std::vector<Case> cases = {
+      {"valid", "<A>a</A><B>1</B><X>x</X><G><H>h</H></G>", {"Ошибок не обнаружено"}},
+      {"valid with the sequence and the group", "<A>a</A><B>1</B><B>2</B><Y>y</Y><Z>z</Z><G><H>h</H></G>",
+       {"Ошибок не обнаружено"}},
+      {"out of order: the cursor waits on A, so later required elements are missing too",
+       "<B>1</B><A>a</A><X>x</X><G><H>h</H></G>",
+       {"В узле <Документ> отсутствует обязательный элемент <Элемент А>",
+        "В узле <Документ> отсутствует обязательный элемент по списку выбора: <Икс>; <Зет>",
+        "В узле <Документ> отсутствует обязательный элемент <Группа>"}},
+      {"three of at most two",
+       "<A>a</A><B>1</B><B>2</B><B>3</B><X>x</X><G><H>h</H></G>",
+       {"В узле <Документ> превышено допустимое число вхождений - 2- для элемента <Число Б>"}},
+      {"no alternative", "<A>a</A><B>1</B><G><H>h</H></G>",
+       {"В узле <Документ> отсутствует обязательный элемент по списку выбора: <Икс>; <Зет>"}},
+      {"both alternatives", "<A>a</A><B>1</B><X>x</X><Y>y</Y><G><H>h</H></G>",
+       {"В узле <Документ> присутствует более, чем один элемент по списку выбора: <Икс>; <Зет>"}},
+      {"letter case", "<a>a</a><B>1</B><X>x</X><G><H>h</H></G>",
+       {"В узле <Документ> отсутствует обязательный элемент <Элемент А>",
+        "В узле <Документ> отсутствует обязательный элемент <Число Б>",
+        "В узле <Документ> отсутствует обязательный элемент по списку выбора: <Икс>; <Зет>",
+        "В узле <Документ> отсутствует обязательный элемент <Группа>"}},
+      {"unrecognised", "<A>a</A><Q/><B>1</B><X>x</X><G><H>h</H></G>",
+       {"В узле <Документ> обнаружен нераспознанный элемент <Q>"}},
+      {"values", "<A> a</A><B>1.5</B><X>abcdef</X><G><H>h</H></G>",
+       {"Для элемента <Элемент А> введено неверное значение -  a\r\nВ начале строки не должно быть пробелов",
+        "Для элемента <Число Б> введено неверное значение - 1.5\r\nТребуется целочисленное значение",
+        "Для элемента <Икс> введено неверное значение - abcdef\r\nДлина строки не должна превышать 5 символ(ов)"}},
+      {"value bound", "<A>a</A><B>2147483648</B><X>x</X><G><H>h</H></G>",
+       {"Для элемента <Число Б> введено неверное значение - 2147483648\r\nДопустимы числа, не превышающие 2147483647"}},
+      {"structure and value on one element", "<A>a</A><B>1</B><X>x</X><G/>",
+       {"В узле <Группа> отсутствует обязательный элемент <Аш>",
+        "Для элемента <Группа> введено неверное значение - \r\nПустое значение не допускается"}},
+  };
+  EndToEnd e;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    EXPECT_EQ(e.check(c.body), c.rows);
+  }
+}
+
+// Row fields of a whole check: document caption, order numbers, nodes, node results.
+TEST(CheckEndToEnd, RowFields) {
+  EndToEnd e;
+  e.check("<A>a</A><B>x</B><G/>");
+  const auto& rows = e.engine.CheckResults();
+  ASSERT_EQ(rows.size(), 4u);
+  clsTreeNode* doc = e.engine.ctnXMLTree->Children.item(1).get();
+  clsTreeNode* b = doc->Children.item(2).get();
+  clsTreeNode* g = doc->Children.item(3).get();
+  // Bottom-up: B's value, G's structure and value, then the root's missing choice.
+  EXPECT_EQ(rows[0].index, b->lIndex);
+  EXPECT_EQ(rows[0].text, "Введено неверное значение - x\r\nТребуется целочисленное значение");
+  EXPECT_EQ(rows[0].errNode, "B\r\nЧисло Б");
+  EXPECT_EQ(rows[0].parentNode, "");
+  EXPECT_EQ(rows[1].index, g->lIndex);
+  EXPECT_EQ(rows[1].text, "Отсутствует обязательный элемент");
+  EXPECT_EQ(rows[1].errNode, "H\r\nАш");
+  EXPECT_EQ(rows[1].parentNode, "G\r\nГруппа");
+  EXPECT_EQ(rows[2].index, g->lIndex);
+  EXPECT_EQ(rows[3].index, doc->lIndex);
+  EXPECT_EQ(rows[3].text, "Отсутствует обязательный элемент по списку выбора");
+  EXPECT_EQ(rows[3].errNode, "<Икс>; <Зет>");
+  EXPECT_EQ(rows[3].parentNode, "Doc\r\nДокумент");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].order, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(rows[i].doc, "Doc\r\nДокумент");
+  }
+  EXPECT_EQ(textParam(*g, "CheckNodeResult_Str"), rows[2].dsc);
+  EXPECT_EQ(textParam(*doc, "CheckNodeResult_Str"), rows[3].dsc);
+  EXPECT_EQ(textParam(*doc->Children.item(1), "CheckNodeResult_Str"), "");
+  EXPECT_FALSE(e.engine.CheckResult_Bool());
+  EXPECT_TRUE(e.engine.CheckResultIsValidForAllDocs());
+  // Restrictions of the token type reached the document node.
+  EXPECT_EQ(e.engine.GetRestrictionsInfoString(*doc->Children.item(1)),
+            "Строка. Обязательный элемент. Знаков не более 5. Недопустимы пробелы в начале. "
+            "Недопустимы пробелы в конце. Недопустимы сдвоенные пробелы в середине. "
+            "Недопустимый cимвол(0)=код 13. Недопустимый cимвол(1)=код 10. Недопустимый cимвол(2)=код 9");
+}
+
+// A document whose root is no schema root: exactly one row; a second, valid document adds its own.
+TEST(CheckEndToEnd, DocumentWithoutSchemaThenValid) {
+  EndToEnd e;
+  e.engine.EraseXMLTree();
+  ASSERT_TRUE(e.engine.ReadXML(e.dir.write("other.xml", "<Other><A>1</A></Other>")));
+  ASSERT_TRUE(e.engine.ReadXML(e.dir.write("doc.xml", "<Doc xmlns=\"urn:ostrel:test:doc\"><A>a</A><B>1</B><X>x</X><G><H>h</H></G></Doc>")));
+  EXPECT_EQ(rowDescriptions(e.engine), (Rows{"Не найдена схема для документа Other", "Ошибок не обнаружено"}));
+  EXPECT_EQ(e.engine.CheckResults()[0].doc, "Other");
+  EXPECT_EQ(e.engine.CheckResults()[1].doc, "Doc\r\nДокумент");
+  EXPECT_EQ(e.engine.CheckResults()[1].index, e.engine.ctnXMLTree->Children.item(2)->lIndex);
+  EXPECT_TRUE(e.engine.CheckResult_Bool());
+  EXPECT_FALSE(e.engine.CheckResultIsValidForAllDocs());
+}
+
+}  // namespace
+}  // namespace ostrel
