@@ -1,0 +1,196 @@
+#include "services/xml_document_services.h"
+
+#include "platform/activation/activation.h"
+#include "platform/ui/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel {
+namespace {
+
+const std::string kBuiltPlugins = std::string(OSTREL_BINARY_DIR) + "/lib/ostrel/plugins";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// A fresh folder, a recording prompter and a known saver state per test.
+class XmlDocumentServices : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ostrel-xmlsvc-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    m_dir = made;
+    ::mkdir((m_dir + "/plugins-none").c_str(), 0755);
+    ResetXMLUtilsSrvFailed();
+    ClearCallError();
+  }
+  void TearDown() override {
+    activation::setPluginSearchPath(std::nullopt);
+    ResetXMLUtilsSrvFailed();
+    std::string command = "rm -rf '" + m_dir + "'";
+    if (std::system(command.c_str()) != 0) {
+    }
+  }
+  void withSaver() { activation::setPluginSearchPath(std::vector<std::string>{kBuiltPlugins}); }
+  void withoutSaver() { activation::setPluginSearchPath(std::vector<std::string>{noPlugins()}); }
+  std::string noPlugins() const { return m_dir + "/plugins-none"; }
+  std::string file(const std::string& name) const { return m_dir + "/" + name; }
+  std::string creationMessage() const {
+    return "Ошибка 429 при вызове функции создания объекта OstrelXMLUtils.XMLUtilsSrv: Не удается создать "
+           "объект OstrelXMLUtils.XMLUtilsSrv: модуль OstrelXMLUtils.XMLUtilsSrv.so не найден в папках "
+           "модулей (" + noPlugins() + ")";
+  }
+
+  std::string m_dir;
+  ui::RecordingPrompter m_prompter;
+  ui::ScopedPrompter m_scope{m_prompter};
+};
+
+// With the saver plugin the text is written by it, UTF-8 with a declaration, silently.
+TEST_F(XmlDocumentServices, SavesThroughThePlugin) {
+  withSaver();
+  ASSERT_TRUE(SaveXMLStringAsFile("<r a='1'><b></b>Жук</r>", file("a.xml"), "windows-1251"));
+  EXPECT_EQ(readFile(file("a.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a='1'><b></b>Жук</r>");
+  EXPECT_TRUE(m_prompter.texts().empty());
+  EXPECT_FALSE(XMLUtilsSrvFailed());
+}
+
+// Without a saver the first save shows the creation message once; later saves use the DOM silently.
+TEST_F(XmlDocumentServices, WithoutSaverFirstSaveShowsCreationOnce) {
+  withoutSaver();
+  ASSERT_TRUE(SaveXMLStringAsFile("<r>Жук</r>", file("1.xml"), "UTF-8"));
+  ASSERT_EQ(m_prompter.messages().size(), 1u);
+  EXPECT_EQ(m_prompter.messages()[0].text, creationMessage());
+  EXPECT_EQ(m_prompter.messages()[0].icon, ui::Icon::Error);
+  EXPECT_TRUE(XMLUtilsSrvFailed());
+  EXPECT_EQ(readFile(file("1.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>Жук</r>\n");
+
+  // Even with the plugin back, no further attempt is made in this process.
+  withSaver();
+  ASSERT_TRUE(SaveXMLStringAsFile("<r>Жук</r>", file("2.xml"), "windows-1251"));
+  EXPECT_EQ(m_prompter.messages().size(), 1u);
+  EXPECT_EQ(readFile(file("2.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
+  std::unique_ptr<XMLUtilsSrv> saver;
+  EXPECT_FALSE(GetXMLUtilsSrv(saver));
+  EXPECT_EQ(saver, nullptr);
+}
+
+// A text that is not well-formed: the saver refuses, the DOM reports code and reason, no file.
+TEST_F(XmlDocumentServices, MalformedTextIsReported) {
+  struct Case {
+    const char* name;
+    bool saver;
+    std::size_t messages;
+  } cases[] = {{"with saver", true, 1}, {"without saver", false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetXMLUtilsSrvFailed();
+    m_prompter.clear();
+    if (c.saver) {
+      withSaver();
+    } else {
+      withoutSaver();
+    }
+    EXPECT_FALSE(SaveXMLStringAsFile("<a><b></a>", file("bad.xml"), "UTF-8"));
+    EXPECT_FALSE(exists(file("bad.xml")));
+    ASSERT_EQ(m_prompter.messages().size(), c.messages);
+    EXPECT_EQ(m_prompter.messages().back().text,
+              "Ошибка 76 при вызове функции DOMDocument.loadXML: Opening and ending tag mismatch: b line 1 and a");
+  }
+}
+
+// A save into a missing folder: the saver's error and then the DOM's are shown, false.
+TEST_F(XmlDocumentServices, FailedWritesAreShown) {
+  std::string path = file("missing/x.xml");
+  withSaver();
+  EXPECT_FALSE(SaveXMLStringAsFile("<r/>", path, "UTF-8"));
+  ASSERT_EQ(m_prompter.messages().size(), 2u);
+  EXPECT_EQ(m_prompter.messages()[0].text, "Ошибка 76 при вызове функции OstrelXMLUtils.XMLUtilsSrv.SaveXMLString: " +
+                                               path + ": No such file or directory");
+  EXPECT_EQ(m_prompter.messages()[1].text, "Ошибка 76 при вызове функции DOMDocument.save: Путь не найден.");
+  EXPECT_TRUE(CheckCallError("unused"));
+}
+
+// SaveXMLFragment: an empty text writes nothing; otherwise folder + name + ".XML", wrapped on request.
+TEST_F(XmlDocumentServices, SaveXMLFragmentEdges) {
+  withSaver();
+  std::string folder = m_dir + "/";
+  EXPECT_EQ(SaveXMLFragment("", folder, "Empty", false), "");
+  EXPECT_FALSE(exists(folder + "Empty.XML"));
+  EXPECT_EQ(SaveXMLFragment("<a/>", folder, "DocBody_1", false), folder + "DocBody_1.XML");
+  EXPECT_EQ(readFile(folder + "DocBody_1.XML"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>");
+  EXPECT_EQ(SaveXMLFragment("<a/>", folder, "Wrapped", true), folder + "Wrapped.XML");
+  EXPECT_EQ(readFile(folder + "Wrapped.XML"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Package>\r\n<a/>\r\n</Package>");
+  // The result is the path even when nothing could be written.
+  EXPECT_EQ(SaveXMLFragment("<a>", folder, "Bad", false), folder + "Bad.XML");
+  EXPECT_FALSE(exists(folder + "Bad.XML"));
+  EXPECT_TRUE(m_prompter.texts().size() == 1u);
+}
+
+// LoadXMLFile: a missing or malformed file is empty, with the message only when asked.
+TEST_F(XmlDocumentServices, LoadXMLFileFailures) {
+  {
+    std::ofstream bad(file("bad.xml"));
+    bad << "<a><b></a>";
+    std::ofstream good(file("good.xml"));
+    good << "<a>\n  <b/>\n</a>";
+  }
+  for (const std::string& path : {file("missing.xml"), file("bad.xml"), m_dir}) {
+    for (bool show : {true, false}) {
+      SCOPED_TRACE(path + (show ? " shown" : " silent"));
+      m_prompter.clear();
+      EXPECT_EQ(LoadXMLFile(path, show), nullptr);
+      if (show) {
+        ASSERT_EQ(m_prompter.messages().size(), 1u);
+        EXPECT_EQ(m_prompter.messages()[0].text, "Ошибка при загрузке файла " + path);
+        EXPECT_EQ(m_prompter.messages()[0].icon, ui::Icon::Error);
+      } else {
+        EXPECT_TRUE(m_prompter.messages().empty());
+      }
+    }
+  }
+  std::unique_ptr<xml::Document> doc = LoadXMLFile(file("good.xml"), true);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->documentElement().childCount(), 1u);
+}
+
+// AddXMLDeclaration puts the declaration first; the DOM then saves in its encoding.
+TEST_F(XmlDocumentServices, AddXMLDeclarationDrivesSave) {
+  xml::Document doc;
+  ASSERT_TRUE(doc.loadXML("<r>Жук</r>"));
+  AddXMLDeclaration(doc, "windows-1251");
+  EXPECT_EQ(doc.firstChild().nodeName(), "xml");
+  EXPECT_EQ(doc.firstChild().nodeValue(), " version='1.0' encoding='windows-1251'");
+  ASSERT_TRUE(doc.save(file("d.xml")));
+  EXPECT_EQ(readFile(file("d.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
+}
+
+// Call errors are per thread; ShowCallError writes a signed number.
+TEST_F(XmlDocumentServices, CallErrorsPerThread) {
+  SetCallError(-5, "minus");
+  std::thread other([] { EXPECT_TRUE(CheckCallError("other")); });
+  other.join();
+  EXPECT_FALSE(CheckCallError("ctx"));
+  EXPECT_TRUE(CheckCallError("ctx"));
+  ASSERT_EQ(m_prompter.messages().size(), 1u);
+  EXPECT_EQ(m_prompter.messages()[0].text, "Ошибка -5 при вызове функции ctx: minus");
+}
+
+}  // namespace
+}  // namespace ostrel
