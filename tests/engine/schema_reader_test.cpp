@@ -454,3 +454,127 @@ TEST(SchemaReader, NamelessDeclarationsAddNoNode) {
 
 }  // namespace
 }  // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+// Nodes of a subtree, the root included.
+int countNodes(const clsTreeNode* node) {
+  int count = 1;
+  for (const auto& child : node->Children) count += countNodes(child.value.get());
+  return count;
+}
+
+// A title of the published album of formats: read without any message.
+struct AlbumFixture : SchemaFixture {
+  AlbumFixture() { engine.sSchemesDir = std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0"; }
+  clsTreeNode* readTitle(const std::string& title) {
+    EXPECT_TRUE(engine.ReadXSD(engine.ctnXSDTree, title, true));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{});
+    return node(title);
+  }
+};
+
+const char* kTokenTail =
+    "InvalidSymbols=[\r,\n,\t]; NoLeadingSpaces=true; NoTrailingSpaces=true; "
+    "NoInternalDupSpaces=true; DataType=i:8";
+
+// ED_Container: the base document type's content first, the container's members, the facets of
+// their chains of simple types (checked against the album's files by hand).
+TEST(SchemaReaderAlbum, EDContainer) {
+  AlbumFixture f;
+  clsTreeNode* root = f.readTitle("ED_Container");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(countNodes(root), 12);
+  EXPECT_EQ(childNames(root), "cat_ru:DocumentID,cat_ru:RefDocumentID,cat_ru:INNSign,cat_ru:MCD_ID,"
+                              "FullSetIndicator,Xindicator,ContainerDoc");
+  EXPECT_EQ(childNames(f.node("ED_Container/ContainerDoc")), "Order,AFVersion,AFDate,DocBody");
+  expectParams(f, {
+      {"ED_Container", "MaxOccurs=\"\"; Required=true; Documentation=\"Документ-Контейнер\""},
+      {"ED_Container/cat_ru:INNSign",
+       (std::string("Required=false; MaxOccurs=\"\"; MinLen=d:10; MaxLen=d:12; ") + kTokenTail +
+        "; Documentation=\"ИНН владельца МЧД\"").c_str()},
+      {"ED_Container/FullSetIndicator",
+       "Required=false; MaxOccurs=\"\"; LikeClauses=[0,1,true,false]; DataType=i:8; "
+       "Documentation=\"Признак полноты комплекта документов. Используется в системах "
+       "электронного декларирования. при обычном порядке оформления не заполняется.\""},
+      {"ED_Container/ContainerDoc/Order",
+       "Required=false; MaxOccurs=\"\"; MinInclusive=d:1; TotalDigits=d:2; "
+       "MaxInclusive=i:2147483647; DataType=i:3; Documentation=\"Порядок обработки документа. "
+       "Используется в системах электронного декларирования. при обычном порядке оформления не "
+       "заполняется.\""},
+      {"ED_Container/ContainerDoc/AFDate",
+       "Required=false; MaxOccurs=\"\"; DataType=i:7; Documentation=\"Дата формирования документа\""},
+      {"ED_Container/ContainerDoc/DocBody",
+       "MaxOccurs=\"\"; Required=true; Documentation=\"Документ\""},
+  });
+  EXPECT_EQ(std::get<std::string>(*f.node("ED_Container/Xindicator")->param("MaxOccurs")),
+            "unbounded");
+  EXPECT_EQ(f.node("ED_Container/ContainerDoc/DocBody")->Children.count(), 0u);
+}
+
+// ESADout_CU: translated patterns, integer facets over the built-in bounds, choice members.
+TEST(SchemaReaderAlbum, ESADoutCU) {
+  AlbumFixture f;
+  clsTreeNode* root = f.readTitle("ESADout_CU");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(countNodes(root), 1800);
+  expectParams(f, {
+      // The element's own documentation, not its type's.
+      {"ESADout_CU", "MaxOccurs=\"\"; Required=true; Documentation=\"Электронная копия декларации "
+                     "на товары и транзитной декларации\""},
+      {"ESADout_CU/RailwayStationCode",
+       (std::string("Required=false; MaxOccurs=\"\"; LikeClauses=[#####,######]; MaxLen=i:255; ") +
+        kTokenTail + "; Documentation=\"Код ж/д станции. Гр.50 ТД\"").c_str()},
+      {"ESADout_CU/SealQuantity",
+       "Required=false; MaxOccurs=\"\"; MinInclusive=d:0; TotalDigits=d:3; "
+       "MaxInclusive=i:2147483647; DataType=i:3; Documentation=\"Количество средств "
+       "идентификации, применяемых или признаваемых таможенными органами\""},
+      {"ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUConsignor/cat_ru:RFOrganizationFeatures",
+       "Required=false; Choice=true; SequenceElementInChoice=false; Choice_Required=false; "
+       "ChoiceCount=i:5; MaxOccurs=\"\"; Documentation=\"Сведения об организации. Особенности "
+       "Российской Федерации\""},
+  });
+  const Value* clauses = f.node("ESADout_CU/RecipientCountryCode")->param("LikeClauses");
+  ASSERT_NE(clauses, nullptr);
+  EXPECT_EQ(std::get<StringList>(*clauses), (StringList{"[A-Z][A-Z]", "[0][0]", "[9][9]"}));
+  EXPECT_EQ(std::get<std::string>(*f.node("ESADout_CU/SealNumber")->param("MaxOccurs")),
+            "unbounded");
+}
+
+// Inventory, and the three titles in one engine as a container check reads them.
+TEST(SchemaReaderAlbum, InventoryAndOneEngine) {
+  AlbumFixture f;
+  clsTreeNode* root = f.readTitle("Inventory");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(countNodes(root), 100);
+  EXPECT_EQ(childNames(root), "cat_ru:DocumentID,cat_ru:RefDocumentID,cat_ru:INNSign,cat_ru:MCD_ID,"
+                              "NumberOfInvent,RefPackageDocID,GTDDocumentID,GTDPerson,"
+                              "InventoryInstance,GTDNumber,PrevMPO,SumCheck,CheckCurrency");
+  expectParams(f, {
+      {"Inventory/NumberOfInvent",
+       "MaxOccurs=\"\"; MinInclusive=d:0; FractDigits=d:0; TotalDigits=d:1; DataType=i:5; "
+       "Required=true; Documentation=\"Количество описей к ДТ\""},
+      {"Inventory/SumCheck",
+       "Required=false; MaxOccurs=\"\"; FractDigits=d:2; TotalDigits=d:20; DataType=i:5; "
+       "Documentation=\"Сумма уплаты по чеку\""},
+      {"Inventory/GTDPerson/cat_ru:KGOrganizationFeatures",
+       "Required=false; Choice=true; SequenceElementInChoice=false; Choice_Required=false; "
+       "ChoiceCount=i:5; MaxOccurs=\"\"; Documentation=\"Сведения об организации. Особенности "
+       "Кыргызской Республики\""},
+      {"Inventory/PrevMPO",
+       "Required=false; MaxOccurs=\"unbounded\"; Documentation=\"Предшествующие МПО в адрес лица\""},
+  });
+
+  AlbumFixture one;
+  one.readTitle("ED_Container");
+  one.readTitle("ESADout_CU");
+  one.readTitle("Inventory");
+  EXPECT_EQ(childNames(one.engine.ctnXSDTree.get()), "ED_Container,ESADout_CU,Inventory");
+  EXPECT_EQ(one.node("ESADout_CU")->lIndex, 12);
+  EXPECT_EQ(one.node("Inventory")->lIndex, 12 + 1800);
+  EXPECT_EQ(describeParams(one.node("Inventory/SumCheck")), describeParams(f.node("Inventory/SumCheck")));
+}
+
+}  // namespace
+}  // namespace ostrel
