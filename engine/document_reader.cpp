@@ -3,10 +3,12 @@
 
 #include "engine/clsXMLViewer.h"
 #include "engine/restriction_list.h"
+#include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 #include "services/paths.h"
 
+#include <array>
 #include <vector>
 
 namespace ostrel {
@@ -17,6 +19,13 @@ std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
+
+// The restriction keys as the keyed collection folds them (ASCII: lower case).
+const std::array<std::string, kRestrictionList.size()> kFoldedRestrictionKeys = [] {
+  std::array<std::string, kRestrictionList.size()> keys;
+  for (std::size_t i = 0; i < kRestrictionList.size(); ++i) keys[i] = text::foldCase(kRestrictionList[i].key);
+  return keys;
+}();
 
 bool beginsWithHash(const xml::Node& node) {
   const std::string name = node.nodeName();
@@ -65,9 +74,19 @@ NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::Node& 
   if (schemaNode) {
     const Value* documentation = schemaNode->param("Documentation");
     params->add(documentation ? *documentation : Value(std::string()), "Documentation");
-    // Values are copied as they are: lists share their storage with the schema node.
-    for (const RestrictionEntry& entry : kRestrictionList)
-      if (const Value* value = schemaNode->param(entry.key)) params->add(*value, entry.key);
+    // Values are copied as they are (lists share their storage with the schema node), in the
+    // order of the restriction list. One pass over the schema node's parameters finds them.
+    if (schemaNode->collParams) {
+      std::array<const Value*, kRestrictionList.size()> found{};
+      for (const auto& param : *schemaNode->collParams)
+        for (std::size_t i = 0; i < kRestrictionList.size(); ++i)
+          if (!found[i] && param.folded == kFoldedRestrictionKeys[i]) {
+            found[i] = &param.value;
+            break;
+          }
+      for (std::size_t i = 0; i < kRestrictionList.size(); ++i)
+        if (found[i]) params->add(*found[i], kRestrictionList[i].key);
+    }
   }
   const xml::Node first = element.firstChild();
   if (!first)

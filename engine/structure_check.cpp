@@ -132,15 +132,19 @@ std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTree
   }
   // A node that the lookup does not find never equals a schema name, so its key is not kept.
 
-  const std::string nodeBracketed = GetNodeCaption(docNode, true);
-  const std::string nodeFull = GetNodeCaption(docNode, false);
+  // The captions of the examined node, made only when a row needs them.
+  std::optional<std::string> bracketedCaption;
+  auto nodeBracketed = [&]() -> const std::string& {
+    if (!bracketedCaption) bracketedCaption = GetNodeCaption(docNode, true);
+    return *bracketedCaption;
+  };
   auto record = [&](std::string text, std::string dsc, std::string errNode) {
     CheckResultRow row;
     row.index = docNode.lIndex;
     row.text = std::move(text);
     row.dsc = std::move(dsc);
     row.errNode = std::move(errNode);
-    row.parentNode = nodeFull;
+    row.parentNode = GetNodeCaption(docNode, false);
     lastDescription = recordErrorRow(std::move(row));
   };
 
@@ -188,11 +192,11 @@ std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTree
           }
           if (presentCount == 0 && ParameterIsRequiredChoice(expected))
             record("Отсутствует обязательный элемент по списку выбора",
-                   "В узле " + nodeBracketed + " отсутствует обязательный элемент по списку выбора: " + list,
+                   "В узле " + nodeBracketed() + " отсутствует обязательный элемент по списку выбора: " + list,
                    list);
           if (presentCount > 1)
             record("Присутствует более, чем один элемент по списку выбора",
-                   "В узле " + nodeBracketed + " присутствует более, чем один элемент по списку выбора: " + list,
+                   "В узле " + nodeBracketed() + " присутствует более, чем один элемент по списку выбора: " + list,
                    list);
         }
         alternatives.clear();
@@ -213,13 +217,13 @@ std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTree
       if (limit && static_cast<double>(run) > *limit) {
         const std::string limitText = formatNumber(*limit);
         record("Превышено допустимое число вхождений элемента - " + limitText,
-               "В узле " + nodeBracketed + " превышено допустимое число вхождений - " + limitText +
+               "В узле " + nodeBracketed() + " превышено допустимое число вхождений - " + limitText +
                    "- для элемента " + GetNodeCaption(expected, true),
                GetNodeCaption(expected, false));
       }
     } else if (ParameterIsRequired(expected)) {
       record("Отсутствует обязательный элемент",
-             "В узле " + nodeBracketed + " отсутствует обязательный элемент " +
+             "В узле " + nodeBracketed() + " отсутствует обязательный элемент " +
                  GetNodeCaption(expected, true),
              GetNodeCaption(expected, false));
     }
