@@ -89,5 +89,25 @@ TEST(TranslatePattern, BoundsOnCountsAndSize) {
   EXPECT_LE(bytes, kMaxPatternClauseBytes);
 }
 
+
+// Random patterns of the translation's own characters: no failure, and the output stays bounded.
+TEST(TranslatePattern, RandomPatternsStayBounded) {
+  const std::string alphabet = "\\dDw{}[]()|,0123456789!-AZ+*?";
+  unsigned state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7fff;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string pattern;
+    const unsigned length = next() % 40;
+    for (unsigned i = 0; i < length; ++i) pattern += alphabet[next() % alphabet.size()];
+    SCOPED_TRACE(pattern);
+    std::size_t bytes = 0;
+    for (const std::string& clause : TranslatePattern(pattern)) bytes += clause.size();
+    EXPECT_LE(bytes, kMaxPatternClauseBytes);
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
