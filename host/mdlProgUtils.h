@@ -21,18 +21,33 @@ using FileList = std::vector<std::string>;
 // The engine's own work folder (created and emptied of files); false after the message
 // "Ошибка при создании каталога " + path.
 bool PrepareWorkDir(const clsXMLViewer& engine, std::string& sWorkDir);
+// Writes the member of each "ContainerDoc/DocBody" that has exactly one child node as
+// DocBody_1.XML, DocBody_2.XML ... and has the engine (when given) read each member's schema.
+// The count of members written; files lists them (empty when none).
 int16_t UnpackContainerDoc(xml::Document& document, const std::string& sWorkDir, FileList& files,
                            clsXMLViewer* engine);
+// Copies a plain document as <root name>_0 and has the engine read its schema: 1; without an
+// engine a one-entry list with an empty text and 0.
 int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
                       const std::string& sWorkDir, FileList& files, clsXMLViewer* engine);
+// Reads each file into the engine's document tree; true when the engine holds a tree afterwards.
 bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files);
 // Colour 0x00BBGGRR: blue 0xFF0000 when no error, red 0x0000FF otherwise.
 bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor);
+// Puts the edited members back: the work file DocBody_n.XML (extension in any case) replaces the
+// member of the n-th "DocBody" that UnpackContainerDoc wrote out. Everything else in the
+// container stays as it was; a file that does not load, has an empty root or names no unpacked
+// member changes nothing. Every file of the folder is deleted afterwards. True when at least one
+// member was put back.
 bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir);
 
 // The host operations, shared by the public object and the command-line checker.
+// Erases the document tree and reads the files; true when the engine holds a tree afterwards.
 bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files);
-// The whole check of one file; status texts go to notifyStatus (may be empty).
+// The whole check of one file (a container's members each as a document); status texts go to
+// notifyStatus (may be empty). True when the file loaded and its documents were read; then
+// bCheckResult is the summary's result. The wait cursor is shown for the call and the work
+// folder is gone afterwards, on every path.
 bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
                   const StatusSink& notifyStatus);
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor);

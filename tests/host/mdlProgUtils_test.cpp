@@ -1,0 +1,426 @@
+#include "host/mdlProgUtils.h"
+
+#include "engine/clsXMLViewer.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/wait_cursor.h"
+#include "platform/xml/dom.h"
+#include "services/xml_document_services.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+class TempDir {
+public:
+  TempDir() {
+    std::string templ = (fs::temp_directory_path() / "ostrel-driver-test-XXXXXX").string();
+    char* made = ::mkdtemp(templ.data());
+    m_path = made ? std::string(made) + "/" : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!m_path.empty()) fs::remove_all(m_path, ec);
+  }
+  const std::string& path() const { return m_path; }
+
+private:
+  std::string m_path;
+};
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A schema titled `title` (own prefix = the title in lower case): the root holds one required
+// element Code of two digits.
+std::string codeSchema(const std::string& title) {
+  std::string prefix;
+  for (char c : title) prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:" + prefix +
+         "=\"urn:test:" + title + "\" targetNamespace=\"urn:test:" + title +
+         "\" elementFormDefault=\"qualified\">\n"
+         "  <xs:element name=\"" + title + "\">\n"
+         "    <xs:annotation><xs:documentation>Документ " + title + "</xs:documentation></xs:annotation>\n"
+         "    <xs:complexType><xs:sequence>\n"
+         "      <xs:element name=\"Code\" type=\"" + prefix + ":Code2Type\">\n"
+         "        <xs:annotation><xs:documentation>Код</xs:documentation></xs:annotation>\n"
+         "      </xs:element>\n"
+         "    </xs:sequence></xs:complexType>\n"
+         "  </xs:element>\n"
+         "  <xs:simpleType name=\"Code2Type\"><xs:restriction base=\"xs:string\">"
+         "<xs:pattern value=\"\\d{2}\"/></xs:restriction></xs:simpleType>\n"
+         "</xs:schema>\n";
+}
+
+std::string codeDoc(const std::string& title, const std::string& code) {
+  return "<" + title + " xmlns=\"urn:test:" + title + "\"><Code>" + code + "</Code></" + title + ">";
+}
+
+// An engine over a fresh schema folder holding the schemas A, B, C and Foo.
+struct Fixture {
+  TempDir schemes;
+  TempDir files;
+  clsXMLViewer engine;
+  ui::RecordingPrompter prompter;
+  ui::ScopedPrompter scope{prompter};
+  Fixture() {
+    for (const char* title : {"A", "B", "C", "Foo"}) writeFile(schemes.path() + title + ".xsd", codeSchema(title));
+    engine.sSchemesDir = schemes.path();
+  }
+  std::string file(const std::string& name, const std::string& text) {
+    std::string path = files.path() + name;
+    writeFile(path, text);
+    return path;
+  }
+  bool schemaRead(const std::string& title) const { return engine.ctnXSDTree->Children.contains(title); }
+};
+
+std::unique_ptr<xml::Document> parse(const std::string& text) {
+  auto document = std::make_unique<xml::Document>();
+  EXPECT_TRUE(document->loadXML(text));
+  return document;
+}
+
+std::vector<std::string> docsOfRows(const clsXMLViewer& engine) {
+  std::vector<std::string> docs;
+  for (const CheckResultRow& row : engine.CheckResults()) docs.push_back(row.doc);
+  return docs;
+}
+
+// A file that does not load: false, bCheckResult stays true, the empty status and the cursor
+// reset still come, and the load error is shown.
+TEST(CheckXMLFile, FileThatDoesNotLoad) {
+  Fixture f;
+  std::string path = f.file("broken.xml", "<A><Code>12</A>");
+  ui::RecordingWaitCursor cursor;
+  ui::setThreadWaitCursor(&cursor);
+  std::vector<std::string> statuses;
+  bool bCheckResult = false;
+  bool ok = CheckXMLFile(f.engine, path, bCheckResult,
+                         [&](const std::string& s) { statuses.push_back(s); });
+  ui::setThreadWaitCursor(nullptr);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(bCheckResult);
+  EXPECT_THAT(statuses, ElementsAre("Проверка файла " + path + " ...", ""));
+  EXPECT_EQ(cursor.sets, 1);
+  EXPECT_EQ(cursor.resets, 1);
+  EXPECT_FALSE(cursor.shown);
+  EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при загрузке файла " + path));
+}
+
+// The summary of a check: its text, colour and result, and CheckResultSummary says the same
+// afterwards; the work folder is gone.
+TEST(CheckXMLFile, SummaryAndWorkFolder) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool checkResult;
+    std::string summary;
+    uint32_t color;
+  } cases[] = {
+      {"valid", codeDoc("A", "12"), true, "Ошибок не обнаружено.", 0xFF0000},
+      {"wrong value", codeDoc("A", "123"), false, "Обнаружены ошибки.", 0x0000FF},
+      {"no schema", "<Unknown><Code>12</Code></Unknown>", false, "Не все документы были проверены.", 0x0000FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    std::string workDir;
+    ASSERT_TRUE(PrepareWorkDir(f.engine, workDir));
+    bool bCheckResult = false;
+    EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", c.text), bCheckResult, {}));
+    EXPECT_EQ(bCheckResult, c.checkResult);
+    std::string summary;
+    uint32_t color = 0;
+    EXPECT_EQ(CheckResultSummary(f.engine, summary, color), c.checkResult);
+    EXPECT_EQ(summary, c.summary);
+    EXPECT_EQ(color, c.color);
+    EXPECT_FALSE(fs::exists(workDir));
+    EXPECT_NE(f.engine.ctnXMLTree, nullptr);
+  }
+}
+
+// Three DocBody, the second with two child nodes: DocBody_1.XML and DocBody_2.XML (the third
+// member), schemas read for the first and third members only.
+TEST(UnpackContainerDoc, SkipsBodiesWithSeveralChildren) {
+  Fixture f;
+  auto document = parse("<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") +
+                        "</DocBody></ContainerDoc><ContainerDoc><DocBody>" + codeDoc("B", "22") +
+                        "<X/></DocBody></ContainerDoc><ContainerDoc><DocBody>" + codeDoc("C", "33") +
+                        "</DocBody></ContainerDoc></ED_Container>");
+  std::string workDir;
+  ASSERT_TRUE(PrepareWorkDir(f.engine, workDir));
+  FileList files;
+  EXPECT_EQ(UnpackContainerDoc(*document, workDir, files, &f.engine), 2);
+  EXPECT_THAT(files, ElementsAre(workDir + "DocBody_1.XML", workDir + "DocBody_2.XML"));
+  xml::Document second;
+  ASSERT_TRUE(second.load(files[1]));
+  EXPECT_EQ(second.documentElement().nodeName(), "C");
+  EXPECT_EQ(second.documentElement().text(), "33");
+  EXPECT_TRUE(f.schemaRead("A"));
+  EXPECT_FALSE(f.schemaRead("B"));
+  EXPECT_TRUE(f.schemaRead("C"));
+  fs::remove_all(workDir);
+}
+
+// A container without any member is read through the whole check as one document under the
+// container's root element name.
+TEST(CheckXMLFile, ContainerWithoutMembersIsOneDocument) {
+  Fixture f;
+  std::string path = f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") +
+                                         "<X/></DocBody></ContainerDoc><ContainerDoc><DocBody><Y/>" +
+                                         codeDoc("B", "22") + "</DocBody></ContainerDoc></ED_Container>");
+  bool bCheckResult = true;
+  EXPECT_TRUE(CheckXMLFile(f.engine, path, bCheckResult, {}));
+  EXPECT_FALSE(bCheckResult);
+  ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 1u);
+  EXPECT_EQ(f.engine.ctnXMLTree->Children.item(1)->sItem, "ED_Container");
+  EXPECT_THAT(docsOfRows(f.engine), ElementsAre("ED_Container"));
+  EXPECT_EQ(f.engine.CheckResults()[0].dsc, "Не найдена схема для документа ED_Container");
+  EXPECT_FALSE(f.schemaRead("A"));
+}
+
+// A container's members are read as one document each, in order.
+TEST(CheckXMLFile, ContainerMembersAreDocuments) {
+  Fixture f;
+  std::string path = f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") +
+                                         "</DocBody></ContainerDoc><ContainerDoc><DocBody>" +
+                                         codeDoc("C", "3") + "</DocBody></ContainerDoc></ED_Container>");
+  bool bCheckResult = true;
+  EXPECT_TRUE(CheckXMLFile(f.engine, path, bCheckResult, {}));
+  EXPECT_FALSE(bCheckResult);
+  ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 2u);
+  EXPECT_THAT(docsOfRows(f.engine), ElementsAre("A\r\nДокумент A", "C\r\nДокумент C"));
+  EXPECT_EQ(f.engine.CheckResults()[0].dsc, "Ошибок не обнаружено");
+  EXPECT_EQ(f.engine.CheckResults()[1].order, 1);
+}
+
+// A plain document with root Foo is copied byte for byte as Foo_0 and its schema Foo is read;
+// without an engine nothing is copied.
+TEST(CopySingleDoc, CopiesAsRootNameUnderscoreZero) {
+  Fixture f;
+  std::string text = "<?xml version=\"1.0\"?>\n<Foo xmlns=\"urn:test:Foo\">\n  <Code>12</Code>\n</Foo>\n";
+  std::string source = f.file("plain.xml", text);
+  std::unique_ptr<xml::Document> document = LoadXMLFile(source, true);
+  ASSERT_NE(document, nullptr);
+  TempDir work;
+  FileList files;
+  EXPECT_EQ(CopySingleDoc(source, *document, work.path(), files, nullptr), 0);
+  EXPECT_THAT(files, ElementsAre(""));
+  EXPECT_FALSE(fs::exists(work.path() + "Foo_0"));
+  EXPECT_EQ(CopySingleDoc(source, *document, work.path(), files, &f.engine), 1);
+  EXPECT_THAT(files, ElementsAre(work.path() + "Foo_0"));
+  EXPECT_EQ(readFile(work.path() + "Foo_0"), text);
+  EXPECT_TRUE(f.schemaRead("Foo"));
+}
+
+// ReadXMLFiles starts a new document tree each time; a list whose files are all missing leaves
+// no tree.
+TEST(ReadXMLFiles, ErasesThenReads) {
+  Fixture f;
+  f.engine.ReadXSD(f.engine.ctnXSDTree, "A", true);
+  std::string one = f.file("1.xml", codeDoc("A", "12"));
+  std::string two = f.file("2.xml", codeDoc("A", "34"));
+  EXPECT_TRUE(ReadXMLFiles(f.engine, {one, two}));
+  EXPECT_EQ(f.engine.ctnXMLTree->Children.count(), 2u);
+  EXPECT_TRUE(ReadXMLFiles(f.engine, {one}));
+  EXPECT_EQ(f.engine.ctnXMLTree->Children.count(), 1u);
+  EXPECT_FALSE(ReadXMLFiles(f.engine, {f.files.path() + "missing.xml"}));
+  EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
+  EXPECT_FALSE(ReadXMLFiles(f.engine, {}));
+}
+
+// Two engines checking at once in two threads keep to their own work folders and results.
+TEST(CheckXMLFile, TwoEnginesAtOnce) {
+  TempDir schemes;
+  writeFile(schemes.path() + "A.xsd", codeSchema("A"));
+  TempDir files;
+  const std::string valid = files.path() + "valid.xml";
+  const std::string invalid = files.path() + "invalid.xml";
+  writeFile(valid, codeDoc("A", "12"));
+  writeFile(invalid, "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "1") +
+                         "</DocBody></ContainerDoc><ContainerDoc><DocBody>" + codeDoc("A", "22") +
+                         "</DocBody></ContainerDoc></ED_Container>");
+  auto worker = [&](const std::string& file, bool expected, std::string& workDir, int& mismatches) {
+    ui::RecordingPrompter prompter;
+    ui::ScopedPrompter scope(prompter);
+    clsXMLViewer engine;
+    engine.sSchemesDir = schemes.path();
+    PrepareWorkDir(engine, workDir);
+    for (int i = 0; i < 30; ++i) {
+      bool bCheckResult = !expected;
+      if (!CheckXMLFile(engine, file, bCheckResult, {}) || bCheckResult != expected) ++mismatches;
+    }
+    if (!prompter.messages().empty()) ++mismatches;
+  };
+  std::string dirOne, dirTwo;
+  int mismatchesOne = 0, mismatchesTwo = 0;
+  std::thread one(worker, valid, true, std::ref(dirOne), std::ref(mismatchesOne));
+  std::thread two(worker, invalid, false, std::ref(dirTwo), std::ref(mismatchesTwo));
+  one.join();
+  two.join();
+  EXPECT_EQ(mismatchesOne, 0);
+  EXPECT_EQ(mismatchesTwo, 0);
+  EXPECT_NE(dirOne, dirTwo);
+  EXPECT_FALSE(fs::exists(dirOne));
+  EXPECT_FALSE(fs::exists(dirTwo));
+}
+
+// --- rebuilding a container ------------------------------------------------------------------
+
+// The first child element of that name, or an empty node.
+xml::Node child(const xml::Node& node, const std::string& name) {
+  std::vector<xml::Node> found = node.selectNodes(name);
+  return found.empty() ? xml::Node() : found.front();
+}
+
+std::string childNames(const xml::Node& node) {
+  std::string names;
+  for (const xml::Node& child : node.childNodes()) names += child.nodeName() + " ";
+  return names;
+}
+
+// The real sample container with Order, AFVersion and AFDate: the edited second member goes back
+// into its own DocBody; everything else stays as it was and the folder is emptied.
+TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
+  std::string sample = std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0/samples/ED_Container_sample.xml";
+  xml::Document container;
+  ASSERT_TRUE(container.load(sample));
+  std::vector<xml::Node> docs = container.documentElement().selectNodes("ContainerDoc");
+  ASSERT_EQ(docs.size(), 2u);
+  for (xml::Node& doc : docs) {
+    xml::Node body = doc.firstChild();
+    const char* ns = "urn:customs.ru:Information:ExchangeDocuments:ED_Container:5.22.0";
+    const std::pair<const char*, const char*> heads[] = {{"Order", "1"}, {"AFVersion", "5.23.0"}, {"AFDate", "2024-05-24"}};
+    for (const auto& [name, value] : heads) {
+      xml::Node e = container.createNode(xml::NodeType::Element, name, ns);
+      e.setText(value);
+      doc.insertBefore(e, body);
+    }
+  }
+  const std::string firstBefore = child(docs[0], "DocBody").firstChild().xml();
+  TempDir work;
+  FileList files;
+  ASSERT_EQ(UnpackContainerDoc(container, work.path(), files, nullptr), 2);
+
+  xml::Document member;
+  ASSERT_TRUE(member.load(files[1]));
+  xml::Node number = child(member.documentElement(), "NumberOfInvent");
+  ASSERT_TRUE(number);
+  number.setText("7");
+  ASSERT_TRUE(member.save(files[1]));
+
+  EXPECT_TRUE(PackContainerDoc(container, work.path()));
+  xml::Node root = container.documentElement();
+  EXPECT_EQ(childNames(root), "cat_ru:DocumentID ContainerDoc ContainerDoc ");
+  docs = root.selectNodes("ContainerDoc");
+  ASSERT_EQ(docs.size(), 2u);
+  for (const xml::Node& doc : docs) {
+    EXPECT_EQ(childNames(doc), "Order AFVersion AFDate DocBody ");
+    EXPECT_EQ(child(doc, "AFVersion").text(), "5.23.0");
+  }
+  EXPECT_EQ(child(docs[0], "DocBody").firstChild().xml(), firstBefore);
+  xml::Node inventory = child(docs[1], "DocBody").firstChild();
+  EXPECT_EQ(inventory.nodeName(), "Inventory");
+  EXPECT_EQ(child(inventory, "NumberOfInvent").text(), "7");
+  EXPECT_EQ(inventory.getAttribute("xmlns"), "urn:customs.ru:Information:CustomsDocuments:Inventory:5.22.0");
+  EXPECT_TRUE(fs::is_empty(work.path()));
+
+  // Saved and loaded again, the rebuilt container has the edited member in place.
+  TempDir saved;
+  ASSERT_TRUE(container.save(saved.path() + "c.xml"));
+  xml::Document reloaded;
+  ASSERT_TRUE(reloaded.load(saved.path() + "c.xml"));
+  EXPECT_EQ(childNames(child(reloaded.documentElement(), "ContainerDoc")), "Order AFVersion AFDate DocBody ");
+  std::vector<xml::Node> bodies = reloaded.documentElement().selectNodes("ContainerDoc/DocBody");
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(child(bodies[1].firstChild(), "NumberOfInvent").text(), "7");
+}
+
+// Twelve members: DocBody_10 and DocBody_2 go back to the tenth and second places whatever
+// the listing order; bodies with several children stay untouched.
+TEST(PackContainerDoc, MemberNumberDecidesThePlace) {
+  std::string text = "<ED_Container xmlns=\"urn:c\">";
+  for (int i = 1; i <= 12; ++i) {
+    text += "<ContainerDoc><DocBody><M" + std::to_string(i) + " xmlns=\"urn:m\"><V>" + std::to_string(i) +
+            "</V></M" + std::to_string(i) + "></DocBody></ContainerDoc>";
+    if (i == 5) text += "<ContainerDoc><DocBody><X/><Y/></DocBody></ContainerDoc>";
+  }
+  text += "</ED_Container>";
+  auto container = parse(text);
+  TempDir work;
+  FileList files;
+  ASSERT_EQ(UnpackContainerDoc(*container, work.path(), files, nullptr), 12);
+  for (int n : {10, 2}) {
+    xml::Document member;
+    ASSERT_TRUE(member.load(files[n - 1]));
+    member.documentElement().firstChild().setText("edited " + std::to_string(n));
+    ASSERT_TRUE(member.save(files[n - 1]));
+  }
+  EXPECT_TRUE(PackContainerDoc(*container, work.path()));
+  std::vector<xml::Node> bodies = container->documentElement().selectNodes("ContainerDoc/DocBody");
+  ASSERT_EQ(bodies.size(), 13u);
+  std::vector<std::string> seen;
+  for (const xml::Node& body : bodies) seen.push_back(childNames(body) + body.text());
+  EXPECT_THAT(seen, ElementsAre("M1 1", "M2 edited 2", "M3 3", "M4 4", "M5 5", "X Y ", "M6 6", "M7 7",
+                                "M8 8", "M9 9", "M10 edited 10", "M11 11", "M12 12"));
+  EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+// Files that cannot be put back change nothing: an empty root, a file that does not load, a
+// number beyond the unpacked members, another name. The folder is emptied either way.
+TEST(PackContainerDoc, FilesThatCannotBePutBack) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;
+  } cases[] = {
+      {"empty root", "DocBody_1.XML", "<?xml version=\"1.0\"?><M/>"},
+      {"does not load", "DocBody_1.XML", "<M><V>"},
+      {"beyond the members", "DocBody_2.XML", "<N><V>2</V></N>"},
+      {"other name", "Other_1.xml", "<N><V>2</V></N>"},
+      {"no extension", "DocBody_1", "<N><V>2</V></N>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto container = parse("<ED_Container><Head>h</Head><ContainerDoc><DocBody><M><V>1</V></M></DocBody></ContainerDoc></ED_Container>");
+    const std::string before = container->documentElement().xml();
+    TempDir work;
+    writeFile(work.path() + c.file, c.text);
+    EXPECT_FALSE(PackContainerDoc(*container, work.path()));
+    EXPECT_EQ(container->documentElement().xml(), before);
+    EXPECT_TRUE(fs::is_empty(work.path()));
+  }
+}
+
+// The file name extension is matched in any letter case.
+TEST(PackContainerDoc, ExtensionInAnyCase) {
+  auto container = parse("<R><ContainerDoc><DocBody><M><V>1</V></M></DocBody></ContainerDoc></R>");
+  TempDir work;
+  writeFile(work.path() + "DocBody_1.xml", "<M><V>new</V></M>");
+  EXPECT_TRUE(PackContainerDoc(*container, work.path()));
+  EXPECT_EQ(container->documentElement().text(), "new");
+}
+
+}  // namespace
+}  // namespace ostrel
