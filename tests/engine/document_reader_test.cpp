@@ -214,5 +214,36 @@ TEST(DocumentReader, SchemaLookup) {
   }
 }
 
+// Processing instructions are no elements: they become no node and no unrecognised row.
+TEST(DocumentReader, ProcessingInstructionIsPassedOver) {
+  TempDir dir;
+  clsXMLViewer engine;
+  clsTreeNode* root = addSchemaNode(engine, engine.ctnXSDTree.get(), "R", required("Документ"));
+  addSchemaNode(engine, root, "A", required("Элемент А"));
+  ASSERT_TRUE(engine.ReadXML(dir.write("r.xml", "<R><?note text?><A>1</A></R>")));
+  clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
+  ASSERT_EQ(doc->Children.count(), 1u);
+  EXPECT_EQ(child(doc, 1)->sItem, "A");
+  EXPECT_EQ(rowTexts(engine), std::vector<std::string>{"Ошибок не обнаружено"});
+}
+
+// A deeply nested document is read without recursion trouble, numbered in document order.
+TEST(DocumentReader, DeepDocument) {
+  TempDir dir;
+  clsXMLViewer engine;
+  const int depth = 200;
+  std::string xml;
+  for (int i = 0; i < depth; ++i) xml += "<E>";
+  for (int i = 0; i < depth; ++i) xml += "</E>";
+  ASSERT_TRUE(engine.ReadXML(dir.write("deep.xml", xml)));
+  clsTreeNode* node = child(engine.ctnXMLTree.get(), 1);
+  for (int i = 1; i < depth; ++i) {
+    ASSERT_EQ(node->Children.count(), 1u);
+    node = child(node, 1);
+    EXPECT_EQ(node->lIndex, i);
+  }
+  EXPECT_EQ(textParam(*node, "TextValue"), "");
+}
+
 }  // namespace
 }  // namespace ostrel
