@@ -1,0 +1,121 @@
+#include "apps/ostrel-xmlcheck/xmlcheck.h"
+
+#include "host/mdlProgUtils.h"
+#include "platform/xml/dom.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace ostrel::xmlcheck {
+namespace {
+
+// libxml2 sets up its global state on first use; do that once before workers start.
+void initialiseXmlParser() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xml::Document warmUp;
+    (void)warmUp.loadXML("<warm-up/>");
+  });
+}
+
+}  // namespace
+
+FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
+  FileResult result;
+  result.file = file;
+  // The file's message boxes are kept and answered with their default buttons, as the
+  // headless form answers them.
+  ui::RecordingPrompter capture;
+  {
+    ui::ScopedPrompter scope(capture);
+    bool bCheckResult = true;
+    result.loaded = CheckXMLFile(engine, file, bCheckResult, {});
+    result.checkResult = bCheckResult;
+    // After a failed check the engine's results belong to no file (they are those of the
+    // engine's previous check, if any): they are not reported.
+    if (result.loaded) {
+      CheckResultSummary(engine, result.summary, result.color);
+      result.rows = engine.CheckResults();
+    }
+  }
+  result.messages = capture.messages();
+  return result;
+}
+
+void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
+                const std::function<void(const FileResult&)>& onResult,
+                const std::function<void(std::size_t, std::size_t)>& onProgress) {
+  const std::size_t total = files.size();
+  if (total == 0) return;
+  initialiseXmlParser();
+  std::size_t workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, total);
+
+  if (workers == 1) {
+    clsXMLViewer engine;
+    engine.sSchemesDir = schemesDir;
+    for (std::size_t i = 0; i < total; ++i) {
+      FileResult result = checkFile(engine, files[i]);
+      if (onProgress) onProgress(i + 1, total);
+      onResult(result);
+    }
+    return;
+  }
+
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::vector<std::optional<FileResult>> results(total);
+  std::atomic<std::size_t> next{0};
+  std::size_t done = 0;
+
+  auto work = [&] {
+    clsXMLViewer engine;
+    engine.sSchemesDir = schemesDir;
+    for (std::size_t i = next++; i < total; i = next++) {
+      FileResult result;
+      try {
+        result = checkFile(engine, files[i]);
+      } catch (...) {
+        result = FileResult{};
+        result.file = files[i];
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        results[i] = std::move(result);
+        ++done;
+      }
+      ready.notify_one();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+
+  std::size_t emitted = 0;
+  std::size_t reported = 0;
+  while (emitted < total) {
+    std::vector<FileResult> batch;
+    std::size_t doneNow = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ready.wait(lock, [&] { return done > reported || results[emitted].has_value(); });
+      doneNow = done;
+      while (emitted < total && results[emitted]) {
+        batch.push_back(std::move(*results[emitted]));
+        results[emitted].reset();
+        ++emitted;
+      }
+    }
+    if (onProgress && doneNow > reported) onProgress(doneNow, total);
+    reported = doneNow;
+    for (const FileResult& result : batch) onResult(result);
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace ostrel::xmlcheck

@@ -1,0 +1,114 @@
+#include "apps/ostrel-xmlcheck/xmlcheck.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+namespace ostrel::xmlcheck {
+namespace {
+
+constexpr int kMaxJobs = 1024;
+
+std::optional<int> parseJobs(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > kMaxJobs)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs N] FILE...\n"
+         "       ostrel-xmlcheck --schemes DIR --dump-schema TITLE\n"
+         "\n"
+         "Checks each document file (single documents and containers) against the XSD schemas\n"
+         "of DIR, the schema of a document being its root element's name + \".xsd\".\n"
+         "\n"
+         "  --schemes DIR        the schema folder (default: $OSTREL_SCHEMES_DIR)\n"
+         "  --format text|json   text in the layout of XMLCheckResults.txt (default), or one\n"
+         "                       JSON object per file per line\n"
+         "  --jobs N             check with N workers (1 to 1024, default 1); output keeps the\n"
+         "                       order of the files\n"
+         "  --dump-schema TITLE  print the schema tree of TITLE as JSON\n"
+         "  -h, --help           print this text\n"
+         "\n"
+         "Exit status: 0 no errors, 1 errors or a document without schema, 2 a file could not\n"
+         "be checked, 64 a wrong command line.\n";
+}
+
+ParseOutcome parseCommandLine(const std::vector<std::string>& args, const char* environmentSchemesDir) {
+  ParseOutcome outcome;
+  Options& options = outcome.options;
+  if (environmentSchemesDir) options.schemesDir = environmentSchemesDir;
+  bool dumpRequested = false;
+  bool optionsEnded = false;
+
+  auto fail = [&outcome](std::string error) {
+    outcome.ok = false;
+    outcome.error = std::move(error);
+    return outcome;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    // --name VALUE or --name=VALUE
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name != "--schemes" && name != "--format" && name != "--jobs" && name != "--dump-schema")
+      return fail("unknown option: " + arg);
+    if (!value) {
+      if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
+      value = args[++i];
+    }
+    if (name == "--schemes") {
+      options.schemesDir = *value;
+    } else if (name == "--format") {
+      if (*value == "text")
+        options.format = Format::Text;
+      else if (*value == "json")
+        options.format = Format::Json;
+      else
+        return fail("bad value of --format: \"" + *value + "\" (text or json)");
+    } else if (name == "--jobs") {
+      std::optional<int> jobs = parseJobs(*value);
+      if (!jobs) return fail("bad value of --jobs: \"" + *value + "\" (a whole number from 1 to 1024)");
+      options.jobs = *jobs;
+    } else {
+      if (value->empty()) return fail("option --dump-schema needs a schema title");
+      options.dumpSchemaTitle = *value;
+      dumpRequested = true;
+    }
+  }
+
+  if (options.help) {
+    outcome.ok = true;
+    return outcome;
+  }
+  if (options.schemesDir.empty())
+    return fail("no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR");
+  if (dumpRequested && !options.files.empty()) return fail("--dump-schema takes no files");
+  if (!dumpRequested && options.files.empty()) return fail("no files to check");
+  outcome.ok = true;
+  return outcome;
+}
+
+}  // namespace ostrel::xmlcheck

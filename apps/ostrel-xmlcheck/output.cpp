@@ -1,0 +1,157 @@
+#include "apps/ostrel-xmlcheck/xmlcheck.h"
+
+#include "engine/clsTreeNode.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <type_traits>
+
+namespace ostrel::xmlcheck {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Texts of the engine end their lines with CR LF; a terminal's lines end with LF.
+std::string terminalLineEnds(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string dumpLine(const Json& json) {
+  // Invalid UTF-8 (a file name given in another encoding) is replaced, never thrown on.
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json messagesJson(const std::vector<ui::Message>& messages) {
+  Json list = Json::array();
+  for (const ui::Message& m : messages) {
+    Json item = Json::object();
+    item["icon"] = ui::iconName(m.icon);
+    item["text"] = m.text;
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
+Json valueJson(const Value& value) {
+  return std::visit(
+      [](const auto& v) -> Json {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, StringList>) {
+          Json list = Json::array();
+          for (const std::string& s : v) list.push_back(s);
+          return list;
+        } else {
+          return Json(v);
+        }
+      },
+      value);
+}
+
+Json nodeJson(const clsTreeNode& node) {
+  Json json = Json::object();
+  json["name"] = node.sItem;
+  json["index"] = node.lIndex;
+  json["key"] = node.sKeyInParent;
+  Json params = Json::object();
+  if (node.collParams)
+    for (const auto& entry : *node.collParams) params[entry.key] = valueJson(entry.value);
+  json["params"] = std::move(params);
+  Json children = Json::array();
+  for (const auto& entry : node.Children)
+    if (entry.value) children.push_back(nodeJson(*entry.value));
+  json["children"] = std::move(children);
+  return json;
+}
+
+}  // namespace
+
+std::string formatText(const FileResult& result) {
+  std::string out = "Результаты проверки файла " + result.file + "\r\n\r\n";
+  if (!result.loaded) {
+    out += "Файл не проверен.\r\n";
+    return terminalLineEnds(out);
+  }
+  // The layout of XMLCheckResults.txt: each document's caption and an empty line, then its
+  // rows, numbered when they are errors; two empty lines between documents.
+  std::string previousCaption;
+  bool firstDocument = true;
+  for (const CheckResultRow& row : result.rows) {
+    if (row.doc != previousCaption || previousCaption.empty()) {
+      if (!firstDocument) out += "\r\n\r\n";
+      out += row.doc + "\r\n\r\n";
+      previousCaption = row.doc;
+      firstDocument = false;
+    }
+    if (row.order > 0) out += std::to_string(row.order) + ". ";
+    out += row.dsc + "\r\n";
+  }
+  out += result.summary + "\r\n";
+  return terminalLineEnds(out);
+}
+
+std::string formatMessagesForStderr(const FileResult& result) {
+  std::string out;
+  for (const ui::Message& m : result.messages)
+    out += m.title + ": " + ui::iconName(m.icon) + ": " + terminalLineEnds(m.text) + "\n";
+  return out;
+}
+
+std::string formatJsonLine(const FileResult& result) {
+  Json json = Json::object();
+  json["file"] = result.file;
+  json["loaded"] = result.loaded;
+  json["checkResult"] = result.checkResult;
+  json["summary"] = result.summary;
+  json["color"] = result.color;
+  Json rows = Json::array();
+  for (const CheckResultRow& row : result.rows) {
+    Json item = Json::object();
+    item["index"] = row.index;
+    item["doc"] = row.doc;
+    item["order"] = row.order;
+    item["text"] = row.text;
+    item["errNode"] = row.errNode;
+    item["parentNode"] = row.parentNode;
+    item["dsc"] = row.dsc;
+    rows.push_back(std::move(item));
+  }
+  json["rows"] = std::move(rows);
+  json["messages"] = messagesJson(result.messages);
+  return dumpLine(json) + "\n";
+}
+
+int exitStatusOf(const FileResult& result) {
+  if (!result.loaded) return kExitNotChecked;
+  if (!result.checkResult) return kExitErrors;
+  return kExitOk;
+}
+
+int combineExitStatus(int soFar, int next) { return std::max(soFar, next); }
+
+std::string dumpSchemaJson(const std::string& schemesDir, const std::string& title, bool& readOk) {
+  readOk = false;
+  ui::RecordingPrompter capture;
+  Json json = Json::object();
+  {
+    ui::ScopedPrompter scope(capture);
+    clsXMLViewer engine;
+    engine.sSchemesDir = schemesDir;
+    try {
+      readOk = engine.ReadXSD(engine.ctnXSDTree, title, true);
+    } catch (...) {
+      readOk = false;
+    }
+    if (engine.ctnXSDTree) json = nodeJson(*engine.ctnXSDTree);
+  }
+  json["messages"] = messagesJson(capture.messages());
+  return dumpLine(json) + "\n";
+}
+
+}  // namespace ostrel::xmlcheck

@@ -1,0 +1,163 @@
+// The checker's library in-process: the command line, the output forms and the exit statuses.
+#include "apps/ostrel-xmlcheck/xmlcheck.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace ostrel::xmlcheck {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Wrong command lines give the reason; right ones give the options.
+TEST(CommandLine, Errors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* environment;
+    std::string error;
+  } cases[] = {
+      {{"--frobnicate", "a.xml"}, "/s", "unknown option: --frobnicate"},
+      {{"-x", "a.xml"}, "/s", "unknown option: -x"},
+      {{"--schemes"}, nullptr, "option --schemes needs a value"},
+      {{"a.xml", "--jobs"}, "/s", "option --jobs needs a value"},
+      {{"--schemes", "/s"}, nullptr, "no files to check"},
+      {{"a.xml"}, nullptr, "no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
+      {{"--schemes=", "a.xml"}, nullptr, "no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
+      {{"--jobs", "0", "a.xml"}, "/s", "bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
+      {{"--jobs", "x", "a.xml"}, "/s", "bad value of --jobs: \"x\" (a whole number from 1 to 1024)"},
+      {{"--jobs=-2", "a.xml"}, "/s", "bad value of --jobs: \"-2\" (a whole number from 1 to 1024)"},
+      {{"--jobs", "4x", "a.xml"}, "/s", "bad value of --jobs: \"4x\" (a whole number from 1 to 1024)"},
+      {{"--jobs", "2000", "a.xml"}, "/s", "bad value of --jobs: \"2000\" (a whole number from 1 to 1024)"},
+      {{"--format", "xml", "a.xml"}, "/s", "bad value of --format: \"xml\" (text or json)"},
+      {{"--dump-schema", "T", "a.xml"}, "/s", "--dump-schema takes no files"},
+      {{"--dump-schema="}, "/s", "option --dump-schema needs a schema title"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ParseOutcome outcome = parseCommandLine(c.args, c.environment);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, c.error);
+  }
+}
+
+// Options in any order, both spellings of values, the environment's folder as default.
+TEST(CommandLine, Options) {
+  ParseOutcome o = parseCommandLine({"b.xml", "--format=json", "--jobs", "4", "--schemes", "/x", "--", "-c.xml"}, "/env");
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ(o.options.schemesDir, "/x");
+  EXPECT_EQ(o.options.format, Format::Json);
+  EXPECT_EQ(o.options.jobs, 4);
+  EXPECT_THAT(o.options.files, ElementsAre("b.xml", "-c.xml"));
+
+  o = parseCommandLine({"a.xml", "-"}, "/env");
+  ASSERT_TRUE(o.ok);
+  EXPECT_EQ(o.options.schemesDir, "/env");
+  EXPECT_EQ(o.options.format, Format::Text);
+  EXPECT_EQ(o.options.jobs, 1);
+  EXPECT_THAT(o.options.files, ElementsAre("a.xml", "-"));
+
+  o = parseCommandLine({"--dump-schema", "ESADout_CU", "--schemes=/s"}, nullptr);
+  ASSERT_TRUE(o.ok);
+  EXPECT_EQ(o.options.dumpSchemaTitle, "ESADout_CU");
+  EXPECT_TRUE(o.options.files.empty());
+}
+
+// A wrong command line: status 64, the reason and the usage text on standard error only.
+TEST(Run, UsageError) {
+  std::ostringstream out, err;
+  EXPECT_EQ(run({"--jobs", "0", "a.xml"}, "/tmp", out, err, false), 64);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_THAT(err.str(), StartsWith("ostrel-xmlcheck: bad value of --jobs: \"0\""));
+  EXPECT_THAT(err.str(), HasSubstr("usage: ostrel-xmlcheck --schemes DIR"));
+}
+
+// A schema folder that does not exist is a wrong command line too.
+TEST(Run, MissingSchemaFolder) {
+  std::ostringstream out, err;
+  EXPECT_EQ(run({"--schemes", "/nonexistent/ostrel", "a.xml"}, nullptr, out, err, false), 64);
+  EXPECT_THAT(err.str(), StartsWith("ostrel-xmlcheck: Каталог схем документов /nonexistent/ostrel не "
+                                    "существует или в данный момент недоступен.\nusage:"));
+}
+
+// --help prints the usage on standard output and succeeds.
+TEST(Run, Help) {
+  std::ostringstream out, err;
+  EXPECT_EQ(run({"--help"}, nullptr, out, err, false), 0);
+  EXPECT_THAT(out.str(), StartsWith("usage: ostrel-xmlcheck"));
+  EXPECT_EQ(err.str(), "");
+}
+
+FileResult twoDocuments() {
+  FileResult r;
+  r.file = "c.xml";
+  r.loaded = true;
+  r.checkResult = false;
+  r.summary = "Обнаружены ошибки.";
+  r.color = 0x0000FF;
+  r.rows = {
+      {3, "A\r\nДокумент A", 1, "t1", "e1", "p1", "Первая\r\nпричина"},
+      {5, "A\r\nДокумент A", 2, "t2", "e2", "p2", "Вторая"},
+      {9, "B\r\nДокумент B", -1, "Ошибок не обнаружено", "", "", "Ошибок не обнаружено"},
+  };
+  r.messages = {{"Ошибка при загрузке\r\nфайла", ui::Icon::Warning, ui::Buttons::Ok, ui::Answer::Ok, "OstrelXMLViewer"}};
+  return r;
+}
+
+// Text: the XMLCheckResults.txt layout with LF line ends, then the summary.
+TEST(Output, Text) {
+  EXPECT_EQ(formatText(twoDocuments()),
+            "Результаты проверки файла c.xml\n"
+            "\n"
+            "A\nДокумент A\n"
+            "\n"
+            "1. Первая\nпричина\n"
+            "2. Вторая\n"
+            "\n"
+            "\n"
+            "B\nДокумент B\n"
+            "\n"
+            "Ошибок не обнаружено\n"
+            "Обнаружены ошибки.\n");
+  FileResult failed;
+  failed.file = "x.xml";
+  EXPECT_EQ(formatText(failed), "Результаты проверки файла x.xml\n\nФайл не проверен.\n");
+  EXPECT_EQ(formatMessagesForStderr(twoDocuments()), "OstrelXMLViewer: warning: Ошибка при загрузке\nфайла\n");
+}
+
+// JSON Lines: the fields in their order, texts as they are (CR LF kept).
+TEST(Output, Json) {
+  EXPECT_EQ(formatJsonLine(twoDocuments()),
+            R"({"file":"c.xml","loaded":true,"checkResult":false,"summary":"Обнаружены ошибки.","color":255,)"
+            R"("rows":[{"index":3,"doc":"A\r\nДокумент A","order":1,"text":"t1","errNode":"e1","parentNode":"p1","dsc":"Первая\r\nпричина"},)"
+            R"({"index":5,"doc":"A\r\nДокумент A","order":2,"text":"t2","errNode":"e2","parentNode":"p2","dsc":"Вторая"},)"
+            R"({"index":9,"doc":"B\r\nДокумент B","order":-1,"text":"Ошибок не обнаружено","errNode":"","parentNode":"","dsc":"Ошибок не обнаружено"}],)"
+            R"("messages":[{"icon":"warning","text":"Ошибка при загрузке\r\nфайла"}]})"
+            "\n");
+  FileResult odd;
+  odd.file = "bad\xff.xml";
+  EXPECT_EQ(formatJsonLine(odd),
+            "{\"file\":\"bad\xEF\xBF\xBD.xml\",\"loaded\":false,\"checkResult\":false,\"summary\":\"\",\"color\":0,"
+            "\"rows\":[],\"messages\":[]}\n");
+}
+
+// The exit status: 2 over 1 over 0.
+TEST(Output, ExitStatus) {
+  FileResult ok;
+  ok.loaded = true;
+  ok.checkResult = true;
+  FileResult errors = ok;
+  errors.checkResult = false;
+  FileResult failed;
+  EXPECT_EQ(exitStatusOf(ok), 0);
+  EXPECT_EQ(exitStatusOf(errors), 1);
+  EXPECT_EQ(exitStatusOf(failed), 2);
+  EXPECT_EQ(combineExitStatus(combineExitStatus(0, 2), 1), 2);
+  EXPECT_EQ(combineExitStatus(combineExitStatus(0, 1), 0), 1);
+}
+
+}  // namespace
+}  // namespace ostrel::xmlcheck
