@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   dbus libglib2.0-bin python3 python3-gi
   libxml2-utils libxerces-c-samples
+  time
   clang libclang-rt-14-dev
   xvfb xauth
 )

@@ -1,0 +1,182 @@
+"""A tiny log-log line chart written straight to PNG (zlib + struct, no other dependency).
+
+    chart = Chart(width, height)
+    chart.panel(x0, y0, w, h, title, xlabel, ylabel, series)   # series: [(label, colour, [(x, y)])]
+    chart.save(path)
+"""
+
+import math
+import struct
+import zlib
+
+# 5x7 glyphs, one 5-bit row each, top to bottom.
+_FONT = {
+    "0": (0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E), "1": (0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E),
+    "2": (0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F), "3": (0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E),
+    "4": (0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02), "5": (0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E),
+    "6": (0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E), "7": (0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08),
+    "8": (0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E), "9": (0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C),
+    "A": (0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11), "B": (0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E),
+    "C": (0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E), "D": (0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C),
+    "E": (0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F), "F": (0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10),
+    "G": (0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F), "H": (0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11),
+    "I": (0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E), "J": (0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C),
+    "K": (0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11), "L": (0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F),
+    "M": (0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11), "N": (0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11),
+    "O": (0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E), "P": (0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10),
+    "Q": (0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D), "R": (0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11),
+    "S": (0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E), "T": (0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04),
+    "U": (0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E), "V": (0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04),
+    "W": (0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A), "X": (0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11),
+    "Y": (0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04), "Z": (0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F),
+    "a": (0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F), "b": (0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E),
+    "c": (0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E), "d": (0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F),
+    "e": (0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E), "f": (0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08),
+    "g": (0x00, 0x0F, 0x11, 0x11, 0x0F, 0x01, 0x0E), "h": (0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11),
+    "i": (0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E), "j": (0x02, 0x00, 0x06, 0x02, 0x02, 0x12, 0x0C),
+    "k": (0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12), "l": (0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E),
+    "m": (0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11), "n": (0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11),
+    "o": (0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E), "p": (0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10),
+    "q": (0x00, 0x00, 0x0D, 0x13, 0x0F, 0x01, 0x01), "r": (0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10),
+    "s": (0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E), "t": (0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06),
+    "u": (0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D), "v": (0x00, 0x00, 0x11, 0x11, 0x11, 0x0A, 0x04),
+    "w": (0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A), "x": (0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11),
+    "y": (0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E), "z": (0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F),
+    " ": (0, 0, 0, 0, 0, 0, 0), ".": (0, 0, 0, 0, 0, 0x0C, 0x0C), ",": (0, 0, 0, 0, 0x0C, 0x04, 0x08),
+    "-": (0, 0, 0, 0x1F, 0, 0, 0), "_": (0, 0, 0, 0, 0, 0, 0x1F), "=": (0, 0, 0x1F, 0, 0x1F, 0, 0),
+    "(": (0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02), ")": (0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08),
+    "/": (0, 0x01, 0x02, 0x04, 0x08, 0x10, 0), ":": (0, 0x0C, 0x0C, 0, 0x0C, 0x0C, 0),
+    "+": (0, 0x04, 0x04, 0x1F, 0x04, 0x04, 0), "%": (0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03),
+    "[": (0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E), "]": (0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E),
+}
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+GRID = (225, 225, 225)
+AXIS = (90, 90, 90)
+
+
+class Chart:
+    def __init__(self, width, height):
+        self.w, self.h = width, height
+        self.px = bytearray(WHITE * (width * height))
+
+    def dot(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            i = (y * self.w + x) * 3
+            self.px[i:i + 3] = bytes(c)
+
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(max(0, y0), min(self.h, y1 + 1)):
+            for x in range(max(0, x0), min(self.w, x1 + 1)):
+                self.dot(x, y, c)
+
+    def line(self, x0, y0, x1, y1, c, width=1):
+        steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+        r = width // 2
+        for s in range(steps + 1):
+            x = round(x0 + (x1 - x0) * s / steps)
+            y = round(y0 + (y1 - y0) * s / steps)
+            self.rect(x - r, y - r, x - r + width - 1, y - r + width - 1, c)
+
+    def text(self, x, y, s, c=BLACK, scale=2, anchor="left"):
+        width = len(s) * 6 * scale
+        if anchor == "center":
+            x -= width // 2
+        elif anchor == "right":
+            x -= width
+        for ch in s:
+            rows = _FONT.get(ch, _FONT[" "])
+            for ry, bits in enumerate(rows):
+                for rx in range(5):
+                    if bits & (0x10 >> rx):
+                        self.rect(x + rx * scale, y + ry * scale, x + rx * scale + scale - 1,
+                                  y + ry * scale + scale - 1, c)
+            x += 6 * scale
+        return width
+
+    def text_vertical(self, x, y, s, c=BLACK, scale=2):
+        """Text running bottom to top, centred on (x, y)."""
+        n = len(s) * 6 * scale
+        y0 = y + n // 2
+        for k, ch in enumerate(s):
+            rows = _FONT.get(ch, _FONT[" "])
+            for ry, bits in enumerate(rows):
+                for rx in range(5):
+                    if bits & (0x10 >> rx):
+                        px = x + ry * scale
+                        py = y0 - (k * 6 + rx) * scale
+                        self.rect(px, py - scale + 1, px + scale - 1, py, c)
+
+    def panel(self, x0, y0, w, h, title, xlabel, ylabel, series, legend=True):
+        """A log-log panel; plot area inside (x0, y0, w, h) leaving room for labels."""
+        pts = [p for _, _, ps in series for p in ps if p[0] > 0 and p[1] > 0]
+        if not pts:
+            return
+        lx0 = math.floor(math.log10(min(p[0] for p in pts)))
+        lx1 = math.ceil(math.log10(max(p[0] for p in pts)))
+        ly0 = math.floor(math.log10(min(p[1] for p in pts)))
+        ly1 = math.ceil(math.log10(max(p[1] for p in pts)))
+        lx1 = max(lx1, lx0 + 1)
+        ly1 = max(ly1, ly0 + 1)
+        left, bottom, top, right = x0 + 90, y0 + h - 50, y0 + 34, x0 + w - 36
+        def X(v):
+            return round(left + (math.log10(v) - lx0) / (lx1 - lx0) * (right - left))
+        def Y(v):
+            return round(bottom - (math.log10(v) - ly0) / (ly1 - ly0) * (bottom - top))
+
+        for e in range(lx0, lx1 + 1):
+            for m in (1, 2, 5):
+                v = m * 10 ** e
+                if v > 10 ** lx1:
+                    break
+                self.line(X(v), top, X(v), bottom, GRID if m == 1 else (242, 242, 242))
+            self.text(X(10 ** e), bottom + 10, _num(10 ** e), AXIS, anchor="center")
+        for e in range(ly0, ly1 + 1):
+            for m in (1, 2, 5):
+                v = m * 10.0 ** e
+                if v > 10.0 ** ly1:
+                    break
+                self.line(left, Y(v), right, Y(v), GRID if m == 1 else (242, 242, 242))
+            self.text(left - 8, Y(10.0 ** e) - 7, _num(10.0 ** e), AXIS, anchor="right")
+        self.line(left, top, left, bottom, AXIS)
+        self.line(left, bottom, right, bottom, AXIS)
+        self.text((left + right) // 2, y0 + 6, title, BLACK, anchor="center")
+        self.text((left + right) // 2, bottom + 30, xlabel, AXIS, anchor="center")
+        self.text_vertical(x0 + 4, (top + bottom) // 2, ylabel, AXIS)
+
+        for label, colour, ps in series:
+            ps = sorted(p for p in ps if p[0] > 0 and p[1] > 0)
+            for a, b in zip(ps, ps[1:]):
+                self.line(X(a[0]), Y(a[1]), X(b[0]), Y(b[1]), colour, 2)
+            for p in ps:
+                self.rect(X(p[0]) - 3, Y(p[1]) - 3, X(p[0]) + 3, Y(p[1]) + 3, colour)
+        if legend:
+            # Lower right, on white, framed.
+            lw = 44 + max(len(label) for label, _, _ in series) * 12
+            lh = 20 * len(series) + 8
+            bx, by = right - lw - 8, bottom - lh - 8
+            self.rect(bx, by, bx + lw, by + lh, WHITE)
+            for a, b, cx, cy in ((bx, by, bx + lw, by), (bx, by + lh, bx + lw, by + lh),
+                                 (bx, by, bx, by + lh), (bx + lw, by, bx + lw, by + lh)):
+                self.line(a, b, cx, cy, AXIS)
+            left, ly = bx - 2, by + 6
+            for label, colour, _ in series:
+                self.rect(left + 10, ly + 2, left + 26, ly + 11, colour)
+                self.text(left + 34, ly, label, BLACK)
+                ly += 20
+
+    def save(self, path):
+        raw = b"".join(b"\x00" + bytes(self.px[y * self.w * 3:(y + 1) * self.w * 3]) for y in range(self.h))
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)) \
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+        with open(path, "wb") as f:
+            f.write(png)
+
+
+def _num(v):
+    if v >= 1:
+        return "%g" % v
+    return ("%.6f" % v).rstrip("0")
