@@ -20,6 +20,7 @@ namespace ostrel::automation {
 namespace {
 
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kIntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
 const QString kErrUnknownObject = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
 const QString kErrUnknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
 const QString kErrUnknownInterface = QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface");
@@ -51,6 +52,15 @@ const QString& propertiesInterfaceXml() {
       "<arg name=\"value\" type=\"v\" direction=\"in\"/></method>\n"
       "  <method name=\"GetAll\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
       "<arg name=\"values\" type=\"a{sv}\" direction=\"out\"/></method>\n"
+      "</interface>\n");
+  return xml;
+}
+
+const QString& introspectableInterfaceXml() {
+  static const QString xml = QStringLiteral(
+      "<interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+      "  <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/>"
+      "</method>\n"
       "</interface>\n");
   return xml;
 }
@@ -179,6 +189,14 @@ bool XMLViewerObject::handleMessage(const QDBusMessage& message, const QDBusConn
                  QStringLiteral("The object answers only the connection that created it"));
     } else if (message.interface() == kPropertiesInterface) {
       handleProperties(message);
+    } else if (message.interface() == kIntrospectableInterface &&
+               message.member() == QLatin1String("Introspect") && message.signature().isEmpty()) {
+      reply(message, {QStringLiteral(
+                          "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
+                          "1.0//EN\"\n \"http://www.freedesktop.org/standards/dbus/1.0/"
+                          "introspect.dtd\">\n<node>\n") +
+                          introspect(m_path) + introspectableInterfaceXml() +
+                          QStringLiteral("</node>\n")});
     } else if (message.interface().isEmpty() ||
                message.interface() == QLatin1String(kViewerInterface)) {
       handleViewer(message);

@@ -175,7 +175,9 @@ class Client:
         return None
 
     def create_object(self):
-        return self.call(FACTORY_PATH, FACTORY_IFACE, "CreateObject", None, "(o)")[0]
+        path = self.call(FACTORY_PATH, FACTORY_IFACE, "CreateObject", None, "(o)")[0]
+        self.component_pid()  # known to the bus harness, which kills it at the end
+        return path
 
     def viewer(self, path, method, args=None, reply=None):
         return self.call(path, VIEWER_IFACE, method, args, reply)

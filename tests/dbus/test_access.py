@@ -38,6 +38,10 @@ with h.Bus() as bus:
         got = client.call_error(target, iface, method, args)
         h.check(got == expected, "%s: %s (got %s)" % (what, expected, got))
 
+    xml = owner.call(path, "org.freedesktop.DBus.Introspectable", "Introspect", None, "(s)")[0]
+    h.check('<interface name="org.ostrel.IXMLViewer">' in xml and 'name="bCheckResult"' in xml,
+            "the creator can introspect the object")
+
     h.check(owner.get_property(path, "HTMLTemplatesDir") == "/templates",
             "the creator is still served, and the object kept its state")
     result = owner.viewer(path, "CheckResultSummary", None, "(bsu)")
