@@ -83,6 +83,15 @@ ComponentServer::ComponentServer(const QDBusConnection& connection, QObject* par
       QCoreApplication::quit();
     });
   });
+  // A bus that went away takes every client with it: nothing is left to serve. QtDBus has no
+  // signal for a lost connection, so look now and then.
+  auto* busCheck = new QTimer(this);
+  connect(busCheck, &QTimer::timeout, this, [this] {
+    if (m_connection.isConnected()) return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::closeAllWindows();
+    QCoreApplication::quit();
+  });
+  busCheck->start(1000);
 }
 
 ComponentServer::~ComponentServer() {

@@ -58,7 +58,19 @@ def objects_go_with_their_client(bus):
     observer.close()
 
 
+def component_ends_with_its_bus():
+    with h.Bus() as bus:
+        client = bus.connect()
+        client.create_object()
+        pid = client.component_pid()
+        bus.daemon.kill()
+        bus.daemon.wait(timeout=10)
+        h.check(h.wait_until(lambda: h.process_gone(pid), 5.0),
+                "a component whose bus went away ends")
+
+
 with h.Bus() as bus:
     two_objects_released_one_by_one(bus)
     objects_go_with_their_client(bus)
+component_ends_with_its_bus()
 h.finish()
