@@ -15,3 +15,7 @@ cmake -S . -B build-asan -G Ninja -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=ON -DOSTR
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -LE qt
+
+# The libFuzzer targets (clang, build-fuzz/): every kept input replayed, then each target fuzzed
+# for 25 s with a fixed seed.
+FUZZ_SECONDS=25 scripts/fuzz.sh

@@ -1,0 +1,37 @@
+// Fuzz target: a document of the input's bytes checked end to end (containers included) against
+// the example schemas, as a host's CheckXMLFile does.
+#include "engine/clsXMLViewer.h"
+#include "host/mdlProgUtils.h"
+#include "platform/ui/prompter.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+#include <fstream>
+#include <string>
+
+namespace ostrel::fuzz {
+
+int fuzzDocument(const uint8_t* data, std::size_t size) {
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scoped(recorder);
+  const std::string& dir = scratchDir();
+  if (dir.empty()) return 0;
+  const std::string path = dir + "document.xml";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  clsXMLViewer engine;
+  engine.sSchemesDir = std::string(OSTREL_SOURCE_DIR) + "/examples/schemes/";
+  bool checkResult = false;
+  if (CheckXMLFile(engine, path, checkResult, {})) {
+    std::string summary;
+    uint32_t color = 0;
+    (void)CheckResultSummary(engine, summary, color);
+    for (const CheckResultRow& row : engine.CheckResults()) (void)row.dsc.size();
+  }
+  return 0;
+}
+
+}  // namespace ostrel::fuzz
+
+OSTREL_FUZZ_ENTRY(fuzzDocument)

@@ -1,0 +1,76 @@
+// Fuzz target: bytes loaded into the DOM, then every read operation over the tree.
+#include "platform/ui/prompter.h"
+#include "platform/xml/dom.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::fuzz {
+
+int fuzzDom(const uint8_t* data, std::size_t size) {
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scoped(recorder);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  xml::Document document;
+  if (!document.loadXML(bytes)) {
+    (void)document.parseError().reason.size();
+    return 0;
+  }
+  // Walk without recursion: the depth is whatever the parser let through.
+  std::vector<xml::Node> pending{document.asNode()};
+  std::vector<std::string> names;
+  std::size_t visited = 0;
+  while (!pending.empty() && visited < 100000) {
+    xml::Node node = pending.back();
+    pending.pop_back();
+    ++visited;
+    (void)node.nodeType();
+    std::string name = node.nodeName();
+    (void)node.baseName();
+    (void)node.prefix();
+    (void)node.nodeValue();
+    (void)node.parentNode();
+    if (node.nodeType() == xml::NodeType::Element) {
+      for (const xml::Attribute& attribute : node.attributes()) {
+        (void)node.hasAttribute(attribute.name);
+        (void)node.getAttribute(attribute.name);
+      }
+      if (names.size() < 8) names.push_back(std::move(name));
+    }
+    for (xml::Node child = node.firstChild(); child; child = child.nextSibling()) pending.push_back(child);
+  }
+  xml::Node root = document.documentElement();
+  (void)root.text();
+  (void)root.xml();
+  (void)document.asNode().xml();
+  // Child paths built from the names met, as a container check selects members.
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    (void)root.selectNodes(names[i + 1]);
+    (void)root.selectNodes(names[i] + "/" + names[i + 1]);
+  }
+  (void)root.selectNodes("ContainerDoc/DocBody");
+  // A member cut out of the document must load on its own.
+  for (xml::Node child = root.firstChild(); child; child = child.nextSibling()) {
+    if (child.nodeType() != xml::NodeType::Element) continue;
+    xml::Document member;
+    (void)member.loadXML(child.xml());
+    break;
+  }
+  // Saving in the declared encoding and loading the file back.
+  const std::string& dir = scratchDir();
+  if (!dir.empty()) {
+    const std::string path = dir + "dom.xml";
+    if (document.save(path)) {
+      xml::Document again;
+      (void)again.load(path);
+    }
+  }
+  return 0;
+}
+
+}  // namespace ostrel::fuzz
+
+OSTREL_FUZZ_ENTRY(fuzzDom)

@@ -1,0 +1,25 @@
+// Fuzz target: the pattern matcher over a value and a pattern split at the first NUL byte.
+#include "engine/like_pattern.h"
+#include "platform/ui/prompter.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+#include <string_view>
+
+namespace ostrel::fuzz {
+
+int fuzzLikePattern(const uint8_t* data, std::size_t size) {
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scoped(recorder);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = bytes.find('\0');
+  const std::string_view value = bytes.substr(0, split);
+  const std::string_view pattern = split == std::string_view::npos ? bytes : bytes.substr(split + 1);
+  (void)MatchesLike(value, pattern);
+  (void)MatchesLike(pattern, value);
+  (void)MatchesLike(value, value);
+  return 0;
+}
+
+}  // namespace ostrel::fuzz
+
+OSTREL_FUZZ_ENTRY(fuzzLikePattern)
