@@ -2,6 +2,8 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/encoding.h>
+#include <libxml/entities.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -103,6 +105,10 @@ private:
   void* m_context;
 };
 
+// Entity content copied into the tree may reach this much beyond the input's own size.
+constexpr std::size_t kExpansionFloor = 10'000'000;
+constexpr std::size_t kExpansionFactor = 5;
+
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING;
 
 bool startsWithDeclaration(std::string_view bytes) {
@@ -131,9 +137,14 @@ bool isBlank(const xmlChar* s) {
   return true;
 }
 
-// Drops the text nodes that hold only white space, except under xml:space="preserve".
+// Merges neighbouring texts and drops the text nodes that hold only white space, except under
+// xml:space="preserve".
 void dropBlankText(xmlNodePtr parent, bool preserve) {
   for (xmlNodePtr child = parent->children; child != nullptr;) {
+    // Neighbouring texts (left by expanded entities) become one node first.
+    while (child->type == XML_TEXT_NODE && child->next != nullptr && child->next->type == XML_TEXT_NODE) {
+      xmlTextMerge(child, child->next);
+    }
     xmlNodePtr next = child->next;
     if (child->type == XML_TEXT_NODE && !preserve && isBlank(child->content)) {
       xmlUnlinkNode(child);
@@ -224,6 +235,78 @@ void linkChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr reference) {
   }
 }
 
+// Replaces references to internal entities by copies of their content, as a DOM that resolves
+// entities shows them, within a budget of copied text so that a small document cannot grow
+// into an enormous one (libxml2 keeps the references unexpanded and would expand them again
+// on every text read). False when the budget is exceeded.
+std::size_t copiedTextSize(const xmlNode* list) {
+  std::size_t size = 0;
+  for (const xmlNode* n = list; n != nullptr; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      size += n->content != nullptr ? std::strlen(reinterpret_cast<const char*>(n->content)) : 0;
+    }
+    size += 16;  // every node costs something, empty or not
+    if (n->type == XML_ELEMENT_NODE) {
+      size += copiedTextSize(n->children);
+      for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+        size += copiedTextSize(a->children);
+      }
+    }
+  }
+  return size;
+}
+
+bool expandEntityReferences(xmlNodePtr parent, std::size_t& budget, int depth) {
+  if (depth > 512) {
+    return false;
+  }
+  for (xmlNodePtr child = parent->children; child != nullptr;) {
+    if (child->type == XML_ENTITY_REF_NODE) {
+      xmlEntityPtr entity = xmlGetDocEntity(child->doc, child->name);
+      if (entity == nullptr || entity->etype != XML_INTERNAL_GENERAL_ENTITY) {
+        child = child->next;
+        continue;
+      }
+      xmlNodePtr copies = entity->children != nullptr ? xmlDocCopyNodeList(child->doc, entity->children) : nullptr;
+      std::size_t cost = copiedTextSize(copies) + 16;
+      if (cost > budget) {
+        xmlFreeNodeList(copies);
+        return false;
+      }
+      budget -= cost;
+      xmlNodePtr first = nullptr;
+      for (xmlNodePtr copy = copies; copy != nullptr;) {
+        xmlNodePtr nextCopy = copy->next;
+        copy->next = nullptr;
+        copy->prev = nullptr;
+        linkChild(parent, copy, child);
+        if (first == nullptr) {
+          first = copy;
+        }
+        copy = nextCopy;
+      }
+      xmlNodePtr after = child->next;
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+      // The copies may hold references themselves: look at them next.
+      child = first != nullptr ? first : after;
+      continue;
+    }
+    if (child->type == XML_ELEMENT_NODE) {
+      for (xmlAttrPtr attr = child->properties; attr != nullptr; attr = attr->next) {
+        if (!expandEntityReferences(reinterpret_cast<xmlNodePtr>(attr), budget, depth + 1)) {
+          return false;
+        }
+      }
+      if (!expandEntityReferences(child, budget, depth + 1)) {
+        return false;
+      }
+    }
+    child = child->next;
+  }
+  return true;
+}
+
 xmlAttrPtr findAttribute(xmlNodePtr element, std::string_view name) {
   for (xmlAttrPtr attr = element->properties; attr != nullptr; attr = attr->next) {
     if (qualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == name) {
@@ -301,13 +384,22 @@ std::string dumpNode(xmlDocPtr doc, xmlNodePtr node) {
     return {};
   }
   std::string out;
+  // libxml2 writes non-ASCII attribute text as character references when the document names
+  // no encoding; for the time of the dump it names UTF-8.
+  const xmlChar* savedEncoding = doc != nullptr ? doc->encoding : nullptr;
+  static const xmlChar kUtf8[] = "UTF-8";
+  if (doc != nullptr && savedEncoding == nullptr) {
+    doc->encoding = kUtf8;
+  }
   if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML)) {
     xmlSaveTree(save, node);
     xmlSaveClose(save);
     out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
   }
+  if (doc != nullptr && savedEncoding == nullptr) {
+    doc->encoding = nullptr;
+  }
   xmlBufferFree(buffer);
-  (void)doc;
   return out;
 }
 
@@ -876,6 +968,13 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
     return false;
   }
   xmlFreeParserCtxt(ctxt);
+  std::size_t budget = kExpansionFloor + kExpansionFactor * bytes.size();
+  if (!expandEntityReferences(reinterpret_cast<xmlNodePtr>(parsed), budget, 0)) {
+    xmlFreeDoc(parsed);
+    m_parseError.errorCode = XML_ERR_ENTITY_LOOP;
+    m_parseError.reason = "Maximum entity amplification factor exceeded";
+    return false;
+  }
   dropBlankText(reinterpret_cast<xmlNodePtr>(parsed), false);
   bool hadDeclaration = startsWithDeclaration(bytes);
   std::string declaredEncoding;
@@ -970,9 +1069,11 @@ bool Document::save(const std::string& path) {
   if (encoding.empty()) {
     encoding = "UTF-8";
   }
-  if (xmlFindCharEncodingHandler(encoding.c_str()) == nullptr) {
+  xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
+  if (handler == nullptr) {
     return fail(EINVAL, "Unsupported encoding: " + encoding);
   }
+  xmlCharEncCloseFunc(handler);
 
   xmlNodePtr declarationNext = nullptr;
   if (declaration != nullptr) {

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -66,10 +69,11 @@ TEST(Dom, DropsWhiteSpaceAndGivesTextAndXml) {
 // Cyrillic text survives xml() and text() as UTF-8; markup characters are escaped.
 TEST(Dom, XmlIsUtf8AndEscaped) {
   Document doc;
-  ASSERT_TRUE(doc.loadXML("<r a=\"1 &amp; &quot;2&quot;\">Привет &lt;мир&gt; &amp;</r>"));
+  ASSERT_TRUE(doc.loadXML("<r a=\"1 &amp; &quot;2&quot;\" b=\"Ёж\">Привет &lt;мир&gt; &amp;</r>"));
   Node root = doc.documentElement();
   EXPECT_EQ(root.text(), "Привет <мир> &");
-  EXPECT_EQ(root.xml(), "<r a=\"1 &amp; &quot;2&quot;\">Привет &lt;мир&gt; &amp;</r>");
+  EXPECT_EQ(root.xml(), "<r a=\"1 &amp; &quot;2&quot;\" b=\"Ёж\">Привет &lt;мир&gt; &amp;</r>");
+  EXPECT_EQ(root.firstChild().xml(), "Привет &lt;мир&gt; &amp;");
   EXPECT_EQ(root.getAttribute("a"), "1 & \"2\"");
 }
 
@@ -266,6 +270,15 @@ TEST(Dom, SaveIsAtomic) {
   EXPECT_FALSE(missing.save(dir.path()));
   EXPECT_EQ(missing.lastErrno(), EISDIR);
 
+  Document unknown;
+  ASSERT_TRUE(unknown.loadXML("<x/>"));
+  unknown.asNode().insertBefore(unknown.createProcessingInstruction("xml", " version='1.0' encoding='no-such'"),
+                                unknown.firstChild());
+  EXPECT_FALSE(unknown.save(path));
+  EXPECT_EQ(unknown.lastErrno(), EINVAL);
+  EXPECT_EQ(unknown.lastErrorText(), "Unsupported encoding: no-such");
+  EXPECT_EQ(readFile(path), "<r/>\n");
+
   // Nothing but the target is left in the folder.
   std::string listing = "ls -A '" + dir.path() + "' > '" + dir.file("ls.out") + "'";
   ASSERT_EQ(std::system(listing.c_str()), 0);
@@ -281,7 +294,7 @@ TEST(Dom, EncodingsLoad) {
   } cases[] = {
       {"bom", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>Жук</r>"},
       {"bom-nodecl", "\xEF\xBB\xBF<r>Жук</r>"},
-      {"utf16", std::string("\xFF\xFE<\0r\0>\0\x16\x04\x43\x04\x3A\x04<\0/\0r\0>\0", 24)},
+      {"utf16", std::string("\xFF\xFE<\0r\0>\0\x16\x04\x43\x04\x3A\x04<\0/\0r\0>\0", 22)},
       {"cp1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r>\xC6\xF3\xEA</r>"},
   };
   for (const Case& c : cases) {
@@ -367,6 +380,18 @@ TEST(Dom, HostileInputs) {
     }
   }
   {
+    SCOPED_TRACE("quadratic blow-up");
+    std::string text = "<!DOCTYPE r [<!ENTITY e \"" + std::string(100000, 'x') + "\">]><r>";
+    for (int i = 0; i < 100000; ++i) {
+      text += "&e;";
+    }
+    text += "</r>";
+    Document doc;
+    EXPECT_FALSE(doc.loadXML(text));
+    EXPECT_EQ(doc.parseError().errorCode, 89);
+    EXPECT_EQ(doc.parseError().reason, "Maximum entity amplification factor exceeded");
+  }
+  {
     SCOPED_TRACE("deep nesting");
     std::string deep;
     for (int i = 0; i < 100000; ++i) {
@@ -379,6 +404,18 @@ TEST(Dom, HostileInputs) {
     EXPECT_FALSE(doc.loadXML(deep));
     EXPECT_NE(doc.parseError().errorCode, 0);
   }
+}
+
+// Internal entities are resolved into plain text, in content and in attribute values.
+TEST(Dom, InternalEntitiesBecomeText) {
+  Document doc;
+  ASSERT_TRUE(doc.loadXML("<!DOCTYPE r [<!ENTITY e \"Жу&amp;к\"><!ENTITY f \"[&e;]\">]><r a=\"&f;\">x&f;y</r>"));
+  Node root = doc.documentElement();
+  EXPECT_EQ(root.getAttribute("a"), "[Жу&к]");
+  ASSERT_EQ(root.childCount(), 1u);
+  EXPECT_EQ(root.firstChild().nodeType(), NodeType::Text);
+  EXPECT_EQ(root.text(), "x[Жу&к]y");
+  EXPECT_EQ(root.xml(), "<r a=\"[Жу&amp;к]\">x[Жу&amp;к]y</r>");
 }
 
 // Building a tree: created nodes, moves, removals and attributes; detached nodes stay valid.
@@ -416,6 +453,32 @@ TEST(Dom, BuildAndEditTree) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy.xml(), "<x:o xmlns:x=\"urn:x\">z</x:o>");
   EXPECT_TRUE(other.documentElement());
+}
+
+// Threads parse their own documents at once; each sees its own errors.
+TEST(Dom, ThreadsKeepTheirOwnErrors) {
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &mismatches] {
+      for (int i = 0; i < 50; ++i) {
+        Document bad;
+        std::string tag = "t" + std::to_string(t);
+        if (bad.loadXML("<" + tag + "></x>") || bad.parseError().errorCode != 76 ||
+            bad.parseError().reason.find(tag) == std::string::npos) {
+          ++mismatches;
+        }
+        Document good;
+        if (!good.loadXML("<" + tag + "> <a/> </" + tag + ">") || good.documentElement().childCount() != 1) {
+          ++mismatches;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 // Empty handles answer empty results and never crash.
