@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace ostrel {
 namespace {
 
@@ -126,6 +128,34 @@ TEST(CheckXMLFile, FileThatDoesNotLoad) {
   EXPECT_EQ(cursor.resets, 1);
   EXPECT_FALSE(cursor.shown);
   EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при загрузке файла " + path));
+}
+
+// A work folder that cannot be made (the private area is taken by a plain file): false, with
+// the folder message, and the empty status and the cursor reset all the same.
+TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
+  Fixture f;
+  std::string path = f.file("doc.xml", codeDoc("A", "12"));
+  TempDir temp;
+  writeFile(temp.path() + "ostrel-" + std::to_string(::geteuid()), "taken");
+  const char* previous = std::getenv("TMPDIR");
+  std::string saved = previous ? previous : "";
+  ::setenv("TMPDIR", temp.path().c_str(), 1);
+  ui::RecordingWaitCursor cursor;
+  ui::setThreadWaitCursor(&cursor);
+  std::vector<std::string> statuses;
+  bool bCheckResult = false;
+  bool ok = CheckXMLFile(f.engine, path, bCheckResult, [&](const std::string& s) { statuses.push_back(s); });
+  ui::setThreadWaitCursor(nullptr);
+  if (previous)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(bCheckResult);
+  EXPECT_THAT(statuses, ElementsAre("Проверка файла " + path + " ...", ""));
+  EXPECT_FALSE(cursor.shown);
+  EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при создании каталога "));
+  EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
 }
 
 // The summary of a check: its text, colour and result, and CheckResultSummary says the same
