@@ -36,6 +36,21 @@ namespace {
 
 constexpr int kMaxElementDepth = 256;
 
+// Whether an import's schemaLocation names a file inside the schema folder: relative, without
+// ".." steps. Schemas come from outside; a location that would leave the folder is treated as a
+// file that is not there.
+bool staysInSchemaFolder(std::string_view location) {
+  if (location.empty() || location.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= location.size()) {
+    std::size_t end = location.find('/', start);
+    if (end == std::string_view::npos) end = location.size();
+    if (location.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // The text of a mirror node's parameter (an attribute, or "Text"); "" when absent.
 std::string textParam(const clsTreeNode* node, std::string_view key) {
   if (!node) return {};
@@ -203,8 +218,9 @@ bool clsXMLViewer::ReadXSDImports(xml::Document& doc) {
         }
 
       if (import) {
-        const std::string location = sSchemesDir + import->getAttribute("schemaLocation");
-        if (!IsFileExist(location)) {
+        const std::string schemaLocation = import->getAttribute("schemaLocation");
+        const std::string location = sSchemesDir + schemaLocation;
+        if (!staysInSchemaFolder(schemaLocation) || !IsFileExist(location)) {
           ui::showMessage("Ошибка! Не найден файл " + location, ui::Icon::Warning);
           importMissing = true;
           continue;

@@ -303,6 +303,25 @@ TEST(SchemaReader, MissingImport) {
             "MaxOccurs=\"\"; DataType=i:8; Required=true; Documentation=\"\"");
 }
 
+// An import whose location would leave the schema folder is treated as a missing file, even
+// though the file exists there.
+TEST(SchemaReader, ImportOutsideSchemaFolder) {
+  for (const std::string location : {"../outside.xsd", "sub/../../outside.xsd"}) {
+    SCOPED_TRACE(location);
+    SchemaFixture f;
+    std::filesystem::create_directories(f.dir.path() + "inner/sub");
+    f.dir.write("outside.xsd", schema(kShortString, "m", "urn:m"));
+    f.engine.sSchemesDir = f.dir.path() + "inner/";
+    f.dir.write("inner/Root.xsd", schema(import("urn:m", location) +
+        "<xs:element name=\"Root\" type=\"xs:string\"/>", "t", "urn:t", "xmlns:m=\"urn:m\""));
+    ASSERT_TRUE(f.engine.ReadXSD(f.engine.ctnXSDTree, "Root", true));
+    ASSERT_EQ(f.prompter.messages().size(), 1u);
+    EXPECT_EQ(f.prompter.messages()[0].text,
+              "Ошибка! Не найден файл " + f.dir.path() + "inner/" + location);
+    EXPECT_FALSE(f.engine.FindXSDByPrefix("m").ctnXSDDoc);
+  }
+}
+
 // An unknown built-in type is reported once per element and read as a string.
 TEST(SchemaReader, UnknownBuiltInType) {
   SchemaFixture f;
