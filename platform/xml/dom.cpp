@@ -307,6 +307,52 @@ bool expandEntityReferences(xmlNodePtr parent, std::size_t& budget, int depth) {
   return true;
 }
 
+// Makes every namespace the subtree's names use declared in scope under the prefix written,
+// so that its qualified names stay as they are: a declaration of the same prefix and URI in
+// scope is used, otherwise one is added on the element itself. (libxml2's own reconciliation
+// may rename a node to another prefix bound to the same URI.)
+void fixNamespace(xmlNodePtr element, xmlNodePtr named, bool attribute) {
+  xmlNsPtr ns = named->ns;
+  if (ns == nullptr || ns->href == nullptr) {
+    return;
+  }
+  xmlNsPtr inScope = xmlSearchNs(element->doc, element, ns->prefix);
+  if (inScope == ns) {
+    return;
+  }
+  if (inScope != nullptr && xmlStrEqual(inScope->href, ns->href)) {
+    named->ns = inScope;
+    return;
+  }
+  xmlNsPtr declared = nullptr;
+  if (!(attribute && ns->prefix == nullptr)) {
+    declared = xmlNewNs(element, ns->href, ns->prefix);
+  }
+  for (int i = 0; declared == nullptr && i < 1000; ++i) {
+    // The prefix is taken here already: a fresh one for the same URI.
+    std::string prefix = "ns" + std::to_string(i);
+    if (xmlSearchNs(element->doc, element, BAD_CAST prefix.c_str()) == nullptr) {
+      declared = xmlNewNs(element, ns->href, BAD_CAST prefix.c_str());
+    }
+  }
+  if (declared != nullptr) {
+    named->ns = declared;
+  }
+}
+
+void keepNamespaces(xmlNodePtr top) {
+  if (top == nullptr || top->type != XML_ELEMENT_NODE) {
+    return;
+  }
+  fixNamespace(top, top, false);
+  for (xmlAttrPtr attr = top->properties; attr != nullptr; attr = attr->next) {
+    fixNamespace(top, reinterpret_cast<xmlNodePtr>(attr), true);
+  }
+  for (xmlNodePtr child = top->children; child != nullptr; child = child->next) {
+    keepNamespaces(child);
+  }
+}
+
 xmlAttrPtr findAttribute(xmlNodePtr element, std::string_view name) {
   for (xmlAttrPtr attr = element->properties; attr != nullptr; attr = attr->next) {
     if (qualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == name) {
@@ -374,7 +420,7 @@ void linkAttribute(xmlNodePtr element, xmlAttrPtr attr) {
     last->next = attr;
     attr->prev = last;
   }
-  xmlReconciliateNs(element->doc, element);
+  fixNamespace(element, attrNode, true);
 }
 
 // Serialises one node in UTF-8 without a declaration.
@@ -620,7 +666,7 @@ std::string Node::xml() const {
       std::string out;
       if (xmlNodePtr copy = xmlDocCopyNode(m_node, scratch, 1)) {
         xmlDocSetRootElement(scratch, copy);
-        xmlReconciliateNs(scratch, copy);
+        keepNamespaces(copy);
         out = dumpNode(scratch, copy);
       }
       xmlFreeDoc(scratch);
@@ -711,9 +757,7 @@ Node Node::insertBefore(Node newChild, Node reference) {
     detach(child);
   }
   linkChild(parent, child, reference.m_node);
-  if (child->type == XML_ELEMENT_NODE) {
-    xmlReconciliateNs(child->doc, child);
-  }
+  keepNamespaces(child);
   return Node(child);
 }
 
@@ -965,12 +1009,14 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
       xmlFreeDoc(parsed);
     }
     xmlFreeParserCtxt(ctxt);
+    reset();
     return false;
   }
   xmlFreeParserCtxt(ctxt);
   std::size_t budget = kExpansionFloor + kExpansionFactor * bytes.size();
   if (!expandEntityReferences(reinterpret_cast<xmlNodePtr>(parsed), budget, 0)) {
     xmlFreeDoc(parsed);
+    reset();
     m_parseError.errorCode = XML_ERR_ENTITY_LOOP;
     m_parseError.reason = "Maximum entity amplification factor exceeded";
     return false;
@@ -990,6 +1036,7 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
 bool Document::load(const std::string& path) {
   m_parseError = {};
   auto fail = [&](int err) {
+    reset();
     m_parseError.errorCode = -err;
     m_parseError.reason = path + ": " + errnoText(err);
     return false;

@@ -418,6 +418,41 @@ TEST(Dom, InternalEntitiesBecomeText) {
   EXPECT_EQ(root.xml(), "<r a=\"[Жу&amp;к]\">x[Жу&amp;к]y</r>");
 }
 
+// Qualified names survive xml() and moves even where two prefixes name the same URI.
+TEST(Dom, WrittenPrefixesAreKept) {
+  Document doc;
+  ASSERT_TRUE(doc.loadXML("<R xmlns:a=\"urn:a\" xmlns=\"urn:a\"><C><a:D/></C><q:E xmlns:q=\"urn:a\"/></R>"));
+  Node root = doc.documentElement();
+  Node c = root.firstChild();
+  EXPECT_EQ(c.xml(), "<C xmlns=\"urn:a\" xmlns:a=\"urn:a\"><a:D/></C>");
+  Node e = c.nextSibling();
+  e.appendChild(c);
+  EXPECT_EQ(e.xml(), "<q:E xmlns:q=\"urn:a\" xmlns=\"urn:a\" xmlns:a=\"urn:a\"><C><a:D/></C></q:E>");
+  // Moved out of the scope of its declarations, a node declares what its names need.
+  Document other;
+  ASSERT_TRUE(other.loadXML("<x:Top xmlns:x=\"urn:a\"/>"));
+  Node copied = other.documentElement().appendChild(c);
+  EXPECT_EQ(other.documentElement().xml(),
+            "<x:Top xmlns:x=\"urn:a\"><C xmlns=\"urn:a\" xmlns:a=\"urn:a\"><a:D/></C></x:Top>");
+  EXPECT_EQ(copied.nodeName(), "C");
+  Document moves;
+  ASSERT_TRUE(moves.loadXML("<R><A xmlns:p=\"urn:p\"><p:X p:k=\"1\"/></A><B/></R>"));
+  Node x = moves.documentElement().firstChild().firstChild();
+  moves.documentElement().firstChild().nextSibling().appendChild(x);
+  moves.documentElement().removeChild(moves.documentElement().firstChild());
+  EXPECT_EQ(moves.documentElement().xml(), "<R><B><p:X xmlns:p=\"urn:p\" p:k=\"1\"/></B></R>");
+  EXPECT_EQ(e.selectNodes("C/a:D").size(), 1u);
+}
+
+// A failed load leaves an empty document.
+TEST(Dom, FailedLoadEmptiesTheDocument) {
+  Document doc;
+  ASSERT_TRUE(doc.loadXML("<r/>"));
+  EXPECT_FALSE(doc.loadXML("<r>"));
+  EXPECT_FALSE(doc.documentElement());
+  EXPECT_FALSE(doc.firstChild());
+}
+
 // Building a tree: created nodes, moves, removals and attributes; detached nodes stay valid.
 TEST(Dom, BuildAndEditTree) {
   Document doc;
