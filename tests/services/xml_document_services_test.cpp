@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,8 +66,20 @@ protected:
 // With the saver plugin the text is written by it, UTF-8 with a declaration, silently.
 TEST_F(XmlDocumentServices, SavesThroughThePlugin) {
   withSaver();
-  ASSERT_TRUE(SaveXMLStringAsFile("<r a='1'><b></b>Жук</r>", file("a.xml"), "windows-1251"));
-  EXPECT_EQ(readFile(file("a.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a='1'><b></b>Жук</r>");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"plain", "<r a='1'><b></b>Жук</r>", "<r a='1'><b></b>Жук</r>"},
+      {"own declaration", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<r>Жук</r>", "<r>Жук</r>"},
+      {"byte order mark", "\xEF\xBB\xBF<r/>", "<r/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SaveXMLStringAsFile(c.text, file("a.xml"), "windows-1251"));
+    EXPECT_EQ(readFile(file("a.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.written);
+  }
   EXPECT_TRUE(m_prompter.texts().empty());
   EXPECT_FALSE(XMLUtilsSrvFailed());
 }
@@ -179,6 +192,30 @@ TEST_F(XmlDocumentServices, AddXMLDeclarationDrivesSave) {
   EXPECT_EQ(doc.firstChild().nodeValue(), " version='1.0' encoding='windows-1251'");
   ASSERT_TRUE(doc.save(file("d.xml")));
   EXPECT_EQ(readFile(file("d.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
+}
+
+// Threads that fail to create the saver at the same moment show the message once in all.
+TEST_F(XmlDocumentServices, ConcurrentFirstFailureShownOnce) {
+  withoutSaver();
+  std::vector<ui::RecordingPrompter> prompters(6);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < prompters.size(); ++i) {
+    threads.emplace_back([this, i, &prompters] {
+      ui::ScopedPrompter scope(prompters[i]);
+      EXPECT_TRUE(SaveXMLStringAsFile("<r/>", file("t" + std::to_string(i) + ".xml"), "UTF-8"));
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  std::size_t shown = 0;
+  for (const ui::RecordingPrompter& p : prompters) {
+    shown += p.messages().size();
+    for (const ui::Message& m : p.messages()) {
+      EXPECT_EQ(m.text, creationMessage());
+    }
+  }
+  EXPECT_EQ(shown, 1u);
 }
 
 // Call errors are per thread; ShowCallError writes a signed number.
