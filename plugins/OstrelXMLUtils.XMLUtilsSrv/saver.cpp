@@ -185,4 +185,7 @@ const OstrelPluginInterface kInterface = {
 
 }  // namespace
 
-extern "C" const OstrelPluginInterface* ostrel_plugin_entry(void) { return &kInterface; }
+extern "C" const OstrelPluginInterface* ostrel_plugin_entry(void) {
+  xmlInitParser();  // a no-op when the host has initialised libxml2 already
+  return &kInterface;
+}
