@@ -1,5 +1,6 @@
 #include "engine/clsTreeNode.h"
 
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -121,7 +122,7 @@ void clsTreeNode::Terminate() {
 }
 
 const Value* clsTreeNode::param(std::string_view key) const {
-  return collParams ? collParams->find(key) : nullptr;
+  return collParams ? std::as_const(*collParams).find(key) : nullptr;
 }
 
 bool clsTreeNode::addParam(std::string_view key, Value value) {

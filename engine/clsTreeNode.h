@@ -4,6 +4,7 @@
 // with whoever handed it to Init.
 
 #include "engine/collection.h"
+#include "engine/param_collection.h"
 #include "engine/value.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 
 namespace ostrel {
 
-using ParamCollection = KeyedCollection<Value>;
 using ParamsPtr = std::shared_ptr<ParamCollection>;
 
 class clsTreeNode;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrel {
@@ -86,6 +87,9 @@ public:
 
   // ---- document reader ----------------------------------------------------------------------
   bool ReadXML(const std::string& sXMLFile);
+  // The same, with the file's content already loaded by the caller (the caller vouches that it
+  // is what the file holds); the file must still exist.
+  bool ReadXML(const std::string& sXMLFile, const xml::Document* loaded);
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 
@@ -157,6 +161,9 @@ private:
   // gives the element's document node.
   clsTreeNode* readElement(clsTreeNode& docParent, const xml::Node& element, clsTreeNode* schemaNode);
   // The new document node of one element, with its copied restrictions and "TextValue".
+  // The parameters a document node takes over from its schema node, built once per schema node.
+  const std::shared_ptr<const ParamCollection::Layer>& documentLayer(const clsTreeNode& schemaNode);
+  std::unordered_map<const clsTreeNode*, std::shared_ptr<const ParamCollection::Layer>> m_documentLayers;
   NodePtr makeDocumentNode(clsTreeNode& docParent, const xml::Node& element,
                            const clsTreeNode* schemaNode);
 

@@ -20,13 +20,6 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
-// The restriction keys as the keyed collection folds them (ASCII: lower case).
-const std::array<std::string, kRestrictionList.size()> kFoldedRestrictionKeys = [] {
-  std::array<std::string, kRestrictionList.size()> keys;
-  for (std::size_t i = 0; i < kRestrictionList.size(); ++i) keys[i] = text::foldCase(kRestrictionList[i].key);
-  return keys;
-}();
-
 bool beginsWithHash(const xml::Node& node) {
   const std::string name = node.nodeName();
   return !name.empty() && name.front() == '#';
@@ -68,26 +61,27 @@ clsTreeNode* clsXMLViewer::findSchemaNode(const xml::Node& element,
   return child->get();
 }
 
+const std::shared_ptr<const ParamCollection::Layer>& clsXMLViewer::documentLayer(
+    const clsTreeNode& schemaNode) {
+  auto& layer = m_documentLayers[&schemaNode];
+  if (layer) return layer;
+  // "Documentation", then the schema node's restriction values in the order of the restriction
+  // list, the values themselves shared (lists keep one storage).
+  auto built = std::make_shared<ParamCollection::Layer>();
+  built->reserve(kRestrictionList.size() + 1);
+  const Value* documentation = schemaNode.param("Documentation");
+  built->add(documentation ? *documentation : Value(std::string()), "Documentation");
+  for (const auto& restriction : kRestrictionList)
+    if (const Value* value = schemaNode.param(restriction.key)) built->add(*value, restriction.key);
+  layer = std::move(built);
+  return layer;
+}
+
 NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::Node& element,
                                        const clsTreeNode* schemaNode) {
-  auto params = std::make_shared<ParamCollection>();
-  if (schemaNode) {
-    const Value* documentation = schemaNode->param("Documentation");
-    params->add(documentation ? *documentation : Value(std::string()), "Documentation");
-    // Values are copied as they are (lists share their storage with the schema node), in the
-    // order of the restriction list. One pass over the schema node's parameters finds them.
-    if (schemaNode->collParams) {
-      std::array<const Value*, kRestrictionList.size()> found{};
-      for (const auto& param : *schemaNode->collParams)
-        for (std::size_t i = 0; i < kRestrictionList.size(); ++i)
-          if (!found[i] && param.folded == kFoldedRestrictionKeys[i]) {
-            found[i] = &param.value;
-            break;
-          }
-      for (std::size_t i = 0; i < kRestrictionList.size(); ++i)
-        if (found[i]) params->add(*found[i], kRestrictionList[i].key);
-    }
-  }
+  auto params = schemaNode ? std::make_shared<ParamCollection>(documentLayer(*schemaNode))
+                           : std::make_shared<ParamCollection>();
+  params->reserve(3);
   const xml::Node first = element.firstChild();
   if (!first)
     params->add(std::string(), "TextValue");
@@ -133,16 +127,22 @@ clsTreeNode* clsXMLViewer::readElement(clsTreeNode& docParent, const xml::Node& 
   return rootNode.get();
 }
 
-bool clsXMLViewer::ReadXML(const std::string& sXMLFile) {
+bool clsXMLViewer::ReadXML(const std::string& sXMLFile) { return ReadXML(sXMLFile, nullptr); }
+
+bool clsXMLViewer::ReadXML(const std::string& sXMLFile, const xml::Document* loaded) {
   if (!IsFileExist(sXMLFile)) {
     ui::showMessage("Файл не найден: " + sXMLFile, ui::Icon::Warning);
     return false;
   }
   // A file that does not load makes no document node; the callers load every file before
   // they hand it over, so this is not reported again here.
-  auto dom = std::make_unique<xml::Document>();
-  if (!dom->load(sXMLFile)) return false;
-  const xml::Node root = dom->documentElement();
+  std::unique_ptr<xml::Document> own;
+  if (!loaded) {
+    own = std::make_unique<xml::Document>();
+    if (!own->load(sXMLFile)) return false;
+    loaded = own.get();
+  }
+  const xml::Node root = loaded->documentElement();
   if (!root) return false;
 
   if (!ctnXMLTree) {

@@ -64,6 +64,18 @@ std::vector<std::filesystem::path> folderFiles(const std::string& folder) {
   return files;
 }
 
+// Reads the files in order; a file whose content the caller already holds in memory is not
+// parsed again.
+bool readFileList(clsXMLViewer& engine, const FileList& files, const std::vector<const xml::Document*>& loaded) {
+  try {
+    for (std::size_t i = 0; i < files.size(); ++i)
+      engine.ReadXML(files[i], i < loaded.size() ? loaded[i] : nullptr);
+  } catch (...) {
+    // The files read so far stay in the tree.
+  }
+  return engine.ctnXMLTree != nullptr;
+}
+
 void notify(const StatusSink& sink, const std::string& text) {
   if (!sink) return;
   try {
@@ -133,12 +145,7 @@ int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
 }
 
 bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files) {
-  try {
-    for (const std::string& file : files) engine.ReadXML(file);
-  } catch (...) {
-    // The files read so far stay in the tree.
-  }
-  return engine.ctnXMLTree != nullptr;
+  return readFileList(engine, files, {});
 }
 
 bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor) {
@@ -213,12 +220,18 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
       ok = document != nullptr;
     }
     FileList files;
+    // A plain document's work file is a byte copy of the file just loaded: its content is
+    // read from that document rather than parsed a second time.
+    std::vector<const xml::Document*> loaded;
     if (ok) {
       ok = UnpackContainerDoc(*document, workDir, files, &engine) > 0;
-      if (!ok) ok = CopySingleDoc(sXMLFile, *document, workDir, files, &engine) > 0;
+      if (!ok) {
+        ok = CopySingleDoc(sXMLFile, *document, workDir, files, &engine) > 0;
+        loaded.push_back(document.get());
+      }
     }
     engine.EraseXMLTree();
-    if (ok) ok = ReadXMLFileList(engine, files);
+    if (ok) ok = readFileList(engine, files, loaded);
     if (ok) {
       std::string summary;
       uint32_t color = 0;
