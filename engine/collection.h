@@ -3,7 +3,12 @@
 // position or by a string key. Keys are compared by Unicode case folding; adding under a key
 // that is present fails and changes nothing, so the first item under a key stands.
 // Lookups by key are constant time: small collections compare keys directly, larger ones keep
-// a hash index. ASCII keys are compared without building a folded copy.
+// a hash index.
+//
+// Keys are interned: every distinct key text is stored once for the process, with its folded
+// form and hash, and an entry holds a pointer to it. The trees repeat a small vocabulary of
+// keys (parameter names, element names) over many nodes, so this keeps entries small and
+// comparisons cheap.
 
 #include "platform/text/unicode.h"
 
@@ -18,39 +23,35 @@
 
 namespace ostrel {
 
+// An interned key: the text as given, its folded form and the hash of the folded form.
+struct KeyRecord {
+  std::string key;
+  std::string folded;
+  std::size_t hash = 0;
+};
+
+// The one record of a key text; stable for the life of the process. Thread-safe.
+const KeyRecord* internKey(std::string_view key);
+
 namespace collection_detail {
 
-inline bool isAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+std::size_t foldedHash(std::string_view folded);
 
-// A key in its folded form: ASCII keys are lowered on the fly, others are folded once.
-struct FoldedKey {
-  std::string_view text;
-  bool lowerOnTheFly = true;  // text is ASCII and still needs lowering
-  std::string storage;        // folded text of a non-ASCII key
+// The folded form of a key looked up, built without allocating for short ASCII keys.
+class FoldedQuery {
+public:
+  explicit FoldedQuery(std::string_view key);
+  std::string_view folded() const { return m_folded; }
+  std::size_t hash() const { return m_hash; }
+  bool matches(const KeyRecord* record) const {
+    return record->hash == m_hash && record->folded == m_folded;
+  }
 
-  explicit FoldedKey(std::string_view key) {
-    if (isAscii(key)) {
-      text = key;
-    } else {
-      storage = text::foldCase(key);
-      text = storage;
-      lowerOnTheFly = false;
-    }
-  }
-  char at(std::size_t i) const { return lowerOnTheFly ? lower(text[i]) : text[i]; }
-  std::size_t hash() const {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      h ^= static_cast<unsigned char>(at(i));
-      h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-  }
+private:
+  char m_buffer[64];
+  std::string m_storage;
+  std::string_view m_folded;
+  std::size_t m_hash = 0;
 };
 
 }  // namespace collection_detail
@@ -59,20 +60,13 @@ template <class T>
 class KeyedCollection {
 public:
   struct Entry {
-    std::string key;  // as given; empty for an item added without a key
+    const KeyRecord* record = nullptr;  // null for an item added without a key
     T value;
-    std::unique_ptr<std::string> foldedKey;  // folded form of a non-ASCII key only
 
-    // The key's folded form as a comparable view.
-    bool sameKey(const collection_detail::FoldedKey& other) const {
-      if (key.empty()) return false;
-      std::string_view mine = foldedKey ? std::string_view(*foldedKey) : std::string_view(key);
-      if (mine.size() != other.text.size()) return false;
-      for (std::size_t i = 0; i < mine.size(); ++i) {
-        char a = foldedKey ? mine[i] : collection_detail::lower(mine[i]);
-        if (a != other.at(i)) return false;
-      }
-      return true;
+    // The key as given; empty for an item added without a key.
+    const std::string& key() const {
+      static const std::string none;
+      return record ? record->key : none;
     }
   };
 
@@ -80,9 +74,8 @@ public:
   KeyedCollection(const KeyedCollection& other) { *this = other; }
   KeyedCollection& operator=(const KeyedCollection& other) {
     if (this == &other) return *this;
-    clear();
-    reserve(other.count());
-    for (const Entry& e : other) add(e.value, e.key);
+    m_entries = other.m_entries;
+    rebuildIndex();
     return *this;
   }
   KeyedCollection(KeyedCollection&&) noexcept = default;
@@ -92,15 +85,13 @@ public:
   // result is false.
   bool add(T value, std::string_view key = {}) {
     if (key.empty()) {
-      m_entries.push_back(Entry{std::string(), std::move(value), nullptr});
+      m_entries.push_back(Entry{nullptr, std::move(value)});
       return true;
     }
-    collection_detail::FoldedKey folded(key);
-    if (findFolded(folded) != npos) return false;
-    std::unique_ptr<std::string> stored;
-    if (!folded.lowerOnTheFly) stored = std::make_unique<std::string>(folded.storage);
-    m_entries.push_back(Entry{std::string(key), std::move(value), std::move(stored)});
-    index(m_entries.size() - 1, folded.hash());
+    const KeyRecord* record = internKey(key);
+    if (findRecord(record) != npos) return false;
+    m_entries.push_back(Entry{record, std::move(value)});
+    index(m_entries.size() - 1);
     return true;
   }
 
@@ -111,7 +102,7 @@ public:
   // 1-based position; the caller keeps 1 <= position <= count().
   T& item(std::size_t position) { return m_entries[position - 1].value; }
   const T& item(std::size_t position) const { return m_entries[position - 1].value; }
-  const std::string& keyAt(std::size_t position) const { return m_entries[position - 1].key; }
+  const std::string& keyAt(std::size_t position) const { return m_entries[position - 1].key(); }
 
   // The item under the key, or nullptr.
   T* find(std::string_view key) {
@@ -146,29 +137,37 @@ private:
 
   std::size_t position(std::string_view key) const {
     if (key.empty()) return npos;
-    return findFolded(collection_detail::FoldedKey(key));
-  }
-
-  std::size_t findFolded(const collection_detail::FoldedKey& folded) const {
+    const collection_detail::FoldedQuery query(key);
     if (!m_index) {
       for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].sameKey(folded)) return i;
+        if (m_entries[i].record && query.matches(m_entries[i].record)) return i;
       return npos;
     }
-    auto [first, last] = m_index->equal_range(folded.hash());
+    auto [first, last] = m_index->equal_range(query.hash());
     for (auto it = first; it != last; ++it)
-      if (m_entries[it->second].sameKey(folded)) return it->second;
+      if (query.matches(m_entries[it->second].record)) return it->second;
     return npos;
   }
 
-  static std::size_t hashOf(const Entry& e) {
-    if (e.foldedKey) return collection_detail::FoldedKey(*e.foldedKey).hash();
-    return collection_detail::FoldedKey(e.key).hash();
+  static bool sameKey(const KeyRecord* a, const KeyRecord* b) {
+    return a == b || (a->hash == b->hash && a->folded == b->folded);
   }
 
-  void index(std::size_t i, std::size_t hash) {
+  std::size_t findRecord(const KeyRecord* record) const {
+    if (!m_index) {
+      for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].record && sameKey(m_entries[i].record, record)) return i;
+      return npos;
+    }
+    auto [first, last] = m_index->equal_range(record->hash);
+    for (auto it = first; it != last; ++it)
+      if (sameKey(m_entries[it->second].record, record)) return it->second;
+    return npos;
+  }
+
+  void index(std::size_t i) {
     if (m_index) {
-      m_index->emplace(hash, i);
+      m_index->emplace(m_entries[i].record->hash, i);
     } else if (m_entries.size() >= kIndexThreshold) {
       rebuildIndex();
     }
@@ -180,7 +179,7 @@ private:
     m_index = std::make_unique<Index>();
     m_index->reserve(m_entries.size() * 2);
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-      if (!m_entries[i].key.empty()) m_index->emplace(hashOf(m_entries[i]), i);
+      if (m_entries[i].record) m_index->emplace(m_entries[i].record->hash, i);
   }
 
   std::vector<Entry> m_entries;

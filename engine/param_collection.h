@@ -39,7 +39,7 @@ public:
     ownLayer();
     return m_own.item(position);
   }
-  const std::string& keyAt(std::size_t position) const { return entryAt(position).key; }
+  const std::string& keyAt(std::size_t position) const { return entryAt(position).key(); }
 
   const Value* find(std::string_view key) const {
     if (m_shared)
@@ -100,8 +100,8 @@ private:
     if (!m_shared) return;
     Layer merged;
     merged.reserve(m_shared->count() + m_own.count());
-    for (const Entry& e : *m_shared) merged.add(e.value, e.key);
-    for (Entry& e : m_own) merged.add(std::move(e.value), e.key);
+    for (const Entry& e : *m_shared) merged.add(e.value, e.key());
+    for (Entry& e : m_own) merged.add(std::move(e.value), e.key());
     m_own = std::move(merged);
     m_shared.reset();
   }

@@ -61,7 +61,7 @@ Json nodeJson(const clsTreeNode& node) {
   json["key"] = node.sKeyInParent;
   Json params = Json::object();
   if (node.collParams)
-    for (const auto& entry : *node.collParams) params[entry.key] = valueJson(entry.value);
+    for (const auto& entry : *node.collParams) params[entry.key()] = valueJson(entry.value);
   json["params"] = std::move(params);
   Json children = Json::array();
   for (const auto& entry : node.Children)

@@ -181,7 +181,7 @@ TEST(DocumentReader, CopiesRestrictions) {
   ASSERT_TRUE(engine.ReadXML(dir.write("r.xml", "<R><A>12</A></R>")));
   clsTreeNode* node = child(child(engine.ctnXMLTree.get(), 1), 1);
   std::vector<std::string> keys;
-  for (const auto& entry : *node->collParams) keys.push_back(entry.key);
+  for (const auto& entry : *node->collParams) keys.push_back(entry.key());
   const std::vector<std::string> expected = {"Documentation", "DataType", "Required", "Choice", "MaxOccurs",
                                              "LikeClauses", "FractDigits", "TextValue",
                                              "CheckNodeResult_Bool", "CheckNodeResult_Str"};

@@ -69,7 +69,7 @@ inline std::string describeParams(const clsTreeNode* node) {
   std::string text;
   for (const auto& entry : *node->collParams) {
     if (!text.empty()) text += "; ";
-    text += entry.key + "=" + describeValue(entry.value);
+    text += entry.key() + "=" + describeValue(entry.value);
   }
   return text;
 }
