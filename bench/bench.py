@@ -322,6 +322,18 @@ def targets(rows, nproc):
         d = pb / pa - 1
         add("container: time per member, %d vs %d members (%.2f ms vs %.2f ms)" % (hi, lo, pb * 1e3, pa * 1e3),
             round(d, 2), 0.30, abs(d) <= 0.30)
+        # The same without the fixed cost of a run (start-up, schemas): the added time per added
+        # member from the smallest container to each larger one.
+        slopes = {}
+        for n in gen_corpus.CONTAINER_SIZES:
+            c = get("container", n, OSTREL)
+            if n != lo and c:
+                slopes[n] = (c["median"] - a["median"]) / (n - lo)
+        if len(slopes) >= 2 and min(slopes.values()) > 0:
+            d = max(slopes.values()) / min(slopes.values()) - 1
+            add("container: added time per added member over %d (%s)" % (
+                lo, ", ".join("%d: %.2f ms" % (n, s * 1e3) for n, s in sorted(slopes.items()))),
+                round(d, 2), 0.30, d <= 0.30)
     one = get("files", nfiles, OSTREL + " --jobs 1")
     for r in rows:
         if r["case"] == "files" and r["tool"].startswith(OSTREL + " --jobs ") and r["summary"] and one:
@@ -395,6 +407,7 @@ def main():
             for j in case.jobs_list:
                 plan.append((case, "%s --jobs %d" % (OSTREL, j), tool_commands(case, OSTREL, album, checker, j)))
 
+    load_before = os.getloadavg()
     runs = {(c.name, label): [] for c, label, _ in plan}
     notes = {}
     t_start = time.time()
@@ -428,9 +441,13 @@ def main():
             r["x_ostrel"] = r["summary"]["median"] / base[OSTREL]["median"]
 
     info = machine()
+    info["loadavg_before"] = [round(x, 2) for x in load_before]
+    info["loadavg_after"] = [round(x, 2) for x in os.getloadavg()]
     print()
     print("machine: %d CPUs, %s, %s memory; %s; Xerces-C samples %s" %
           (info["nproc"], info["cpu"], info["memory"], info["xmllint"], info["xerces-c samples"]))
+    print("load average (1, 5, 15 min) before %s, after %s: other work on the machine shows in the spread"
+          % (info["loadavg_before"], info["loadavg_after"]))
     print("up to %d repetitions per case and tool (fewer once a case took %g s), tools taking turns; "
           "spread is min-max; peak RSS is the largest of the runs (for several commands: of any one)"
           % (args.reps, args.budget))
