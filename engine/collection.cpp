@@ -47,7 +47,6 @@ FoldedQuery::FoldedQuery(std::string_view key) {
     m_storage = text::foldCase(key);
     m_folded = m_storage;
   }
-  m_hash = foldedHash(m_folded);
 }
 
 }  // namespace collection_detail

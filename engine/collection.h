@@ -42,16 +42,22 @@ class FoldedQuery {
 public:
   explicit FoldedQuery(std::string_view key);
   std::string_view folded() const { return m_folded; }
-  std::size_t hash() const { return m_hash; }
-  bool matches(const KeyRecord* record) const {
-    return record->hash == m_hash && record->folded == m_folded;
+  // Computed on first use: small collections compare texts and need no hash.
+  std::size_t hash() const {
+    if (!m_hashed) {
+      m_hash = foldedHash(m_folded);
+      m_hashed = true;
+    }
+    return m_hash;
   }
+  bool matches(const KeyRecord* record) const { return record->folded == m_folded; }
 
 private:
   char m_buffer[64];
   std::string m_storage;
   std::string_view m_folded;
-  std::size_t m_hash = 0;
+  mutable std::size_t m_hash = 0;
+  mutable bool m_hashed = false;
 };
 
 }  // namespace collection_detail
@@ -104,6 +110,12 @@ public:
   const T& item(std::size_t position) const { return m_entries[position - 1].value; }
   const std::string& keyAt(std::size_t position) const { return m_entries[position - 1].key(); }
 
+  // The item under a key already folded, or nullptr.
+  const T* find(const collection_detail::FoldedQuery& query) const {
+    std::size_t i = position(query);
+    return i == npos ? nullptr : &m_entries[i].value;
+  }
+
   // The item under the key, or nullptr.
   T* find(std::string_view key) {
     std::size_t i = position(key);
@@ -137,7 +149,11 @@ private:
 
   std::size_t position(std::string_view key) const {
     if (key.empty()) return npos;
-    const collection_detail::FoldedQuery query(key);
+    return position(collection_detail::FoldedQuery(key));
+  }
+
+  std::size_t position(const collection_detail::FoldedQuery& query) const {
+    if (query.folded().empty()) return npos;
     if (!m_index) {
       for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].record && query.matches(m_entries[i].record)) return i;
