@@ -54,9 +54,11 @@ for target in $targets; do
     fi
   fi
   cp -r "tests/fuzz/corpus/$target/." "$work/corpus/" 2>/dev/null
+  dict=()
+  case $target in dom|schema|document) dict=(-dict=tests/fuzz/xml.dict) ;; esac
   echo "fuzz: $target: ${seconds}s" >&2
   if ! "$binary" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -seed=1 \
-      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/fuzz.log" 2>&1; then
+      -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/fuzz.log" 2>&1; then
     echo "fuzz: $target: FAILED" >&2
     tail -n 60 "$work/fuzz.log" >&2
     keep_artifacts "$target" "$work/artifacts"

@@ -52,11 +52,15 @@ int fuzzDom(const uint8_t* data, std::size_t size) {
     (void)root.selectNodes(names[i] + "/" + names[i + 1]);
   }
   (void)root.selectNodes("ContainerDoc/DocBody");
-  // A member cut out of the document must load on its own.
+  // A member cut out of the document loads on its own: every prefix it uses is declared in it.
+  // (Without a DTD only: a cut-out entity reference has no declaration to refer to.)
+  bool hasDtd = false;
+  for (xml::Node child = document.firstChild(); child; child = child.nextSibling())
+    hasDtd = hasDtd || child.nodeType() == xml::NodeType::DocumentType;
   for (xml::Node child = root.firstChild(); child; child = child.nextSibling()) {
     if (child.nodeType() != xml::NodeType::Element) continue;
     xml::Document member;
-    (void)member.loadXML(child.xml());
+    if (!member.loadXML(child.xml()) && !hasDtd) __builtin_trap();
     break;
   }
   // Saving in the declared encoding and loading the file back.
