@@ -37,6 +37,23 @@ namespace collection_detail {
 
 std::size_t foldedHash(std::string_view folded);
 
+inline bool isAsciiKey(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Whether an ASCII key folds to the given folded text.
+inline bool foldsTo(std::string_view asciiKey, const std::string& folded) {
+  if (asciiKey.size() != folded.size()) return false;
+  for (std::size_t i = 0; i < asciiKey.size(); ++i) {
+    char c = asciiKey[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != folded[i]) return false;
+  }
+  return true;
+}
+
 // The folded form of a key looked up, built without allocating for short ASCII keys.
 class FoldedQuery {
 public:
@@ -149,6 +166,12 @@ private:
 
   std::size_t position(std::string_view key) const {
     if (key.empty()) return npos;
+    if (!m_index && collection_detail::isAsciiKey(key)) {
+      // The common case: a short scan that folds the key on the fly.
+      for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].record && collection_detail::foldsTo(key, m_entries[i].record->folded)) return i;
+      return npos;
+    }
     return position(collection_detail::FoldedQuery(key));
   }
 

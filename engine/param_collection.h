@@ -42,11 +42,9 @@ public:
   const std::string& keyAt(std::size_t position) const { return entryAt(position).key(); }
 
   const Value* find(std::string_view key) const {
-    if (key.empty()) return nullptr;
-    const collection_detail::FoldedQuery query(key);
     if (m_shared)
-      if (const Value* v = m_shared->find(query)) return v;
-    return m_own.find(query);
+      if (const Value* v = m_shared->find(key)) return v;
+    return m_own.find(key);
   }
   Value* find(std::string_view key) {
     if (m_shared && m_shared->contains(key)) ownLayer();
