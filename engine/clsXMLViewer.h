@@ -155,8 +155,10 @@ private:
   // The name under which an element's schema node is stored in its schema parent; "" for a
   // node that is not an element.
   std::string schemaKey(const xml::Node& element) const;
-  // The schema node of the element among the children of schemaParent, or nullptr.
-  clsTreeNode* findSchemaNode(const xml::Node& element, const clsTreeNode* schemaParent) const;
+  // The schema node of the element among the children of schemaParent, or nullptr; with key,
+  // the element's schema key is handed back too.
+  clsTreeNode* findSchemaNode(const xml::Node& element, const clsTreeNode* schemaParent,
+                              std::string* key = nullptr) const;
   // Builds the branch of the element under docParent, checking every element bottom-up;
   // gives the element's document node.
   clsTreeNode* readElement(clsTreeNode& docParent, const xml::Node& element, clsTreeNode* schemaNode);
@@ -187,11 +189,35 @@ private:
   std::string recordErrorRow(CheckResultRow row);
   // Records a document-level row for the current document's node.
   void recordDocumentRow(const std::string& text);
-  // The element check of one element; runs after the checks of its descendants.
-  void checkElement(const xml::Node& element, const clsTreeNode* schemaNode, clsTreeNode& docNode);
+public:
+  // One child node of an element as the structure check sees it: whether the lookup among the
+  // schema children finds it, and the schema child whose name its schema key equals exactly.
+  struct ChildMatch {
+    bool known = false;
+    const clsTreeNode* exact = nullptr;
+  };
+
+private:
+  // The element check of one element; runs after the checks of its descendants. children are
+  // the element's child nodes as matched against schemaNode's children.
+  void checkElement(const xml::Node& element, const clsTreeNode* schemaNode, clsTreeNode& docNode,
+                    const std::vector<ChildMatch>& children);
   // The structure check; gives the description of the last row it recorded ("" for none).
-  std::string checkStructure(const xml::Node& element, const clsTreeNode& schemaNode,
-                             const clsTreeNode& docNode);
+  std::string checkStructure(const clsTreeNode& schemaNode, const clsTreeNode& docNode,
+                             const std::vector<ChildMatch>& children);
+
+  // What the structure check reads of a schema element, taken from its parameters once.
+  struct StructureInfo {
+    bool choice = false;
+    bool repeatableChoice = false;
+    int16_t sequenceElementsCount = 1;
+    int32_t choiceCount = 0;
+    bool requiredChoice = false;
+    bool required = false;
+    std::optional<double> limit;  // nullopt: unlimited
+  };
+  const StructureInfo& structureInfo(const clsTreeNode& schemaElement);
+  std::unordered_map<const clsTreeNode*, StructureInfo> m_structureInfo;
 
   bool m_checkResult = true;
   bool m_validForAllDocs = true;

@@ -52,9 +52,10 @@ std::string clsXMLViewer::schemaKey(const xml::Node& element) const {
 }
 
 clsTreeNode* clsXMLViewer::findSchemaNode(const xml::Node& element,
-                                          const clsTreeNode* schemaParent) const {
+                                          const clsTreeNode* schemaParent, std::string* keyOut) const {
   if (!schemaParent) return nullptr;
-  const std::string key = schemaKey(element);
+  std::string key = schemaKey(element);
+  if (keyOut) *keyOut = key;
   if (key.empty()) return nullptr;
   const NodePtr* child = schemaParent->Children.find(key);
   if (!child || !*child || (*child)->sItem.empty()) return nullptr;
@@ -102,26 +103,39 @@ clsTreeNode* clsXMLViewer::readElement(clsTreeNode& docParent, const xml::Node& 
     clsTreeNode* schemaNode;
     clsTreeNode* docNode;
     xml::Node nextChild;
+    bool matchChildren;                  // the structure check will walk these children
+    std::vector<ChildMatch> children;    // every child node, matched against the schema
+  };
+  auto frameOf = [this](const xml::Node& e, clsTreeNode* schema, clsTreeNode* doc) {
+    const bool match = bDocSchemaFound && schema && !schema->Children.empty();
+    return Frame{e, schema, doc, e.firstChild(), match, {}};
   };
   NodePtr rootNode = makeDocumentNode(docParent, element, schemaNode);
   std::vector<Frame> stack;
-  stack.push_back(Frame{element, schemaNode, rootNode.get(), element.firstChild()});
+  stack.push_back(frameOf(element, schemaNode, rootNode.get()));
 
+  std::string key;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     // Only elements become nodes: text, CDATA sections, comments and processing instructions
-    // are passed over.
-    while (frame.nextChild && frame.nextChild.nodeType() != xml::NodeType::Element)
+    // are passed over (the structure check sees them as nodes the schema does not know).
+    while (frame.nextChild && frame.nextChild.nodeType() != xml::NodeType::Element) {
+      if (frame.matchChildren) frame.children.push_back(ChildMatch{});
       frame.nextChild = frame.nextChild.nextSibling();
+    }
     if (frame.nextChild) {
       const xml::Node child = frame.nextChild;
       frame.nextChild = child.nextSibling();
-      clsTreeNode* childSchema = findSchemaNode(child, frame.schemaNode);
+      clsTreeNode* childSchema = findSchemaNode(child, frame.schemaNode, &key);
+      if (frame.matchChildren)
+        frame.children.push_back(
+            ChildMatch{childSchema != nullptr, childSchema && key == childSchema->sItem ? childSchema : nullptr});
       NodePtr childNode = makeDocumentNode(*frame.docNode, child, childSchema);
-      stack.push_back(Frame{child, childSchema, childNode.get(), child.firstChild()});
+      Frame next = frameOf(child, childSchema, childNode.get());
+      stack.push_back(std::move(next));
       continue;
     }
-    if (bDocSchemaFound) checkElement(frame.element, frame.schemaNode, *frame.docNode);
+    if (bDocSchemaFound) checkElement(frame.element, frame.schemaNode, *frame.docNode, frame.children);
     stack.pop_back();
   }
   return rootNode.get();

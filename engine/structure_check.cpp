@@ -73,7 +73,7 @@ void clsXMLViewer::EraseXMLTree() {
 }
 
 void clsXMLViewer::checkElement(const xml::Node& element, const clsTreeNode* schemaNode,
-                                clsTreeNode& docNode) {
+                                clsTreeNode& docNode, const std::vector<ChildMatch>& children) {
   std::string resultText;
   if (!schemaNode) {
     const bool isRoot = element.parentNode().nodeType() == xml::NodeType::Document;
@@ -89,7 +89,7 @@ void clsXMLViewer::checkElement(const xml::Node& element, const clsTreeNode* sch
       resultText = recordErrorRow(std::move(row));
     }
   } else {
-    resultText = checkStructure(element, *schemaNode, docNode);
+    resultText = checkStructure(*schemaNode, docNode, children);
   }
 
   if (const Value* textValue = docNode.param("TextValue")) {
@@ -112,25 +112,27 @@ void clsXMLViewer::checkElement(const xml::Node& element, const clsTreeNode* sch
   docNode.addParam("CheckNodeResult_Str", resultText);
 }
 
-std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTreeNode& schemaNode,
-                                         const clsTreeNode& docNode) {
+const clsXMLViewer::StructureInfo& clsXMLViewer::structureInfo(const clsTreeNode& schemaElement) {
+  auto [it, added] = m_structureInfo.try_emplace(&schemaElement);
+  StructureInfo& info = it->second;
+  if (!added) return info;
+  info.choice = ParameterIsInChoiceGroup(schemaElement);
+  if (const Value* choiceMax = schemaElement.param("Choice_MaxOccurs")) {
+    const int32_t occurs = occursValue(choiceMax);
+    info.repeatableChoice = occurs == -1 || occurs > 1;
+  }
+  info.sequenceElementsCount = ParameterChoiceSequenceElementsCount(schemaElement);
+  info.choiceCount = intParam(schemaElement, "ChoiceCount");
+  info.requiredChoice = ParameterIsRequiredChoice(schemaElement);
+  info.required = ParameterIsRequired(schemaElement);
+  info.limit = occurrenceLimit(schemaElement);
+  return info;
+}
+
+std::string clsXMLViewer::checkStructure(const clsTreeNode& schemaNode, const clsTreeNode& docNode,
+                                         const std::vector<ChildMatch>& children) {
   std::string lastDescription;
   if (schemaNode.Children.empty()) return lastDescription;
-
-  // Every child node of the element, elements or not, with its schema key and whether the
-  // lookup among the schema children finds it.
-  struct Child {
-    std::string key;
-    bool known = false;
-  };
-  std::vector<Child> children;
-  for (xml::Node child = element.firstChild(); child; child = child.nextSibling()) {
-    Child entry;
-    entry.known = findSchemaNode(child, &schemaNode) != nullptr;
-    if (entry.known) entry.key = schemaKey(child);
-    children.push_back(std::move(entry));
-  }
-  // A node that the lookup does not find never equals a schema name, so its key is not kept.
 
   // The captions of the examined node, made only when a row needs them.
   std::optional<std::string> bracketedCaption;
@@ -157,23 +159,19 @@ std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTree
 
   for (const auto& entry : schemaNode.Children) {
     const clsTreeNode& expected = *entry.value;
+    const StructureInfo& info = structureInfo(expected);
     while (cursor < children.size() && !children[cursor].known) ++cursor;
-    const bool present = cursor < children.size() && children[cursor].key == expected.sItem;
+    const bool present = cursor < children.size() && children[cursor].exact == &expected;
 
-    if (ParameterIsInChoiceGroup(expected)) {
-      bool repeatable = false;
-      if (const Value* choiceMax = expected.param("Choice_MaxOccurs")) {
-        const int32_t occurs = occursValue(choiceMax);
-        repeatable = occurs == -1 || occurs > 1;
-      }
-      if (!inGroup || repeatable) {
+    if (info.choice) {
+      if (!inGroup || info.repeatableChoice) {
         alternatives.clear();
         sequencePosition = 0;
         alternativePresent = false;
         presentCount = 0;
       }
       ++sequencePosition;
-      if (sequencePosition == ParameterChoiceSequenceElementsCount(expected)) {
+      if (sequencePosition == info.sequenceElementsCount) {
         alternatives.push_back(&expected);
         sequencePosition = 0;
         if (alternativePresent || present) ++presentCount;
@@ -181,7 +179,7 @@ std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTree
       } else {
         alternativePresent = alternativePresent || present;
       }
-      if (intParam(expected, "ChoiceCount") != static_cast<int32_t>(alternatives.size())) {
+      if (info.choiceCount != static_cast<int32_t>(alternatives.size())) {
         inGroup = true;
       } else {
         if (presentCount == 0 || presentCount > 1) {
@@ -190,7 +188,7 @@ std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTree
             if (!list.empty()) list += "; ";
             list += GetNodeCaption(*alternative, true);
           }
-          if (presentCount == 0 && ParameterIsRequiredChoice(expected))
+          if (presentCount == 0 && info.requiredChoice)
             record("Отсутствует обязательный элемент по списку выбора",
                    "В узле " + nodeBracketed() + " отсутствует обязательный элемент по списку выбора: " + list,
                    list);
@@ -206,10 +204,10 @@ std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTree
     }
 
     if (present) {
-      const std::optional<double> limit = occurrenceLimit(expected);
+      const std::optional<double>& limit = info.limit;
       std::size_t run = 1;
       std::size_t next = cursor + 1;
-      while (next < children.size() && children[next].known && children[next].key == expected.sItem) {
+      while (next < children.size() && children[next].exact == &expected) {
         ++run;
         ++next;
       }
@@ -221,7 +219,7 @@ std::string clsXMLViewer::checkStructure(const xml::Node& element, const clsTree
                    "- для элемента " + GetNodeCaption(expected, true),
                GetNodeCaption(expected, false));
       }
-    } else if (ParameterIsRequired(expected)) {
+    } else if (info.required) {
       record("Отсутствует обязательный элемент",
              "В узле " + nodeBracketed() + " отсутствует обязательный элемент " +
                  GetNodeCaption(expected, true),
