@@ -12,6 +12,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 BINARY_DIR = os.environ.get("OSTREL_BINARY_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "build")
 SOURCE_DIR = os.environ.get("OSTREL_SOURCE_DIR") or os.path.join(os.path.dirname(__file__), "..", "..")
@@ -105,7 +106,8 @@ def limit_child():
 
 
 class Outcome:
-    def __init__(self, status, out, err, timed_out):
+    def __init__(self, status, out, err, timed_out, seconds=0.0):
+        self.seconds = seconds
         self.status = status
         self.out = out
         self.err = err
@@ -124,14 +126,15 @@ def run_xmlcheck(args, tmpdir, extra_env=None, timeout=RUN_TIMEOUT):
         env["ASAN_OPTIONS"] = "detect_leaks=1:hard_rss_limit_mb=2048:allocator_may_return_null=1"
     if extra_env:
         env.update(extra_env)
+    started = time.monotonic()
     try:
         p = subprocess.run([XMLCHECK] + args, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=timeout, preexec_fn=limit_child)
         return Outcome(p.returncode, p.stdout.decode("utf-8", "replace"),
-                       p.stderr.decode("utf-8", "replace"), False)
+                       p.stderr.decode("utf-8", "replace"), False, time.monotonic() - started)
     except subprocess.TimeoutExpired as e:
         return Outcome(None, (e.stdout or b"").decode("utf-8", "replace"),
-                       (e.stderr or b"").decode("utf-8", "replace"), True)
+                       (e.stderr or b"").decode("utf-8", "replace"), True, time.monotonic() - started)
 
 
 class Listener:

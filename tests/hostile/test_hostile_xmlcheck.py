@@ -133,24 +133,25 @@ CASES = [
     ("quadratic blowup", quadratic(), {2}, [LOAD_ERROR + "%s"], []),
     ("external entity, local file",
      declaration("<Note>&x;</Note>", '<!DOCTYPE ExampleDeclaration [<!ENTITY x SYSTEM "file://%s">]>\n' % secret_file),
-     {1, 2}, [], [SECRET]),
+     {1}, [], [SECRET]),
     ("external entity, network",
      declaration("<Note>&x;</Note>", '<!DOCTYPE ExampleDeclaration [<!ENTITY x SYSTEM "http://127.0.0.1:%d/x">]>\n' % listener.port),
-     {1, 2}, [], []),
+     {1}, [], []),
+    # The entity the DTD would declare stays undeclared: the file does not load.
     ("external DTD, local file", declaration("<Note>&leak;</Note>", '<!DOCTYPE ExampleDeclaration SYSTEM "../secret.dtd">\n'),
-     {1, 2}, [], [SECRET]),
+     {2}, [LOAD_ERROR + "%s"], [SECRET]),
     ("external DTD, network", declaration("<Note>t</Note>", '<!DOCTYPE ExampleDeclaration SYSTEM "http://127.0.0.1:%d/d.dtd">\n' % listener.port),
-     {1, 2}, [], []),
+     {1}, [], []),
     ("parameter entity, network",
      declaration("<Note>t</Note>", '<!DOCTYPE ExampleDeclaration [<!ENTITY %% p SYSTEM "http://127.0.0.1:%d/p.dtd"> %%p;]>\n' % listener.port),
-     {1, 2}, [], []),
+     {1}, [], []),
     ("XInclude is not processed",
      declaration('<Note><xi:include xmlns:xi="http://www.w3.org/2001/XInclude" href="%s" parse="text"/></Note>' % secret_file),
      {1}, [], [SECRET]),
     ("nesting 100000 deep", declaration("<Note>" + "<a>" * 100000 + "</a>" * 100000 + "</Note>"), {2}, [LOAD_ERROR + "%s"], []),
     ("invalid UTF-8", declaration("<Note>\xff</Note>").replace("\xff".encode("utf-8"), b"\xff\xfe\xc0\x80"), {2}, [LOAD_ERROR + "%s"], []),
     ("declared encoding does not match the bytes",
-     declaration("<Note>Примечание</Note>").replace(b'encoding="UTF-8"', b'encoding="UTF-16"'), {1, 2}, [], []),
+     declaration("<Note>Примечание</Note>").replace(b'encoding="UTF-8"', b'encoding="UTF-16"'), {2}, [LOAD_ERROR + "%s"], []),
     ("declared windows-1251 over UTF-8 bytes",
      declaration("<Note>Примечание</Note>").replace(b'encoding="UTF-8"', b'encoding="windows-1251"'), {1}, [], []),
     ("unknown declared encoding", declaration("<Note>t</Note>").replace(b'encoding="UTF-8"', b'encoding="x-no-such-1"'),
@@ -171,12 +172,15 @@ CASES = [
     ("pattern counts in the millions",
      ('<?xml version="1.0"?><Patterns xmlns="urn:pt"><A>%s</A><B>12</B><C>AB12</C><D>1</D></Patterns>' % ("1" * 200000)).encode(),
      {0, 1}, [], []),
-    ("entity bomb in a schema", b'<?xml version="1.0"?><Bomb xmlns="urn:bo"><A>t</A></Bomb>', {1, 2}, [], ["aaaaaaaaaaaaaaaaaaaa"]),
+    # The schema does not load, so the document has no schema.
+    ("entity bomb in a schema", b'<?xml version="1.0"?><Bomb xmlns="urn:bo"><A>t</A></Bomb>', {1},
+     ["Не найдена схема для документа Bomb"], ["aaaaaaaaaaaaaaaaaaaa"]),
     ("external entities and imports in a schema",
      b'<?xml version="1.0"?><ExternalSchema xmlns="urn:ex"><A>t</A></ExternalSchema>', {0, 1, 2}, [], [SECRET]),
     ("container with ten thousand members", container(10000), {1}, ["Обнаружены ошибки."], []),
-    ("element name of two megabytes", declaration("<N%s>t</N%s>" % ("n" * (2 << 20), "n" * (2 << 20))), {1, 2}, [], []),
-    ("attribute value of eight megabytes", declaration('<Note a="%s">t</Note>' % ("v" * (8 << 20))), {1, 2}, [], []),
+    # Beyond the parser's bound on the length of a name: refused as a file that does not load.
+    ("element name of two megabytes", declaration("<N%s>t</N%s>" % ("n" * (2 << 20), "n" * (2 << 20))), {2}, [LOAD_ERROR + "%s"], []),
+    ("attribute value of eight megabytes", declaration('<Note a="%s">t</Note>' % ("v" * (8 << 20))), {1}, [], []),
     ("text value of eight megabytes", declaration("<exc:DocumentID>%s</exc:DocumentID>" % ("Я" * (4 << 20))), {1}, ["Обнаружены ошибки."], []),
     # Beyond the parser's bound on one text node: refused as a file that does not load.
     ("text value of sixteen megabytes", declaration("<exc:DocumentID>%s</exc:DocumentID>" % ("Я" * (8 << 20))), {2}, [LOAD_ERROR + "%s"], []),
@@ -194,6 +198,7 @@ def one_run(name, path, statuses, must, must_not, args=None):
     before_schemes = hs.tree_digest(schemes)
     outcome = hs.run_xmlcheck(args or ["--schemes", schemes, path], tmpdir)
     hs.check(not outcome.timed_out, "%s: ends within %d s" % (name, hs.RUN_TIMEOUT))
+    print("%-48s status %s in %.1f s" % (name, outcome.status, outcome.seconds))
     hs.check(outcome.status in statuses, "%s: exit status %r in %r (%r)" % (name, outcome.status, statuses, outcome))
     text = outcome.out + outcome.err
     for expected in must:
@@ -215,6 +220,13 @@ for index, (name, data, statuses, must, must_not) in enumerate(CASES):
     one_run(name, path, statuses, must, must_not)
     if data is not None:
         os.chmod(path, stat.S_IRUSR)  # later runs must not see it changed either
+
+# A valid document of a recursive type, nested three deep, is checked without errors.
+outcome = one_run("recursive complex types, three deep", write("recursive.xml",
+                  b'<?xml version="1.0"?><Recursive xmlns="urn:rc"><Name>a</Name><Child><Name>b</Name>'
+                  b'<Child><Name>c</Name></Child></Child></Recursive>'), {0, 1}, [], [])
+hs.known_fault(outcome.status == 0, "recursive complex types: a valid document nested three deep has no errors (%r)"
+               % outcome.out[-300:])
 
 # An unreadable file: permissions do not bind root.
 if os.geteuid() == 0:

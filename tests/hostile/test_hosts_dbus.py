@@ -135,6 +135,26 @@ def main():
             result = main_host.viewer(keeper, "CheckXMLFile", GLib.Variant("(s)", (faulty,)), "(bb)")
             h.check(result == (True, False), "after the ten megabytes the process serves: %r" % (result,))
 
+            # Hostile files through the component: each check ends with a false result, and the
+            # component goes on serving.
+            hostile = {
+                "billion laughs": '<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa">' + "".join(
+                    '<!ENTITY %s "%s">' % (chr(98 + i), ("&%s;" % chr(97 + i)) * 10) for i in range(9)) + ']><r>&j;</r>',
+                "nesting 100000 deep": "<r>" + "<a>" * 100000 + "</a>" * 100000 + "</r>",
+                "NUL bytes": "<r>a\x00b</r>",
+                "empty file": "",
+            }
+            for what, text in hostile.items():
+                name = os.path.join(folder, "hostile.xml")
+                with open(name, "w", encoding="utf-8") as f:
+                    f.write(text)
+                result = main_host.viewer(keeper, "CheckXMLFile", GLib.Variant("(s)", (name,)), "(bb)")
+                h.check(result[0] is False, "%s through the component: a false result (%r)" % (what, result))
+            h.check(main_host.viewer(keeper, "CheckXMLFile", GLib.Variant("(s)", (folder,)), "(bb)")[0] is False,
+                    "a folder through the component: a false result")
+            result = main_host.viewer(keeper, "CheckXMLFile", GLib.Variant("(s)", (valid,)), "(bb)")
+            h.check(result == (True, True), "after the hostile files the component serves: %r" % (result,))
+
             # Twenty hosts at once, after a warm-up round.
             def hosts(seconds):
                 procs = [subprocess.Popen([sys.executable, __file__, "--host", bus.address, schemes, str(seconds), "0",
