@@ -99,7 +99,11 @@ def files_under(root):
     return found
 
 
-def limit_child():
+def limit_child(user=None):
+    if user is not None:
+        os.setgroups([])
+        os.setgid(user)
+        os.setuid(user)
     if not SANITIZED:
         resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
@@ -118,7 +122,8 @@ class Outcome:
                                                        self.err[:600])
 
 
-def run_xmlcheck(args, tmpdir, extra_env=None, timeout=RUN_TIMEOUT):
+def run_xmlcheck(args, tmpdir, extra_env=None, timeout=RUN_TIMEOUT, user=None):
+    """Runs the checker with TMPDIR at tmpdir, as user (a uid) when given."""
     env = dict(os.environ)
     env["TMPDIR"] = tmpdir
     env.pop("OSTREL_SCHEMES_DIR", None)
@@ -129,7 +134,7 @@ def run_xmlcheck(args, tmpdir, extra_env=None, timeout=RUN_TIMEOUT):
     started = time.monotonic()
     try:
         p = subprocess.run([XMLCHECK] + args, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                           timeout=timeout, preexec_fn=limit_child)
+                           timeout=timeout, preexec_fn=lambda: limit_child(user))
         return Outcome(p.returncode, p.stdout.decode("utf-8", "replace"),
                        p.stderr.decode("utf-8", "replace"), False, time.monotonic() - started)
     except subprocess.TimeoutExpired as e:
@@ -161,8 +166,12 @@ class Listener:
 
 def private_area_only(tmpdir):
     """True when the TMPDIR of a run holds nothing but the private work area, with no file in it."""
+    return private_area_only_for(tmpdir, os.geteuid())
+
+
+def private_area_only_for(tmpdir, uid):
     names = os.listdir(tmpdir)
-    if any(name != "ostrel-%d" % os.geteuid() for name in names):
+    if any(name != "ostrel-%d" % uid for name in names):
         return False
     return not files_under(tmpdir)
 

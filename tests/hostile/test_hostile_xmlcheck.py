@@ -228,9 +228,20 @@ outcome = one_run("recursive complex types, three deep", write("recursive.xml",
 hs.known_fault(outcome.status == 0, "recursive complex types: a valid document nested three deep has no errors (%r)"
                % outcome.out[-300:])
 
-# An unreadable file: permissions do not bind root.
+# An unreadable file. Permissions do not bind root: then the run is made as the user nobody.
+NOBODY = 65534
 if os.geteuid() == 0:
-    hs.skip("unreadable file", "running as root, where file permissions do not apply")
+    tmpdir = os.path.join(root, "tmp-nobody")
+    os.makedirs(tmpdir)
+    os.chown(tmpdir, NOBODY, NOBODY)
+    os.chmod(root, 0o755)
+    before = hs.tree_digest(inputs)
+    outcome = hs.run_xmlcheck(["--schemes", schemes, unreadable], tmpdir, user=NOBODY)
+    hs.check(outcome.status == 2 and LOAD_ERROR + unreadable in outcome.err,
+             "unreadable file (as nobody): exit status 2 and the load error (%r)" % outcome)
+    hs.check(hs.tree_digest(inputs) == before, "unreadable file: the input folder is unchanged")
+    hs.check(hs.private_area_only_for(tmpdir, NOBODY), "unreadable file: nothing left in TMPDIR")
+    os.chmod(root, 0o700)
 else:
     one_run("unreadable file", unreadable, {2}, [LOAD_ERROR + "%s"], [])
 
