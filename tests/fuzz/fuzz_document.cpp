@@ -3,8 +3,10 @@
 #include "engine/clsXMLViewer.h"
 #include "host/mdlProgUtils.h"
 #include "platform/ui/prompter.h"
+#include "platform/xml/dom.h"
 #include "tests/fuzz/fuzz_targets.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -28,6 +30,17 @@ int fuzzDocument(const uint8_t* data, std::size_t size) {
     uint32_t color = 0;
     (void)CheckResultSummary(engine, summary, color);
     for (const CheckResultRow& row : engine.CheckResults()) (void)row.dsc.size();
+  }
+  // The viewer's round trip of a container: members out into a work folder and back in.
+  xml::Document document;
+  if (document.load(path)) {
+    const std::string work = dir + "work/";
+    std::error_code ec;
+    std::filesystem::create_directories(work, ec);
+    FileList files;
+    (void)UnpackContainerDoc(document, work, files, nullptr);
+    (void)PackContainerDoc(document, work);
+    (void)document.documentElement().xml();
   }
   return 0;
 }

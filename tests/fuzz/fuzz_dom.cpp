@@ -3,6 +3,7 @@
 #include "platform/xml/dom.h"
 #include "tests/fuzz/fuzz_targets.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ int fuzzDom(const uint8_t* data, std::size_t size) {
     (void)root.selectNodes(names[i] + "/" + names[i + 1]);
   }
   (void)root.selectNodes("ContainerDoc/DocBody");
+  // A path of the input's own first bytes, whatever they are.
+  (void)root.selectNodes(bytes.substr(0, std::min<std::size_t>(bytes.find('\n'), 200)));
   // A member cut out of the document loads on its own: every prefix it uses is declared in it.
   // (Without a DTD only: a cut-out entity reference has no declaration to refer to.)
   bool hasDtd = false;

@@ -44,7 +44,7 @@ def host_loop(address, schemes, files, seconds, kill_mid_call):
         if time.monotonic() >= deadline:
             break
         client.release(path)
-    print("rounds", rounds, flush=True)
+    print("rounds", rounds, "last", path, flush=True)
     os._exit(0)  # leaves the bus with its last object still held
 
 
@@ -179,6 +179,12 @@ def main():
                     "twenty hosts: each ended well: %r" % [(c, o[-40:]) for c, o in runs if c != 0][:3])
             result = main_host.viewer(keeper, "CheckXMLFile", GLib.Variant("(s)", (valid,)), "(bb)")
             h.check(result == (True, True), "twenty hosts: the component still serves: %r" % (result,))
+            # Each host left holding its last object: that object is gone with it.
+            left = [out.split("last ", 1)[1].strip() for _, out in runs if "last " in out]
+            h.check(len(left) == HOSTS and all(
+                h.wait_until(lambda p=p: main_host.call_error(p, h.VIEWER_IFACE, "CheckResultSummary", None)
+                             == E + "UnknownObject", 5.0) for p in left),
+                    "twenty hosts: the object each host held when it left is released")
             # The objects of the hosts that left are released with them: the next object number is
             # all the component holds besides the keeper.
             time.sleep(1.0)
