@@ -125,6 +125,15 @@ const Value* clsTreeNode::param(std::string_view key) const {
   return collParams ? std::as_const(*collParams).find(key) : nullptr;
 }
 
+const Value* clsTreeNode::param(const KeyRecord* key) const {
+  return collParams ? std::as_const(*collParams).find(key) : nullptr;
+}
+
+bool clsTreeNode::addParam(const KeyRecord* key, Value value) {
+  if (!collParams) collParams = std::make_shared<ParamCollection>();
+  return collParams->add(std::move(value), key);
+}
+
 bool clsTreeNode::addParam(std::string_view key, Value value) {
   if (!collParams) collParams = std::make_shared<ParamCollection>();
   return collParams->add(std::move(value), key);

@@ -58,8 +58,10 @@ public:
 
   // Parameter helpers: nullptr when there is no collection or no such key.
   const Value* param(std::string_view key) const;
+  const Value* param(const KeyRecord* key) const;
   // Adds a parameter, creating the collection when missing; false when the key is present.
   bool addParam(std::string_view key, Value value);
+  bool addParam(const KeyRecord* key, Value value);
 };
 
 }  // namespace ostrel

@@ -88,8 +88,8 @@ public:
   // ---- document reader ----------------------------------------------------------------------
   bool ReadXML(const std::string& sXMLFile);
   // The same, with the file's content already loaded by the caller (the caller vouches that it
-  // is what the file holds); the file must still exist.
-  bool ReadXML(const std::string& sXMLFile, const xml::Document* loaded);
+  // is what the file holds); the file must still exist. The document is used up.
+  bool ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Document> loaded);
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 

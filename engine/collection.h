@@ -118,6 +118,18 @@ public:
     return true;
   }
 
+  // The same with an interned key.
+  bool add(T value, const KeyRecord* record) {
+    if (!record) {
+      m_entries.push_back(Entry{nullptr, std::move(value)});
+      return true;
+    }
+    if (findRecord(record) != npos) return false;
+    m_entries.push_back(Entry{record, std::move(value)});
+    index(m_entries.size() - 1);
+    return true;
+  }
+
   void reserve(std::size_t n) { m_entries.reserve(n); }
   std::size_t count() const { return m_entries.size(); }
   bool empty() const { return m_entries.empty(); }
@@ -126,6 +138,13 @@ public:
   T& item(std::size_t position) { return m_entries[position - 1].value; }
   const T& item(std::size_t position) const { return m_entries[position - 1].value; }
   const std::string& keyAt(std::size_t position) const { return m_entries[position - 1].key(); }
+
+  // The item under an interned key, or nullptr.
+  const T* find(const KeyRecord* record) const {
+    std::size_t i = findRecord(record);
+    return i == npos ? nullptr : &m_entries[i].value;
+  }
+  bool contains(const KeyRecord* record) const { return findRecord(record) != npos; }
 
   // The item under a key already folded, or nullptr.
   const T* find(const collection_detail::FoldedQuery& query) const {
@@ -193,6 +212,7 @@ private:
   }
 
   std::size_t findRecord(const KeyRecord* record) const {
+    if (!record) return npos;
     if (!m_index) {
       for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].record && sameKey(m_entries[i].record, record)) return i;

@@ -2,6 +2,7 @@
 // mapped onto its schema node and checked bottom-up.
 
 #include "engine/clsXMLViewer.h"
+#include "engine/param_keys.h"
 #include "engine/restriction_list.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
@@ -85,9 +86,9 @@ NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::Node& 
   params->reserve(3);
   const xml::Node first = element.firstChild();
   if (!first)
-    params->add(std::string(), "TextValue");
+    params->add(std::string(), keys::TextValue);
   else if (beginsWithHash(first))
-    params->add(first.nodeValue(), "TextValue");
+    params->add(first.nodeValue(), keys::TextValue);
 
   NodePtr node = clsTreeNode::create();
   node->Init(&docParent, element.nodeName(), lNextIndex, std::string(), std::move(params));
@@ -136,25 +137,27 @@ clsTreeNode* clsXMLViewer::readElement(clsTreeNode& docParent, const xml::Node& 
       continue;
     }
     if (bDocSchemaFound) checkElement(frame.element, frame.schemaNode, *frame.docNode, frame.children);
+    // The element's subtree is read and checked: its DOM nodes are freed now, so that a large
+    // document does not hold its DOM and its tree in full at the same time.
+    xml::Node done = frame.element;
     stack.pop_back();
+    done.releaseChildren();
   }
   return rootNode.get();
 }
 
 bool clsXMLViewer::ReadXML(const std::string& sXMLFile) { return ReadXML(sXMLFile, nullptr); }
 
-bool clsXMLViewer::ReadXML(const std::string& sXMLFile, const xml::Document* loaded) {
+bool clsXMLViewer::ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Document> loaded) {
   if (!IsFileExist(sXMLFile)) {
     ui::showMessage("Файл не найден: " + sXMLFile, ui::Icon::Warning);
     return false;
   }
   // A file that does not load makes no document node; the callers load every file before
   // they hand it over, so this is not reported again here.
-  std::unique_ptr<xml::Document> own;
   if (!loaded) {
-    own = std::make_unique<xml::Document>();
-    if (!own->load(sXMLFile)) return false;
-    loaded = own.get();
+    loaded = std::make_unique<xml::Document>();
+    if (!loaded->load(sXMLFile)) return false;
   }
   const xml::Node root = loaded->documentElement();
   if (!root) return false;

@@ -29,6 +29,10 @@ public:
     if (!key.empty() && m_shared && m_shared->contains(key)) return false;
     return m_own.add(std::move(value), key);
   }
+  bool add(Value value, const KeyRecord* record) {
+    if (record && m_shared && m_shared->contains(record)) return false;
+    return m_own.add(std::move(value), record);
+  }
   void reserve(std::size_t n) { m_own.reserve(n); }
 
   std::size_t count() const { return sharedCount() + m_own.count(); }
@@ -45,6 +49,11 @@ public:
     if (m_shared)
       if (const Value* v = m_shared->find(key)) return v;
     return m_own.find(key);
+  }
+  const Value* find(const KeyRecord* record) const {
+    if (m_shared)
+      if (const Value* v = m_shared->find(record)) return v;
+    return m_own.find(record);
   }
   Value* find(std::string_view key) {
     if (m_shared && m_shared->contains(key)) ownLayer();

@@ -3,6 +3,7 @@
 #include "engine/clsXMLViewer.h"
 #include "engine/number_format.h"
 #include "engine/number_reading.h"
+#include "engine/param_keys.h"
 #include "platform/xml/dom.h"
 
 #include <vector>
@@ -92,7 +93,7 @@ void clsXMLViewer::checkElement(const xml::Node& element, const clsTreeNode* sch
     resultText = checkStructure(*schemaNode, docNode, children);
   }
 
-  if (const Value* textValue = docNode.param("TextValue")) {
+  if (const Value* textValue = docNode.param(keys::TextValue)) {
     std::string value;
     if (const auto* t = std::get_if<std::string>(textValue)) value = *t;
     const std::string shown = value;
@@ -108,8 +109,8 @@ void clsXMLViewer::checkElement(const xml::Node& element, const clsTreeNode* sch
     }
   }
 
-  docNode.addParam("CheckNodeResult_Bool", resultText.empty());
-  docNode.addParam("CheckNodeResult_Str", resultText);
+  docNode.addParam(keys::CheckNodeResultBool, resultText.empty());
+  docNode.addParam(keys::CheckNodeResultStr, std::move(resultText));
 }
 
 const clsXMLViewer::StructureInfo& clsXMLViewer::structureInfo(const clsTreeNode& schemaElement) {

@@ -5,6 +5,7 @@
 #include "engine/like_pattern.h"
 #include "engine/number_format.h"
 #include "engine/number_reading.h"
+#include "engine/param_keys.h"
 #include "engine/restriction_list.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
@@ -16,7 +17,7 @@ namespace ostrel {
 namespace {
 
 // A numeric parameter: a number, or a text that reads as one; nullopt otherwise.
-std::optional<double> numericParam(const clsTreeNode& node, std::string_view key) {
+std::optional<double> numericParam(const clsTreeNode& node, const KeyRecord* key) {
   const Value* value = node.param(key);
   if (!value) return std::nullopt;
   if (auto number = numberOf(*value)) return number;
@@ -25,7 +26,7 @@ std::optional<double> numericParam(const clsTreeNode& node, std::string_view key
 }
 
 // A boolean parameter: false when missing; a number counts as true when it is not 0.
-bool boolParam(const clsTreeNode& node, std::string_view key) {
+bool boolParam(const clsTreeNode& node, const KeyRecord* key) {
   const Value* value = node.param(key);
   if (!value) return false;
   if (const auto* b = std::get_if<bool>(value)) return *b;
@@ -33,7 +34,7 @@ bool boolParam(const clsTreeNode& node, std::string_view key) {
   return false;
 }
 
-const StringList* listParam(const clsTreeNode& node, std::string_view key) {
+const StringList* listParam(const clsTreeNode& node, const KeyRecord* key) {
   const Value* value = node.param(key);
   return value ? std::get_if<StringList>(value) : nullptr;
 }
@@ -103,28 +104,28 @@ int32_t clsXMLViewer::occursValue(const Value* value) {
 }
 
 bool clsXMLViewer::ParameterIsRequired(const clsTreeNode& ctnItem) const {
-  return boolParam(ctnItem, "Required");
+  return boolParam(ctnItem, keys::Required);
 }
 
 bool clsXMLViewer::ParameterIsDeleted(const clsTreeNode& ctnItem) const {
-  return boolParam(ctnItem, "Deleted");
+  return boolParam(ctnItem, keys::Deleted);
 }
 
 bool clsXMLViewer::ParameterIsInChoiceGroup(const clsTreeNode& ctnItem) const {
-  return boolParam(ctnItem, "Choice");
+  return boolParam(ctnItem, keys::Choice);
 }
 
 bool clsXMLViewer::ParameterIsRequiredChoice(const clsTreeNode& ctnItem) const {
-  return boolParam(ctnItem, "Choice_Required");
+  return boolParam(ctnItem, keys::ChoiceRequired);
 }
 
 bool clsXMLViewer::ParameterIsInSeqienceInChoiceGroup(const clsTreeNode& ctnItem) const {
-  return boolParam(ctnItem, "SequenceElementInChoice");
+  return boolParam(ctnItem, keys::SequenceElementInChoice);
 }
 
 int16_t clsXMLViewer::ParameterChoiceSequenceElementsCount(const clsTreeNode& ctnItem) const {
   if (!ParameterIsInSeqienceInChoiceGroup(ctnItem)) return 1;
-  const auto count = numericParam(ctnItem, "ChoiceSequenceElementsCount");
+  const auto count = numericParam(ctnItem, keys::ChoiceSequenceElementsCount);
   if (!count || !(*count >= -32768 && *count <= 32767)) return 0;
   return static_cast<int16_t>(*count);
 }
@@ -135,7 +136,7 @@ bool clsXMLViewer::CheckParameter(const clsTreeNode& ctnXMLItem, std::string& sP
   sErrorInfo.clear();
   if (sParamValue.empty() && ParameterIsRequired(ctnXMLItem)) {
     sErrorInfo = "Пустое значение не допускается";
-  } else if (const Value* type = ctnXMLItem.param("DataType")) {
+  } else if (const Value* type = ctnXMLItem.param(keys::DataType)) {
     const auto code = numberOf(*type);
     switch (code ? static_cast<int>(*code) : 0) {
       case 2:
@@ -171,19 +172,19 @@ bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
   sErrorInfo.clear();
   const auto length = static_cast<double>(text::charLength(sParamValue));
 
-  if (auto minLen = numericParam(ctnXMLItem, "MinLen"); minLen && length < *minLen)
+  if (auto minLen = numericParam(ctnXMLItem, keys::MinLen); minLen && length < *minLen)
     sErrorInfo = "Длина строки должна быть не менее " + formatNumber(*minLen) + " символа(ов)";
 
   if (sErrorInfo.empty())
-    if (auto maxLen = numericParam(ctnXMLItem, "MaxLen"); maxLen && length > *maxLen)
+    if (auto maxLen = numericParam(ctnXMLItem, keys::MaxLen); maxLen && length > *maxLen)
       sErrorInfo = "Длина строки не должна превышать " + formatNumber(*maxLen) + " символ(ов)";
 
   if (sErrorInfo.empty())
-    if (auto exact = numericParam(ctnXMLItem, "Length"); exact && length != *exact)
+    if (auto exact = numericParam(ctnXMLItem, keys::Length); exact && length != *exact)
       sErrorInfo = "Длина строки должна составлять " + formatNumber(*exact) + " символ(ов)";
 
   if (sErrorInfo.empty())
-    if (const StringList* clauses = listParam(ctnXMLItem, "LikeClauses"); clauses && !clauses->empty()) {
+    if (const StringList* clauses = listParam(ctnXMLItem, keys::LikeClauses); clauses && !clauses->empty()) {
       bool matched = false;
       for (const std::string& clause : *clauses)
         if (MatchesLike(sParamValue, clause)) {
@@ -197,7 +198,7 @@ bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
     }
 
   if (sErrorInfo.empty())
-    if (const StringList* symbols = listParam(ctnXMLItem, "InvalidSymbols")) {
+    if (const StringList* symbols = listParam(ctnXMLItem, keys::InvalidSymbols)) {
       for (const std::string& symbol : *symbols) {
         if (symbol.empty()) continue;  // an empty symbol occurs nowhere
         if (const std::size_t position = charPosition(sParamValue, symbol)) {
@@ -209,13 +210,13 @@ bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
       }
     }
 
-  if (sErrorInfo.empty() && boolParam(ctnXMLItem, "NoLeadingSpaces")) {
+  if (sErrorInfo.empty() && boolParam(ctnXMLItem, keys::NoLeadingSpaces)) {
     if (!sParamValue.empty() && sParamValue.front() == ' ')
       sErrorInfo = "В начале строки не должно быть пробелов";
-    else if (boolParam(ctnXMLItem, "NoTrailingSpaces")) {
+    else if (boolParam(ctnXMLItem, keys::NoTrailingSpaces)) {
       if (!sParamValue.empty() && sParamValue.back() == ' ')
         sErrorInfo = "В конце строки не должно быть пробелов";
-      else if (boolParam(ctnXMLItem, "NoInternalDupSpaces") &&
+      else if (boolParam(ctnXMLItem, keys::NoInternalDupSpaces) &&
                sParamValue.find("  ") != std::string::npos)
         sErrorInfo = "Строка не должна содержать сдвоенных пробелов";
     }
@@ -245,16 +246,16 @@ bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
     return false;
   }
 
-  if (auto minimum = numericParam(ctnXMLItem, "MinInclusive"); minimum && *number < *minimum)
+  if (auto minimum = numericParam(ctnXMLItem, keys::MinInclusive); minimum && *number < *minimum)
     sErrorInfo = "Допустимы числа, не меньшие " + formatNumber(*minimum);
 
   if (sErrorInfo.empty())
-    if (auto maximum = numericParam(ctnXMLItem, "MaxInclusive"); maximum && *number > *maximum)
+    if (auto maximum = numericParam(ctnXMLItem, keys::MaxInclusive); maximum && *number > *maximum)
       sErrorInfo = "Допустимы числа, не превышающие " + formatNumber(*maximum);
 
   const std::size_t point = copy.find('.');
   if (sErrorInfo.empty())
-    if (auto total = numericParam(ctnXMLItem, "TotalDigits")) {
+    if (auto total = numericParam(ctnXMLItem, keys::TotalDigits)) {
       // The copy is plain ASCII once it reads as a number: bytes are characters.
       auto count = static_cast<double>(copy.size());
       if (!bWholeNumber && point != std::string::npos) count -= 1;
@@ -263,7 +264,7 @@ bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
     }
 
   if (sErrorInfo.empty() && !bWholeNumber)
-    if (auto fraction = numericParam(ctnXMLItem, "FractDigits")) {
+    if (auto fraction = numericParam(ctnXMLItem, keys::FractDigits)) {
       const double digits = point == std::string::npos ? 0.0 : static_cast<double>(copy.size() - point - 1);
       if (digits > *fraction)
         sErrorInfo = "Допустимы числа с количеством цифр в дробной части, не превышающим " +
@@ -327,7 +328,7 @@ std::string clsXMLViewer::GetRestrictionsInfoString(const clsTreeNode& ctnItem) 
         addPiece(label + valueText(*value));
     } else if (entry.key == "Required" || entry.key == "Choice" || entry.key == "NoLeadingSpaces" ||
                entry.key == "NoTrailingSpaces" || entry.key == "NoInternalDupSpaces") {
-      if (boolParam(ctnItem, entry.key)) addPiece(label);
+      if (boolParam(ctnItem, internKey(entry.key))) addPiece(label);
     } else {
       addPiece(label + valueText(*value));
     }

@@ -66,10 +66,11 @@ std::vector<std::filesystem::path> folderFiles(const std::string& folder) {
 
 // Reads the files in order; a file whose content the caller already holds in memory is not
 // parsed again.
-bool readFileList(clsXMLViewer& engine, const FileList& files, const std::vector<const xml::Document*>& loaded) {
+bool readFileList(clsXMLViewer& engine, const FileList& files,
+                  std::vector<std::unique_ptr<xml::Document>> loaded) {
   try {
     for (std::size_t i = 0; i < files.size(); ++i)
-      engine.ReadXML(files[i], i < loaded.size() ? loaded[i] : nullptr);
+      engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr);
   } catch (...) {
     // The files read so far stay in the tree.
   }
@@ -145,7 +146,7 @@ int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
 }
 
 bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files) {
-  return readFileList(engine, files, {});
+  return readFileList(engine, files, std::vector<std::unique_ptr<xml::Document>>{});
 }
 
 bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor) {
@@ -222,16 +223,16 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
     FileList files;
     // A plain document's work file is a byte copy of the file just loaded: its content is
     // read from that document rather than parsed a second time.
-    std::vector<const xml::Document*> loaded;
+    std::vector<std::unique_ptr<xml::Document>> loaded;
     if (ok) {
       ok = UnpackContainerDoc(*document, workDir, files, &engine) > 0;
       if (!ok) {
         ok = CopySingleDoc(sXMLFile, *document, workDir, files, &engine) > 0;
-        loaded.push_back(document.get());
+        loaded.push_back(std::move(document));
       }
     }
     engine.EraseXMLTree();
-    if (ok) ok = readFileList(engine, files, loaded);
+    if (ok) ok = readFileList(engine, files, std::move(loaded));
     if (ok) {
       std::string summary;
       uint32_t color = 0;

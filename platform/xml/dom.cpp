@@ -770,6 +770,29 @@ Node Node::removeChild(Node child) {
   return child;
 }
 
+void Node::releaseChildren() {
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {
+    return;
+  }
+  DocumentState* state = stateOf(m_node);
+  if (state != nullptr && !state->owned.empty()) {
+    // Nodes the document tracks may sit in this subtree: unlinked only, freed with the document.
+    while (m_node->children != nullptr) {
+      detach(m_node->children);
+    }
+    return;
+  }
+  xmlNodePtr list = m_node->children;
+  m_node->children = nullptr;
+  m_node->last = nullptr;
+  for (xmlNodePtr child = list; child != nullptr; child = child->next) {
+    child->parent = nullptr;
+  }
+  if (list != nullptr) {
+    xmlFreeNodeList(list);
+  }
+}
+
 std::vector<Attribute> Node::attributes() const {
   std::vector<Attribute> out;
   if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {

@@ -89,6 +89,10 @@ public:
   Node appendChild(Node child);
   Node insertBefore(Node newChild, Node reference);  // an empty reference appends
   Node removeChild(Node child);
+  // Unlinks every child node and frees it at once where nothing else of the document can
+  // refer to it; handles to those nodes and their descendants become invalid. For a reader
+  // that is done with a subtree of a large document.
+  void releaseChildren();
 
   // Elements: namespace declarations then ordinary attributes, each in document order.
   std::vector<Attribute> attributes() const;

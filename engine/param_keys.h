@@ -1,0 +1,31 @@
+#pragma once
+// The parameter keys that the engine reads and writes on every node, interned once.
+
+#include "engine/collection.h"
+
+namespace ostrel::keys {
+
+inline const KeyRecord* const Required = internKey("Required");
+inline const KeyRecord* const Deleted = internKey("Deleted");
+inline const KeyRecord* const Choice = internKey("Choice");
+inline const KeyRecord* const ChoiceRequired = internKey("Choice_Required");
+inline const KeyRecord* const SequenceElementInChoice = internKey("SequenceElementInChoice");
+inline const KeyRecord* const ChoiceSequenceElementsCount = internKey("ChoiceSequenceElementsCount");
+inline const KeyRecord* const DataType = internKey("DataType");
+inline const KeyRecord* const MinLen = internKey("MinLen");
+inline const KeyRecord* const MaxLen = internKey("MaxLen");
+inline const KeyRecord* const Length = internKey("Length");
+inline const KeyRecord* const LikeClauses = internKey("LikeClauses");
+inline const KeyRecord* const InvalidSymbols = internKey("InvalidSymbols");
+inline const KeyRecord* const NoLeadingSpaces = internKey("NoLeadingSpaces");
+inline const KeyRecord* const NoTrailingSpaces = internKey("NoTrailingSpaces");
+inline const KeyRecord* const NoInternalDupSpaces = internKey("NoInternalDupSpaces");
+inline const KeyRecord* const MinInclusive = internKey("MinInclusive");
+inline const KeyRecord* const MaxInclusive = internKey("MaxInclusive");
+inline const KeyRecord* const TotalDigits = internKey("TotalDigits");
+inline const KeyRecord* const FractDigits = internKey("FractDigits");
+inline const KeyRecord* const TextValue = internKey("TextValue");
+inline const KeyRecord* const CheckNodeResultBool = internKey("CheckNodeResult_Bool");
+inline const KeyRecord* const CheckNodeResultStr = internKey("CheckNodeResult_Str");
+
+}  // namespace ostrel::keys
