@@ -50,14 +50,3 @@ function(ostrel_test name)
     PROPERTIES ENVIRONMENT "OSTREL_PLUGIN_PATH=${OSTREL_PLUGIN_OUTPUT_DIR}")
 endfunction()
 
-# Executables take a faster general-purpose allocator where one is installed: the engine builds
-# large trees of small nodes. Not with the sanitizers, which bring their own.
-function(ostrel_fast_allocator target)
-  if(OSTREL_SANITIZE OR NOT OSTREL_FAST_ALLOCATOR)
-    return()
-  endif()
-  find_package(mimalloc QUIET)
-  if(TARGET mimalloc)
-    target_link_libraries(${target} PRIVATE mimalloc)
-  endif()
-endfunction()

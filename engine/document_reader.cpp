@@ -83,14 +83,21 @@ NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::Node& 
                                        const clsTreeNode* schemaNode) {
   auto params = schemaNode ? std::make_shared<ParamCollection>(documentLayer(*schemaNode))
                            : std::make_shared<ParamCollection>();
-  params->reserve(3);
+  // Room for exactly what the reader and the element check add: "TextValue" (when the element
+  // has one) and the two check results.
   const xml::Node first = element.firstChild();
+  const bool hasText = !first || beginsWithHash(first);
+  params->reserve(hasText ? 3 : 2);
   if (!first)
     params->add(std::string(), keys::TextValue);
-  else if (beginsWithHash(first))
+  else if (hasText)
     params->add(first.nodeValue(), keys::TextValue);
 
   NodePtr node = clsTreeNode::create();
+  std::size_t elementChildren = 0;
+  for (xml::Node child = first; child; child = child.nextSibling())
+    if (child.nodeType() == xml::NodeType::Element) ++elementChildren;
+  node->Children.reserve(elementChildren);
   node->Init(&docParent, element.nodeName(), lNextIndex, std::string(), std::move(params));
   return node;
 }

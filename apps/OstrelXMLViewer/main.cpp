@@ -2,6 +2,7 @@
 // serves object requests on the session bus until 100 ms after its last object is released.
 
 #include "host/mdlMain.h"
+#include "platform/process/allocator.h"
 #include "platform/automation/automation.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/qt/qt_ui.h"
@@ -41,6 +42,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+  ostrel::process::tuneAllocatorForTrees();
   // Without a display, windows are made offscreen and messages go to standard error; a modal
   // box that nobody can see must never wait for an answer.
   const bool display = ostrel::ui::displayAvailable();
