@@ -407,6 +407,10 @@ def main():
             for j in case.jobs_list:
                 plan.append((case, "%s --jobs %d" % (OSTREL, j), tool_commands(case, OSTREL, album, checker, j)))
 
+    if OSTREL in tools:
+        sample = os.path.join(CORPUS, "declaration", "ESADout_CU_goods_10.xml")
+        with open(os.path.join(OUT, "ostrel-rows.txt"), "wb") as f:
+            subprocess.run([checker, "--schemes", album, sample], stdout=f, stderr=subprocess.STDOUT)
     load_before = os.getloadavg()
     runs = {(c.name, label): [] for c, label, _ in plan}
     notes = {}
@@ -453,6 +457,9 @@ def main():
           % (args.reps, args.budget))
     print()
     print_table(rows)
+    if any(r["tool"].startswith(OSTREL) and r["note"] == "exit 1" for r in rows):
+        print("exit 1: ostrel-xmlcheck reported error rows (every document validates with xmllint --schema; "
+              "see bench/out/ostrel-rows.txt)")
     goals = targets(rows, nproc)
     if goals:
         print()
