@@ -6,12 +6,6 @@
 namespace ostrel {
 namespace {
 
-bool isAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Every key text interned so far. Records are never freed: the vocabulary of keys is that of
@@ -40,7 +34,7 @@ std::size_t foldedHash(std::string_view folded) {
 }
 
 FoldedQuery::FoldedQuery(std::string_view key) {
-  if (key.size() <= sizeof m_buffer && isAscii(key)) {
+  if (key.size() <= sizeof m_buffer && isAsciiKey(key)) {
     for (std::size_t i = 0; i < key.size(); ++i) m_buffer[i] = lower(key[i]);
     m_folded = std::string_view(m_buffer, key.size());
   } else {

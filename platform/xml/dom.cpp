@@ -1,5 +1,7 @@
 #include "platform/xml/dom.h"
 
+#include "platform/fs/atomic_file.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/encoding.h>
@@ -500,21 +502,6 @@ std::string errnoText(int err) {
   char buffer[256];
   const char* text = strerror_r(err, buffer, sizeof buffer);
   return text != nullptr ? std::string(text) : std::string("error ") + std::to_string(err);
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -1169,63 +1156,8 @@ bool Document::save(const std::string& path) {
     return fail(EIO, "The document could not be serialised in " + encoding);
   }
 
-  // Atomic replacement: a temporary file beside the target, flushed, then renamed over it.
-  std::string folder = ".";
-  std::string name = path;
-  if (std::size_t slash = path.rfind('/'); slash != std::string::npos) {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-  if (name.empty()) {
-    return fail(EISDIR, "");
-  }
-  std::string temp = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
-  std::vector<char> tempName(temp.begin(), temp.end());
-  tempName.push_back('\0');
-  int fd = ::mkstemp(tempName.data());
-  if (fd < 0) {
-    return fail(errno, "");
-  }
-  auto abandon = [&](int err) {
-    ::close(fd);
-    ::unlink(tempName.data());
+  if (int err = fs::writeFileAtomically(path, bytes)) {
     return fail(err, "");
-  };
-  struct stat existing {};
-  mode_t mode = 0;
-  if (::stat(path.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) {
-      return abandon(EISDIR);
-    }
-    mode = existing.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd, mode) != 0) {
-    return abandon(errno);
-  }
-  if (!writeAll(fd, bytes.data(), bytes.size())) {
-    return abandon(errno);
-  }
-  if (::fsync(fd) != 0) {
-    return abandon(errno);
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tempName.data());
-    return fail(err, "");
-  }
-  if (::rename(tempName.data(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tempName.data());
-    return fail(err, "");
-  }
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
   }
   return true;
 }

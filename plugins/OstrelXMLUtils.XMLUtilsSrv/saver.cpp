@@ -3,6 +3,8 @@
 
 #include "platform/activation/plugin_abi.h"
 
+#include "platform/fs/atomic_file.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -76,78 +78,11 @@ void raise(OstrelCallError* error, int err, const std::string& path) {
   std::snprintf(error->description, sizeof error->description, "%s: %s", path.c_str(), std::strerror(err));
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Writes the bytes beside the target, flushes them, then renames over the target.
 bool writeAtomically(const std::string& path, const std::string& bytes, OstrelCallError* error) {
-  std::string folder = ".";
-  std::string name = path;
-  if (std::size_t slash = path.rfind('/'); slash != std::string::npos) {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-  if (name.empty()) {
-    raise(error, EISDIR, path);
-    return false;
-  }
-  std::string pattern = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    raise(error, errno, path);
-    return false;
-  }
-  auto abandon = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.data());
+  if (int err = ostrel::fs::writeFileAtomically(path, bytes)) {
     raise(error, err, path);
     return false;
-  };
-  struct stat existing {};
-  mode_t mode = 0;
-  if (::stat(path.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) {
-      return abandon(EISDIR);
-    }
-    mode = existing.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
-    return abandon(errno);
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(temp.data());
-    raise(error, err, path);
-    return false;
-  }
-  if (::rename(temp.data(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.data());
-    raise(error, err, path);
-    return false;
-  }
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
   }
   return true;
 }
