@@ -224,21 +224,16 @@ std::string GetTempDir() {
   return std::string();
 }
 
-std::string GetPrivateTempDir() {
-  std::string temp = GetTempDir();
-  if (temp.empty()) return std::string();
-  const uid_t uid = ::geteuid();
-  std::string dir = temp + "ostrel-" + std::to_string(uid);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return std::string();
-  if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0) return std::string();
-  return dir + "/";
+namespace {
+
+// The private area's name under the temporary folder, whether or not it is usable.
+std::string privateTempDirName(const std::string& temp) {
+  return temp + "ostrel-" + std::to_string(::geteuid());
 }
 
-std::string GetWorkDirName(std::string_view subfolder, std::string_view applicationName) {
-  std::string root = GetPrivateTempDir();
-  if (root.empty()) return std::string();
+// The work folder's name below a root.
+std::string workDirBelow(const std::string& root, std::string_view subfolder,
+                         std::string_view applicationName) {
   std::string application(applicationName);
   if (application.empty()) application = executableName();
   std::string path = root + "Ostrel_" + text::toUpper(application) + "/";
@@ -249,9 +244,38 @@ std::string GetWorkDirName(std::string_view subfolder, std::string_view applicat
   return path;
 }
 
+}  // namespace
+
+std::string GetPrivateTempDir() {
+  std::string temp = GetTempDir();
+  if (temp.empty()) return std::string();
+  const uid_t uid = ::geteuid();
+  std::string dir = privateTempDirName(temp);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return std::string();
+  if (!S_ISDIR(st.st_mode) || st.st_uid != uid || (st.st_mode & 077) != 0) return std::string();
+  return dir + "/";
+}
+
+std::string GetWorkDirName(std::string_view subfolder, std::string_view applicationName) {
+  std::string root = GetPrivateTempDir();
+  if (root.empty()) return std::string();
+  return workDirBelow(root, subfolder, applicationName);
+}
+
 bool CreateWorkDir(std::string_view subfolder, bool emptyIt, std::string& path,
                    std::string_view applicationName) {
   path = GetWorkDirName(subfolder, applicationName);
+  if (path.empty()) {
+    // The private area is missing or refused: the message names the folder that could not be
+    // made, as the user would look for it.
+    const std::string temp = GetTempDir();
+    const std::string intended =
+        temp.empty() ? std::string() : workDirBelow(privateTempDirName(temp) + "/", subfolder, applicationName);
+    ui::showMessage("Ошибка при создании каталога " + intended, ui::Icon::Error);
+    return false;
+  }
   return CreateDirWithMsg(path, emptyIt);
 }
 

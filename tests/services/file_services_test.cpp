@@ -320,6 +320,16 @@ TEST(FileServicesTest, PrivateTempDir) {
   fs::create_directory_symlink(elsewhere, bare);
   EXPECT_EQ(GetPrivateTempDir(), "");
   EXPECT_EQ(GetWorkDirName("", "OstrelXMLViewer"), "");
+  {
+    // Refused, the work folder is not made and the message names it.
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    std::string path;
+    EXPECT_FALSE(CreateWorkDir("tag_1", false, path, "OstrelXMLViewer"));
+    EXPECT_EQ(recorder.texts(),
+              std::vector<std::string>{"Ошибка при создании каталога " + expected + "Ostrel_OSTRELXMLVIEWER/tag_1/"});
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
   fs::remove(bare);
 
   if (geteuid() == 0) {
