@@ -126,6 +126,9 @@ public:
   const std::vector<CheckResultRow>& CheckResults() const { return m_results; }
   std::vector<CheckResultRow> CheckResults_Array() const { return m_results; }
   void EraseXMLTree();
+  // A listed document could not be read (its file is missing or does not load): the results
+  // no longer speak for every document, so the summary cannot say that none has errors.
+  void NoteDocumentNotRead() { m_validForAllDocs = false; }
 
 private:
   // ---- schema reader internals (schema_reader.cpp, restrictions.cpp) ------------------------

@@ -68,12 +68,17 @@ std::vector<std::filesystem::path> folderFiles(const std::string& folder) {
 // parsed again.
 bool readFileList(clsXMLViewer& engine, const FileList& files,
                   std::vector<std::unique_ptr<xml::Document>> loaded) {
+  bool allRead = true;
   try {
     for (std::size_t i = 0; i < files.size(); ++i)
-      engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr);
+      if (!engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr)) allRead = false;
   } catch (...) {
     // The files read so far stay in the tree.
+    allRead = false;
   }
+  // A file of the list that was not read (a member that could not be written, say) leaves a
+  // document unchecked: that must show in the summary.
+  if (!allRead && engine.ctnXMLTree) engine.NoteDocumentNotRead();
   return engine.ctnXMLTree != nullptr;
 }
 

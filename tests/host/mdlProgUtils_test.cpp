@@ -154,7 +154,9 @@ TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
   EXPECT_TRUE(bCheckResult);
   EXPECT_THAT(statuses, ElementsAre("Проверка файла " + path + " ...", ""));
   EXPECT_FALSE(cursor.shown);
-  EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при создании каталога "));
+  EXPECT_THAT(f.prompter.texts(),
+              ElementsAre("Ошибка при создании каталога " + temp.path() + "ostrel-" +
+                          std::to_string(::geteuid()) + "/Ostrel_HOST_TESTS/" + f.engine.workDirTag() + "/"));
   EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
 }
 
@@ -278,6 +280,29 @@ TEST(ReadXMLFiles, ErasesThenReads) {
   EXPECT_FALSE(ReadXMLFiles(f.engine, {f.files.path() + "missing.xml"}));
   EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
   EXPECT_FALSE(ReadXMLFiles(f.engine, {}));
+}
+
+// A listed file that cannot be read leaves a document unchecked: the summary says so instead
+// of reporting no errors for the files that were read.
+TEST(ReadXMLFiles, UnreadFileShowsInTheSummary) {
+  Fixture f;
+  f.engine.ReadXSD(f.engine.ctnXSDTree, "A", true);
+  std::string one = f.file("1.xml", codeDoc("A", "12"));
+  const std::string missing = f.files.path() + "missing.xml";
+  for (const auto& list : {FileList{one, missing}, FileList{missing, one}}) {
+    f.prompter.clear();
+    EXPECT_TRUE(ReadXMLFiles(f.engine, list));
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Файл не найден: " + missing});
+    std::string summary;
+    uint32_t color = 0;
+    EXPECT_FALSE(CheckResultSummary(f.engine, summary, color));
+    EXPECT_EQ(summary, "Не все документы были проверены.");
+    EXPECT_EQ(color, 0x0000FFu);
+  }
+  EXPECT_TRUE(ReadXMLFiles(f.engine, {one}));
+  std::string summary;
+  uint32_t color = 0;
+  EXPECT_TRUE(CheckResultSummary(f.engine, summary, color));
 }
 
 // Two engines checking at once in two threads keep to their own work folders and results.
