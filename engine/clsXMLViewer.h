@@ -153,6 +153,7 @@ private:
   // ends recursive schemas) and the element nesting depth, bounded as well.
   std::vector<const clsTreeNode*> m_expandingTypes;
   int m_elementDepth = 0;
+  int32_t m_readFirstIndex = 0;  // lXSDIndex when the current read began
 
   // ---- document reader internals (document_reader.cpp) --------------------------------------
   // The name under which an element's schema node is stored in its schema parent; "" for a

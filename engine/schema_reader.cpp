@@ -11,9 +11,11 @@
 //   extension whose base names no registered complex type, a main schema without a global
 //   element) adds no node: a nameless node could never be matched by an element and would only
 //   be reported as missing.
-// - Recursive schemas end: a complex type that is already being expanded on the path from the
-//   root is not expanded again (its element becomes a node without children), and the nesting of
-//   elements is bounded by kMaxElementDepth. Circular chains of simple-type restrictions end
+// - Recursive schemas end: a complex type is expanded at most kMaxTypeRepetition times on the
+//   path from the root, so documents that nest a recursive type a few levels deep are read as
+//   they are; once a read has made kRecursionNodeBudget nodes, a type already on the path is
+//   not expanded again (its element becomes a node without children), which bounds types with
+//   several recursive children. The nesting of elements is bounded by kMaxElementDepth. Circular chains of simple-type restrictions end
 //   when a simple type comes round again (as if the chain had ended without a built-in type).
 //   Circular imports end because a file is registered before its own imports are read.
 
@@ -35,6 +37,8 @@ namespace ostrel {
 namespace {
 
 constexpr int kMaxElementDepth = 256;
+constexpr std::ptrdiff_t kMaxTypeRepetition = 8;
+constexpr int32_t kRecursionNodeBudget = 100000;
 
 // Whether an import's schemaLocation names a file inside the schema folder: relative, without
 // ".." steps. Schemas come from outside; a location that would leave the folder is treated as a
@@ -180,6 +184,7 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     clsTreeNode* rootDecl = firstChildNamed(own.ctnXSDDoc.get(), "xs:element");
     m_expandingTypes.clear();
     m_elementDepth = 0;
+    m_readFirstIndex = lXSDIndex;
     if (rootDecl) ReadXSDElement(ctnXSDTree.get(), rootDecl, own.sPrefix);
     domXSD.reset();
     return true;
@@ -365,9 +370,10 @@ NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
   }
   // 10. The content: a base type's first, then the type's own declarations.
   if (complexType) {
-    const bool expanding = std::find(m_expandingTypes.begin(), m_expandingTypes.end(),
-                                     complexType) != m_expandingTypes.end();
-    if (!expanding && m_elementDepth < kMaxElementDepth) {
+    const std::ptrdiff_t onPath = std::count(m_expandingTypes.begin(), m_expandingTypes.end(), complexType);
+    const bool withinBudget = lXSDIndex - m_readFirstIndex < kRecursionNodeBudget;
+    const bool expand = onPath == 0 || (onPath < kMaxTypeRepetition && withinBudget);
+    if (expand && m_elementDepth < kMaxElementDepth) {
       m_expandingTypes.push_back(complexType);
       ++m_elementDepth;
       struct Restore {

@@ -357,17 +357,41 @@ TEST(SchemaReader, RecursiveTypesEnd) {
       "<xs:complexType name=\"X\"><xs:complexContent><xs:extension base=\"t:X\"><xs:sequence>"
       "<xs:element name=\"x1\" type=\"t:S\"/></xs:sequence></xs:extension></xs:complexContent>"
       "</xs:complexType>" + std::string(kShortString))));
+  // A recursive type is expanded eight times on a path; the ninth occurrence is a leaf.
+  auto repeat = [](const std::string& head, const std::string& step, int times) {
+    std::string path = head;
+    for (int i = 0; i < times; ++i) path += step;
+    return path;
+  };
   EXPECT_EQ(childNames(f.node("Root")), "Item,Pair,Self,Root,Tail");
-  EXPECT_EQ(childNames(f.node("Root/Item")), "Name,Child");
-  EXPECT_EQ(childNames(f.node("Root/Item/Child")), "");
-  EXPECT_EQ(childNames(f.node("Root/Pair/b")), "a");
-  EXPECT_EQ(childNames(f.node("Root/Pair/b/a")), "");
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(childNames(f.node(repeat("Root/Item", "/Child", k))), "Name,Child") << k;
+  EXPECT_EQ(childNames(f.node(repeat("Root/Item", "/Child", 8))), "");
+  EXPECT_EQ(childNames(f.node(repeat("Root/Pair", "/b/a", 7) + "/b")), "a");
+  EXPECT_EQ(childNames(f.node(repeat("Root/Pair", "/b/a", 8))), "");
   EXPECT_EQ(childNames(f.node("Root/Self")), "x1");
-  EXPECT_EQ(childNames(f.node("Root/Root")), "");
-  EXPECT_EQ(describeParams(f.node("Root/Root")),
+  for (int k = 1; k < 8; ++k)
+    EXPECT_EQ(childNames(f.node(repeat("Root", "/Root", k))), "Item,Pair,Self,Root,Tail") << k;
+  EXPECT_EQ(childNames(f.node(repeat("Root", "/Root", 8))), "");
+  EXPECT_EQ(describeParams(f.node(repeat("Root", "/Root", 8))),
             "Required=false; MaxOccurs=\"\"; Documentation=\"\"");
-  EXPECT_EQ(describeParams(f.node("Root/Item/Child")),
+  EXPECT_EQ(describeParams(f.node(repeat("Root/Item", "/Child", 8))),
             "Required=false; MaxOccurs=\"\"; Documentation=\"\"");
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
+// A type with many recursive children stops being expanded again once the read has made its
+// budget of nodes, instead of growing with the tenth power of its branching.
+TEST(SchemaReader, BranchingRecursionIsBounded) {
+  std::string children;
+  for (int i = 0; i < 10; ++i)
+    children += "<xs:element name=\"C" + std::to_string(i) + "\" type=\"t:T\" minOccurs=\"0\"/>";
+  SchemaFixture f;
+  ASSERT_TRUE(f.read("Root", schema("<xs:element name=\"Root\" type=\"t:T\"/>"
+                                    "<xs:complexType name=\"T\"><xs:sequence>" + children +
+                                    "</xs:sequence></xs:complexType>")));
+  const int32_t nodes = f.engine.ctnXSDTree->CalculateMaxIndex() + 1;
+  EXPECT_GT(nodes, 100000);
+  EXPECT_LT(nodes, 100000 + 10 * 10 * 8);
   EXPECT_TRUE(f.prompter.messages().empty());
 }
 
