@@ -24,7 +24,6 @@ RUN_TIMEOUT = 120 if SANITIZED else 60
 failures = []
 passes = []
 skips = []
-known = []
 
 
 def check(condition, what):
@@ -37,26 +36,13 @@ def check(condition, what):
     return condition
 
 
-def known_fault(condition, what):
-    """An assertion on a fault that is known and reported but not mended yet: it fails only when
-    OSTREL_HOSTILE_STRICT=1, and otherwise is listed at the end."""
-    if os.environ.get("OSTREL_HOSTILE_STRICT") == "1":
-        return check(condition, what)
-    if not condition:
-        print("KNOWN FAULT:", what)
-        known.append(what)
-    else:
-        passes.append(what)
-    return condition
-
-
 def skip(what, why):
     print("SKIPPED: %s: %s" % (what, why))
     skips.append(what)
 
 
 def finish():
-    print("%d passed, %d failed, %d skipped, %d known faults" % (len(passes), len(failures), len(skips), len(known)))
+    print("%d passed, %d failed, %d skipped" % (len(passes), len(failures), len(skips)))
     sys.exit(1 if failures else 0)
 
 

@@ -60,7 +60,7 @@ def refused(name, tmpdir, victim=None):
     hs.check(DIR_ERROR in outcome.err, "%s: the message %r (%r)" % (name, DIR_ERROR, outcome.err))
     hs.check("Файл не проверен." in outcome.out, "%s: the file is reported as not checked" % name)
     shown = [line for line in outcome.err.splitlines() if DIR_ERROR in line]
-    hs.known_fault(shown and shown[0].split(DIR_ERROR, 1)[1].strip() != "",
+    hs.check(shown and shown[0].split(DIR_ERROR, 1)[1].strip() != "",
                    "%s: the message names the folder that could not be made (%r)" % (name, shown))
     if victim is not None:
         hs.check(hs.files_under(victim) == [] and os.listdir(victim) == [],
@@ -109,11 +109,10 @@ if mount_tmpfs(full, "size=64k,mode=1777"):
     with open(big, "w", encoding="utf-8") as f:
         f.write(text.replace("<DeclarationKind>", padding + "<DeclarationKind>"))
     outcome = run("disk full while members are written", full, [big])
-    hs.check(outcome.status in (0, 1, 2), "disk full: exit status 0, 1 or 2 (%r)" % outcome)
-    # Members that could not be written were never checked: the summary must not say that no
-    # error was found.
-    hs.known_fault(outcome.status in (1, 2) and "Ошибок не обнаружено." not in outcome.out,
-                   "disk full: a container whose members could not be written is not reported as without errors")
+    # Members that could not be written were never checked: the summary says so.
+    hs.check(outcome.status == 1 and "Не все документы были проверены." in outcome.out
+             and "Ошибок не обнаружено." not in outcome.out.splitlines()[-1:],
+             "disk full: a container whose members could not be written is reported as not all checked (%r)" % outcome)
     hs.check("Ошибка" in outcome.err, "disk full: the failure is reported (%r)" % outcome.err)
     hs.check(hs.private_area_only(full), "disk full: no torn member left behind: %r" % hs.files_under(full))
     os.remove(big)

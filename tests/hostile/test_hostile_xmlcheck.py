@@ -167,7 +167,7 @@ CASES = [
      ["Не найдена схема для документа OwnImport"], []),
     ("recursive complex types",
      b'<?xml version="1.0"?><Recursive xmlns="urn:rc"><Name>a</Name><Child><Name>b</Name><Child><Name>c</Name></Child></Child></Recursive>',
-     {0, 1}, [], []),
+     {0}, ["Ошибок не обнаружено."], []),
     ("circular restriction chain", b'<?xml version="1.0"?><Circular xmlns="urn:cr"><A>abc</A><C>x</C></Circular>', {0, 1}, [], []),
     ("pattern counts in the millions",
      ('<?xml version="1.0"?><Patterns xmlns="urn:pt"><A>%s</A><B>12</B><C>AB12</C><D>1</D></Patterns>' % ("1" * 200000)).encode(),
@@ -224,9 +224,7 @@ for index, (name, data, statuses, must, must_not) in enumerate(CASES):
 # A valid document of a recursive type, nested three deep, is checked without errors.
 outcome = one_run("recursive complex types, three deep", write("recursive.xml",
                   b'<?xml version="1.0"?><Recursive xmlns="urn:rc"><Name>a</Name><Child><Name>b</Name>'
-                  b'<Child><Name>c</Name></Child></Child></Recursive>'), {0, 1}, [], [])
-hs.known_fault(outcome.status == 0, "recursive complex types: a valid document nested three deep has no errors (%r)"
-               % outcome.out[-300:])
+                  b'<Child><Name>c</Name></Child></Child></Recursive>'), {0}, ["Ошибок не обнаружено."], [])
 
 # An unreadable file. Permissions do not bind root: then the run is made as the user nobody.
 NOBODY = 65534
