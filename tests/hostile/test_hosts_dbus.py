@@ -77,6 +77,10 @@ def main():
         big = big_container(folder, 3000)
         # The component's message boxes (one of them holds the ten-megabyte path) go to a log.
         log_path = os.path.join(folder, "component.log")
+        # The component's own temporary folder: only the empty private work area may stay in it.
+        component_tmp = os.path.join(folder, "tmp")
+        os.mkdir(component_tmp)
+        os.environ["TMPDIR"] = component_tmp
         saved = os.dup(2)
         with open(log_path, "wb") as log:
             os.dup2(log.fileno(), 2)
@@ -196,6 +200,10 @@ def main():
             h.check(h.wait_until(lambda: h.process_gone(pid), 10.0),
                     "the component ends after the last object, the hosts' objects released with them")
             main_host.close()
+        leftovers = [os.path.relpath(os.path.join(d, n), component_tmp)
+                     for d, dirs, files in os.walk(component_tmp) for n in files]
+        h.check(os.listdir(component_tmp) in ([], ["ostrel-%d" % os.geteuid()]) and not leftovers,
+                "nothing left in the component's TMPDIR: %r" % (leftovers or os.listdir(component_tmp)))
         if h.failures:
             with open(log_path, "rb") as log:
                 print(log.read()[-4000:].decode("utf-8", "replace"))
