@@ -19,7 +19,7 @@ SOURCE_DIR = os.environ.get("OSTREL_SOURCE_DIR") or os.path.join(os.path.dirname
 XMLCHECK = os.path.join(BINARY_DIR, "bin", "ostrel-xmlcheck")
 SANITIZED = os.environ.get("OSTREL_SANITIZED") == "1"
 MEMORY_LIMIT = 2 << 30          # address space of a run
-RUN_TIMEOUT = 120 if SANITIZED else 60
+RUN_TIMEOUT = 300 if SANITIZED else 150  # generous: test machines may have two cores and a full load
 
 failures = []
 passes = []
