@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace ostrel::fs {
@@ -21,6 +22,17 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+// Whether the path lies in the system's temporary folder, as the work folders do.
+bool inTemporaryFolder(const std::string& path) {
+  auto below = [&path](std::string folder) {
+    if (folder.empty() || folder.front() != '/') return false;
+    if (folder.back() != '/') folder += '/';
+    return path.compare(0, folder.size(), folder) == 0;
+  };
+  const char* tmpdir = std::getenv("TMPDIR");
+  return (tmpdir && below(tmpdir)) || below("/tmp/");
 }
 
 }  // namespace
@@ -53,7 +65,8 @@ int writeFileAtomically(const std::string& path, std::string_view bytes) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)
+  const bool flush = !inTemporaryFolder(path);
+  if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || (flush && ::fsync(fd) != 0))
     return abandon(errno);
   if (::close(fd) != 0) {
     int err = errno;
@@ -65,7 +78,7 @@ int writeFileAtomically(const std::string& path, std::string_view bytes) {
     ::unlink(temp.data());
     return err;
   }
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = flush ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
