@@ -1,6 +1,11 @@
 # Common settings for every target of the project.
 function(ostrel_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  # GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O3
+  # (fixed in GCC 13).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(OSTREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
