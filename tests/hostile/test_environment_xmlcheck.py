@@ -11,7 +11,10 @@ import hostile_support as hs
 EXAMPLES = os.path.join(hs.SOURCE_DIR, "examples")
 DIR_ERROR = "Ошибка при создании каталога "
 uid = os.geteuid()
-root = hs.make_root("ostrel_environment_")
+# Every folder of this test lies under one base, removed at the end.
+base = hs.make_root("ostrel_environment_")
+os.environ["OSTREL_TEST_TMP"] = base
+root = hs.make_root("run_")
 schemes = os.path.join(root, "schemes")
 inputs = os.path.join(root, "inputs")
 shutil.copytree(os.path.join(EXAMPLES, "schemes"), schemes)
@@ -144,7 +147,5 @@ else:
 
 for path in reversed(mounts):
     subprocess.run(["umount", path], capture_output=True)
-shutil.rmtree(root, ignore_errors=True)
-for folder in (linked, victim, opened):
-    shutil.rmtree(folder, ignore_errors=True)
+shutil.rmtree(base, ignore_errors=True)
 hs.finish()
