@@ -974,11 +974,68 @@ bool Document::adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& de
   return true;
 }
 
+namespace {
+
+// libxml2 checks each attribute of a start tag against all before it, so a tag with very many
+// attributes costs time with the square of their number (tens of seconds for 100,000). No
+// document of this kind has more than a few dozen on one element.
+constexpr std::size_t kMaxAttributesPerElement = 10000;
+
+// Whether some start tag of the text has more than kMaxAttributesPerElement attributes, counted
+// as the "=" signs outside quotes. Comments, CDATA sections, processing instructions and
+// declarations are passed over. Works on the bytes of any ASCII-compatible encoding; for others
+// it finds nothing.
+bool tooManyAttributes(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto skipPast = [&](std::string_view end) {
+    std::size_t at = bytes.find(end, i);
+    i = at == std::string_view::npos ? n : at + end.size();
+  };
+  while (i < n) {
+    std::size_t open = bytes.find('<', i);
+    if (open == std::string_view::npos) break;
+    i = open + 1;
+    if (bytes.compare(open, 4, "<!--") == 0) {
+      skipPast("-->");
+    } else if (bytes.compare(open, 9, "<![CDATA[") == 0) {
+      skipPast("]]>");
+    } else if (i < n && (bytes[i] == '?' || bytes[i] == '!' || bytes[i] == '/')) {
+      continue;
+    } else {
+      std::size_t count = 0;
+      char quote = 0;
+      for (; i < n; ++i) {
+        const char c = bytes[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '=') {
+          if (++count > kMaxAttributesPerElement) return true;
+        } else if (c == '>') {
+          ++i;
+          break;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Document::parse(std::string_view bytes, const std::string& url, bool text) {
   m_parseError = {};
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     m_parseError.errorCode = -EFBIG;
     m_parseError.reason = "Document is too large";
+    return false;
+  }
+  if (tooManyAttributes(bytes)) {
+    reset();
+    m_parseError.errorCode = -E2BIG;
+    m_parseError.reason = "An element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes";
     return false;
   }
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();

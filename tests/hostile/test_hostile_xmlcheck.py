@@ -184,7 +184,10 @@ CASES = [
     ("text value of eight megabytes", declaration("<exc:DocumentID>%s</exc:DocumentID>" % ("Я" * (4 << 20))), {1}, ["Обнаружены ошибки."], []),
     # Beyond the parser's bound on one text node: refused as a file that does not load.
     ("text value of sixteen megabytes", declaration("<exc:DocumentID>%s</exc:DocumentID>" % ("Я" * (8 << 20))), {2}, [LOAD_ERROR + "%s"], []),
-    ("twenty thousand attributes", declaration("<Note %s>t</Note>" % " ".join("a%d='1'" % i for i in range(20000))), {1}, [], []),
+    # Many attributes on one element would cost the parser time with the square of their number:
+    # beyond ten thousand the file is refused as one that does not load, at once.
+    ("ten thousand attributes", declaration("<Note %s>t</Note>" % " ".join("a%d='1'" % i for i in range(10000))), {1}, [], []),
+    ("two hundred thousand attributes", declaration("<Note %s>t</Note>" % " ".join("a%d='1'" % i for i in range(200000))), {2}, [LOAD_ERROR + "%s"], []),
 ]
 
 unreadable = write("unreadable.xml", declaration("<Note>t</Note>"))

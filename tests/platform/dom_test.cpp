@@ -406,6 +406,24 @@ TEST(Dom, HostileInputs) {
   }
 }
 
+// An element with more attributes than any document of this kind has is refused before
+// libxml2's check of every attribute against all others runs; "=" in comments, text, values
+// and other markup does not count.
+TEST(Dom, TooManyAttributesAreRefused) {
+  auto withAttributes = [](int count, const std::string& around) {
+    std::string tag = "<e";
+    for (int i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "='x=y>'";
+    return "<r>" + around + tag + "/>" + around + "</r>";
+  };
+  const std::string noise = "<!-- = = = --><?pi a=b?><![CDATA[ = ]]>x = y";
+  Document doc;
+  EXPECT_TRUE(doc.loadXML(withAttributes(10000, noise)));
+  EXPECT_EQ(doc.documentElement().selectNodes("e").at(0).attributes().size(), 10000u);
+  EXPECT_FALSE(doc.loadXML(withAttributes(10001, "")));
+  EXPECT_EQ(doc.parseError().reason, "An element has more than 10000 attributes");
+  EXPECT_FALSE(doc.documentElement());
+}
+
 // Internal entities are resolved into plain text, in content and in attribute values.
 TEST(Dom, InternalEntitiesBecomeText) {
   Document doc;
