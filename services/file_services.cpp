@@ -402,7 +402,16 @@ std::string GetLongFileName(std::string_view path) {
   if (given.empty()) return given;
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(given.c_str(), nullptr),
                                                         &std::free);
-  if (!resolved) return given;
+  if (!resolved) {
+    const int failure = errno;
+    if (failure != 0) {
+      SetCurrentErrorFromErrno(failure);
+      ui::showMessage("Ошибка " + std::to_string(GetCurrentError().number) +
+                          " при вызове функции GetLongPathNameA",
+                      ui::Icon::Error);
+    }
+    return given;
+  }
   return resolved.get();
 }
 

@@ -54,7 +54,8 @@ void DeleteFiles(std::string_view pattern);
 // в каталог " + folder; with 75: "Недостаточно прав для записи в каталог " + folder (warning box
 // when showMessage). Any other outcome counts as writable.
 bool CanWriteToDir(std::string_view folder, bool showMessage);
-// The canonical path (links and "." / ".." resolved); the path as given when that fails.
+// The canonical path (links and "." / ".." resolved); the path as given when that fails, with
+// the error box "Ошибка " + number + " при вызове функции GetLongPathNameA".
 std::string GetLongFileName(std::string_view path);
 // kind 5: the XDG documents folder ($XDG_DOCUMENTS_DIR, the XDG_DOCUMENTS_DIR line of
 // user-dirs.dirs in the configuration folder, or ~/Documents), created when asked. Result 0

@@ -358,7 +358,8 @@ TEST(FileServicesTest, WorkDirName) {
   EXPECT_TRUE(recorder.messages().empty());
 }
 
-// GetLongFileName resolves links and dots, and gives a missing path back as given.
+// GetLongFileName resolves links and dots silently, and gives a missing path back as given
+// with the error box that names the failed call.
 TEST(FileServicesTest, GetLongFileName) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
@@ -366,9 +367,15 @@ TEST(FileServicesTest, GetLongFileName) {
   tmp.folder("sub");
   fs::create_symlink(file, tmp.path() + "/alias.html");
   const std::string real = fs::canonical(file);
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scoped(recorder);
   EXPECT_EQ(GetLongFileName(tmp.path() + "/alias.html"), real);
   EXPECT_EQ(GetLongFileName(tmp.path() + "/./sub/../page.html"), real);
+  EXPECT_TRUE(recorder.messages().empty());
   EXPECT_EQ(GetLongFileName(tmp.path() + "/missing.html"), tmp.path() + "/missing.html");
+  ASSERT_EQ(recorder.messages().size(), 1u);
+  EXPECT_EQ(recorder.messages()[0].text, "Ошибка 53 при вызове функции GetLongPathNameA");
+  EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Error);
 }
 
 // The documents folder: from the environment, from user-dirs.dirs, or ~/Documents; created
