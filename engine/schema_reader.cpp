@@ -110,14 +110,19 @@ std::string trimSpaces(std::string_view text) {
 
 // Whether the text begins with the head, letter case ignored (Unicode case folding).
 bool beginsWithIgnoringCase(std::string_view text, std::string_view head, std::size_t& headBytes) {
-  std::u32string textPoints = text::toCodePoints(text);
-  std::u32string headPoints = text::toCodePoints(head);
-  if (textPoints.size() < headPoints.size()) return false;
-  std::u32string start = textPoints.substr(0, headPoints.size());
-  std::string startText = text::fromCodePoints(start);
-  if (text::foldCase(startText) != text::foldCase(head)) return false;
-  headBytes = startText.size();
-  return text.substr(0, headBytes) == startText;
+  // The text's first characters, as many as the head has, in bytes.
+  const std::size_t headChars = text::charLength(head);
+  std::size_t bytes = 0;
+  for (std::size_t chars = 0; chars < headChars; ++chars) {
+    if (bytes >= text.size()) return false;
+    const auto lead = static_cast<unsigned char>(text[bytes]);
+    const std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    bytes = std::min(text.size(), bytes + width);
+  }
+  const std::string_view start = text.substr(0, bytes);
+  if (text::foldCase(start) != text::foldCase(head)) return false;
+  headBytes = start.size();
+  return true;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/fs/atomic_file.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <cerrno>
@@ -24,29 +25,41 @@ namespace {
 void ignoreStructured(void*, xmlErrorPtr) {}
 void ignoreGeneric(void*, const char*, ...) {}
 
-// Whether the UTF-8 text is a well-formed document; no external entity or DTD is read.
+// Whether the UTF-8 text is a well-formed document; no external entity or DTD is read. The
+// parser runs without building a tree: its handler only notes errors.
 bool isWellFormed(std::string_view text) {
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
     return false;
   }
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
   if (ctxt == nullptr) {
     return false;
   }
-  ctxt->sax->serror = ignoreStructured;
-  ctxt->sax->initialized = XML_SAX2_MAGIC;
+  auto* sax = static_cast<xmlSAXHandler*>(xmlMalloc(sizeof(xmlSAXHandler)));
+  if (sax == nullptr) {
+    xmlFreeParserCtxt(ctxt);
+    return false;
+  }
+  std::memset(sax, 0, sizeof *sax);
+  sax->initialized = XML_SAX2_MAGIC;
+  sax->serror = ignoreStructured;
+  sax->warning = ignoreGeneric;
+  sax->error = ignoreGeneric;
+  sax->fatalError = ignoreGeneric;
+  xmlFree(ctxt->sax);
+  ctxt->sax = sax;
   ctxt->vctxt.error = ignoreGeneric;
   ctxt->vctxt.warning = ignoreGeneric;
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
+    xmlSwitchToEncoding(ctxt, utf8);
+  }
   xmlGenericErrorFunc previous = xmlGenericError;
   void* previousContext = xmlGenericErrorContext;
   xmlSetGenericErrorFunc(nullptr, ignoreGeneric);
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  xmlParseDocument(ctxt);
   xmlSetGenericErrorFunc(previousContext, previous);
-  bool ok = doc != nullptr && ctxt->wellFormed != 0;
-  if (doc != nullptr) {
-    xmlFreeDoc(doc);
-  }
+  const bool ok = ctxt->wellFormed != 0;
   xmlFreeParserCtxt(ctxt);
   return ok;
 }
