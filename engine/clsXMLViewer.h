@@ -154,6 +154,10 @@ private:
   std::vector<const clsTreeNode*> m_expandingTypes;
   int m_elementDepth = 0;
   int32_t m_readFirstIndex = 0;  // lXSDIndex when the current read began
+  // The first top-level child of a mirror with the given name ("xs:complexType") and "name".
+  clsTreeNode* findNamedChild(const clsTreeNode* parent, std::string_view childName,
+                              std::string_view localName) const;
+  mutable std::unordered_map<const clsTreeNode*, std::unordered_map<std::string, clsTreeNode*>> m_declarationIndex;
 
   // ---- document reader internals (document_reader.cpp) --------------------------------------
   // The name under which an element's schema node is stored in its schema parent; "" for a

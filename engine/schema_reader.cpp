@@ -68,15 +68,6 @@ bool hasParam(const clsTreeNode* node, std::string_view key) {
 }
 
 // The first child of that name whose "name" equals localName exactly.
-clsTreeNode* findNamedChild(const clsTreeNode* parent, std::string_view childName,
-                            std::string_view localName) {
-  if (!parent) return nullptr;
-  for (const auto& child : parent->Children)
-    if (child.value->sItem == childName && textParam(child.value.get(), "name") == localName)
-      return child.value.get();
-  return nullptr;
-}
-
 clsTreeNode* firstChildNamed(const clsTreeNode* parent, std::string_view childName) {
   if (!parent) return nullptr;
   for (const auto& child : parent->Children)
@@ -128,6 +119,25 @@ bool beginsWithIgnoringCase(std::string_view text, std::string_view head, std::s
 }  // namespace
 
 // ---- register --------------------------------------------------------------------------------
+
+clsTreeNode* clsXMLViewer::findNamedChild(const clsTreeNode* parent, std::string_view childName,
+                                          std::string_view localName) const {
+  if (!parent) return nullptr;
+  // The top-level declarations of a mirror are indexed by kind and name on first use; the
+  // first declaration of a kind and name stands, as a scan in document order would find it.
+  auto [it, added] = m_declarationIndex.try_emplace(parent);
+  if (added) {
+    for (const auto& child : parent->Children) {
+      std::string key = child.value->sItem + '\n' + textParam(child.value.get(), "name");
+      it->second.emplace(std::move(key), child.value.get());
+    }
+  }
+  std::string key(childName);
+  key += '\n';
+  key += localName;
+  auto found = it->second.find(key);
+  return found == it->second.end() ? nullptr : found->second;
+}
 
 bool clsXMLViewer::XSDIsRead(const std::string& sXSDTitle) const {
   if (!ctnXSDTree) return false;
