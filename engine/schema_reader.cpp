@@ -100,22 +100,6 @@ std::string trimSpaces(std::string_view text) {
 }
 
 // Whether the text begins with the head, letter case ignored (Unicode case folding).
-bool beginsWithIgnoringCase(std::string_view text, std::string_view head, std::size_t& headBytes) {
-  // The text's first characters, as many as the head has, in bytes.
-  const std::size_t headChars = text::charLength(head);
-  std::size_t bytes = 0;
-  for (std::size_t chars = 0; chars < headChars; ++chars) {
-    if (bytes >= text.size()) return false;
-    const auto lead = static_cast<unsigned char>(text[bytes]);
-    const std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    bytes = std::min(text.size(), bytes + width);
-  }
-  const std::string_view start = text.substr(0, bytes);
-  if (text::foldCase(start) != text::foldCase(head)) return false;
-  headBytes = start.size();
-  return true;
-}
-
 }  // namespace
 
 // ---- register --------------------------------------------------------------------------------
@@ -488,7 +472,7 @@ std::string clsXMLViewer::CorrectDocumentation(const std::string& text) const {
     if (vDscPrefixes) {
       for (const std::string& head : *vDscPrefixes) {
         std::size_t headBytes = 0;
-        if (!head.empty() && beginsWithIgnoringCase(result, head, headBytes))
+        if (!head.empty() && text::startsWithIgnoringCase(result, head, headBytes))
           result.erase(0, headBytes);
       }
     }

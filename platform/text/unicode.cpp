@@ -1,5 +1,6 @@
 #include "platform/text/unicode.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -48,6 +49,26 @@ std::string toUpper(std::string_view s) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   u.toUpper(icu::Locale::getRoot());
   return toUtf8(u);
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view head, std::size_t& headBytes) {
+  const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* h = reinterpret_cast<const uint8_t*>(head.data());
+  const auto tLen = static_cast<int32_t>(text.size());
+  const auto hLen = static_cast<int32_t>(head.size());
+  int32_t ti = 0;
+  int32_t hi = 0;
+  while (hi < hLen) {
+    if (ti >= tLen) return false;
+    UChar32 a;
+    UChar32 b;
+    U8_NEXT(t, ti, tLen, a);
+    U8_NEXT(h, hi, hLen, b);
+    if (a < 0 || b < 0) return false;
+    if (a != b && u_foldCase(a, U_FOLD_CASE_DEFAULT) != u_foldCase(b, U_FOLD_CASE_DEFAULT)) return false;
+  }
+  headBytes = static_cast<std::size_t>(ti);
+  return true;
 }
 
 std::string upperFirst(std::string_view s) {

@@ -14,6 +14,10 @@ std::string foldCase(std::string_view s);
 // Unicode upper-casing (root locale).
 std::string toUpper(std::string_view s);
 
+// Whether text begins with head, letter case ignored (simple case folding, character by
+// character); on success headBytes is the length in bytes of the matching beginning of text.
+bool startsWithIgnoringCase(std::string_view text, std::string_view head, std::size_t& headBytes);
+
 // Upper-cases only the first character, leaving the rest unchanged.
 std::string upperFirst(std::string_view s);
 
