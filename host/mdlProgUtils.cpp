@@ -236,6 +236,9 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
         loaded.push_back(std::move(document));
       }
     }
+    // A container's members are in their work files now: its own tree is not needed while
+    // they are read.
+    document.reset();
     engine.EraseXMLTree();
     if (ok) ok = readFileList(engine, files, std::move(loaded));
     if (ok) {
