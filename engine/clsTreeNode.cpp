@@ -16,7 +16,7 @@ void clsTreeNode::Init(clsTreeNode* ctnInitParent, std::string sInitItem, int32_
   collParams = std::move(collInitParams);
   if (!ctnInitParent) return;
   Parent = ctnInitParent;
-  ctnInitParent->Children.add(shared_from_this(), sKeyInParent);
+  ctnInitParent->Children.add(NodePtr(this), sKeyInParent);
   lIndexAsChild = static_cast<int32_t>(ctnInitParent->Children.count());
 }
 

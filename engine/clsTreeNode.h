@@ -7,6 +7,8 @@
 #include "engine/param_collection.h"
 #include "engine/value.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,17 +19,46 @@ namespace ostrel {
 using ParamsPtr = std::shared_ptr<ParamCollection>;
 
 class clsTreeNode;
-using NodePtr = std::shared_ptr<clsTreeNode>;
+
+// A counted reference to a node. The count lives in the node itself, so that a node can hand
+// out a reference to itself (a child attaching itself to its parent) and a tree of many small
+// nodes carries no separate control blocks.
+class NodePtr {
+public:
+  NodePtr() = default;
+  NodePtr(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+  explicit NodePtr(clsTreeNode* node);
+  NodePtr(const NodePtr& other) : NodePtr(other.m_node) {}
+  NodePtr(NodePtr&& other) noexcept : m_node(other.m_node) { other.m_node = nullptr; }
+  NodePtr& operator=(NodePtr other) noexcept {
+    std::swap(m_node, other.m_node);
+    return *this;
+  }
+  ~NodePtr() { reset(); }
+
+  clsTreeNode* get() const { return m_node; }
+  clsTreeNode* operator->() const { return m_node; }
+  clsTreeNode& operator*() const { return *m_node; }
+  explicit operator bool() const { return m_node != nullptr; }
+  void reset();
+
+  friend bool operator==(const NodePtr& a, const NodePtr& b) { return a.m_node == b.m_node; }
+  friend bool operator==(const NodePtr& a, std::nullptr_t) { return a.m_node == nullptr; }
+
+private:
+  clsTreeNode* m_node = nullptr;
+};
+
 using NodeCollection = KeyedCollection<NodePtr>;
 
-class clsTreeNode : public std::enable_shared_from_this<clsTreeNode> {
+class clsTreeNode {
 public:
   clsTreeNode() = default;
   ~clsTreeNode();
   clsTreeNode(const clsTreeNode&) = delete;
   clsTreeNode& operator=(const clsTreeNode&) = delete;
 
-  static NodePtr create() { return std::make_shared<clsTreeNode>(); }
+  static NodePtr create() { return NodePtr(new clsTreeNode); }
 
   std::string sItem;
   int32_t lIndexAsChild = 0;
@@ -40,7 +71,7 @@ public:
   // Takes the counter's value as lIndex and increments it; attaches the node to the parent
   // (under the key when not empty). An append under a key the parent already has fails
   // silently: the node keeps its Parent but is not among the children.
-  // The node must be owned by a shared_ptr (create()).
+  // The node must be held by a NodePtr (create()).
   void Init(clsTreeNode* ctnInitParent, std::string sInitItem, int32_t& lGlobalIndex,
             std::string sInitKeyInParent, ParamsPtr collInitParams);
 
@@ -62,6 +93,20 @@ public:
   // Adds a parameter, creating the collection when missing; false when the key is present.
   bool addParam(std::string_view key, Value value);
   bool addParam(const KeyRecord* key, Value value);
+
+private:
+  friend class NodePtr;
+  std::atomic<int32_t> m_references{0};
 };
+
+inline NodePtr::NodePtr(clsTreeNode* node) : m_node(node) {
+  if (m_node) m_node->m_references.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void NodePtr::reset() {
+  clsTreeNode* node = m_node;
+  m_node = nullptr;
+  if (node && node->m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node;
+}
 
 }  // namespace ostrel

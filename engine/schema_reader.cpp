@@ -352,7 +352,7 @@ NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
     // 7. Complex type: its documentation when the declaration has none.
     if (documentation.empty()) documentation = documentationOf(complexType);
     if (isBase) {
-      node = parent->shared_from_this();
+      node = NodePtr(parent);
       isNew = false;
     } else {
       if (name.empty()) return nullptr;
