@@ -13,6 +13,7 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 struct InternTable {
   std::shared_mutex mutex;
   std::unordered_map<std::string_view, std::unique_ptr<KeyRecord>> records;
+  std::unordered_map<std::string, uint32_t> foldedIds;  // folded text -> its id
 };
 
 InternTable& table() {
@@ -66,6 +67,8 @@ const KeyRecord* internKey(std::string_view key) {
       const collection_detail::FoldedQuery folded(key);
       made->folded = std::string(folded.folded());
       made->hash = folded.hash();
+      auto id = t.foldedIds.emplace(made->folded, static_cast<uint32_t>(t.foldedIds.size())).first;
+      made->foldedId = id->second;
       std::string_view view = made->key;
       it = t.records.emplace(view, std::move(made)).first;
     }

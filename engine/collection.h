@@ -28,6 +28,7 @@ struct KeyRecord {
   std::string key;
   std::string folded;
   std::size_t hash = 0;
+  uint32_t foldedId = 0;  // the same for every key with this folded form; small for early keys
 };
 
 // The one record of a key text; stable for the life of the process. Thread-safe.
@@ -114,6 +115,7 @@ public:
     const KeyRecord* record = internKey(key);
     if (findRecord(record) != npos) return false;
     m_entries.push_back(Entry{record, std::move(value)});
+    noteKey(record);
     index(m_entries.size() - 1);
     return true;
   }
@@ -126,6 +128,7 @@ public:
     }
     if (findRecord(record) != npos) return false;
     m_entries.push_back(Entry{record, std::move(value)});
+    noteKey(record);
     index(m_entries.size() - 1);
     return true;
   }
@@ -171,6 +174,7 @@ public:
   void clear() {
     m_entries.clear();
     m_index.reset();
+    m_keyMask = 0;
   }
 
   auto begin() { return m_entries.begin(); }
@@ -207,12 +211,20 @@ private:
     return npos;
   }
 
-  static bool sameKey(const KeyRecord* a, const KeyRecord* b) {
-    return a == b || (a->hash == b->hash && a->folded == b->folded);
+  static bool sameKey(const KeyRecord* a, const KeyRecord* b) { return a->foldedId == b->foldedId; }
+
+  // Keys whose folded id is below 64 are noted in a mask, so that looking up a key that is
+  // not there (the common case for the engine's own keys) needs no scan.
+  static constexpr uint32_t kMaskedIds = 64;
+  void noteKey(const KeyRecord* record) {
+    if (record->foldedId < kMaskedIds) m_keyMask |= uint64_t{1} << record->foldedId;
+  }
+  bool maybeHas(const KeyRecord* record) const {
+    return record->foldedId >= kMaskedIds || ((m_keyMask >> record->foldedId) & 1) != 0;
   }
 
   std::size_t findRecord(const KeyRecord* record) const {
-    if (!record) return npos;
+    if (!record || !maybeHas(record)) return npos;
     if (!m_index) {
       for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].record && sameKey(m_entries[i].record, record)) return i;
@@ -233,6 +245,9 @@ private:
   }
 
   void rebuildIndex() {
+    m_keyMask = 0;
+    for (const Entry& e : m_entries)
+      if (e.record) noteKey(e.record);
     m_index.reset();
     if (m_entries.size() < kIndexThreshold) return;
     m_index = std::make_unique<Index>();
@@ -243,6 +258,7 @@ private:
 
   std::vector<Entry> m_entries;
   std::unique_ptr<Index> m_index;
+  uint64_t m_keyMask = 0;
 };
 
 }  // namespace ostrel

@@ -43,13 +43,19 @@ std::string clsXMLViewer::GetNodeCaption(const clsTreeNode& node, bool bracketed
 
 std::string clsXMLViewer::schemaKey(const xml::Node& element) const {
   if (element.nodeType() != xml::NodeType::Element) return {};
-  const std::string prefix = element.prefix();
-  if (!prefix.empty()) return prefix == sDocPrefix ? element.baseName() : element.nodeName();
-  std::string name = element.nodeName();
-  const std::string ns = element.getAttribute("xmlns");
+  const std::string_view prefix = element.prefixView();
+  const std::string_view local = element.baseNameView();
+  if (!prefix.empty()) {
+    if (prefix == sDocPrefix) return std::string(local);
+    std::string name;
+    name.reserve(prefix.size() + 1 + local.size());
+    name.append(prefix).append(1, ':').append(local);
+    return name;
+  }
+  const std::string_view ns = element.ownDefaultNamespace();
   if (!ns.empty() && ns != sDocNamespace)
-    if (const std::string* registered = collPrefixByNamespace.find(ns)) return *registered + ":" + name;
-  return name;
+    if (const std::string* registered = collPrefixByNamespace.find(ns)) return *registered + ":" + std::string(local);
+  return std::string(local);
 }
 
 clsTreeNode* clsXMLViewer::findSchemaNode(const xml::Node& element,

@@ -153,9 +153,16 @@ void dropBlankText(xmlNodePtr parent, bool preserve) {
       xmlFreeNode(child);
     } else if (child->type == XML_ELEMENT_NODE) {
       bool childPreserve = preserve;
-      if (xmlChar* space = xmlGetNsProp(child, BAD_CAST "space", XML_XML_NAMESPACE)) {
-        childPreserve = xmlStrEqual(space, BAD_CAST "preserve") != 0;
-        xmlFree(space);
+      // xml:space, looked up in the element's own attributes without copying any of them.
+      for (xmlAttrPtr attr = child->properties; attr != nullptr; attr = attr->next) {
+        if (attr->ns != nullptr && xmlStrEqual(attr->ns->href, XML_XML_NAMESPACE) &&
+            xmlStrEqual(attr->name, BAD_CAST "space")) {
+          if (xmlChar* space = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr))) {
+            childPreserve = xmlStrEqual(space, BAD_CAST "preserve") != 0;
+            xmlFree(space);
+          }
+          break;
+        }
       }
       dropBlankText(child, childPreserve);
     }
@@ -174,10 +181,14 @@ std::string takeXmlChars(xmlChar* s) {
 }
 
 std::string qualifiedName(const xmlNode* node) {
-  std::string name = fromXmlChars(node->name);
-  if (node->ns != nullptr && node->ns->prefix != nullptr) {
-    return fromXmlChars(node->ns->prefix) + ":" + name;
+  const std::string_view local = node->name != nullptr ? reinterpret_cast<const char*>(node->name) : "";
+  if (node->ns == nullptr || node->ns->prefix == nullptr) {
+    return std::string(local);
   }
+  const std::string_view prefix = reinterpret_cast<const char*>(node->ns->prefix);
+  std::string name;
+  name.reserve(prefix.size() + 1 + local.size());
+  name.append(prefix).append(1, ':').append(local);
   return name;
 }
 
@@ -556,6 +567,34 @@ std::string Node::baseName() const {
     case XML_ENTITY_REF_NODE: return fromXmlChars(m_node->name);
     default: return {};
   }
+}
+
+std::string_view Node::baseNameView() const {
+  if (m_node == nullptr || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE) ||
+      m_node->name == nullptr) {
+    return {};
+  }
+  return reinterpret_cast<const char*>(m_node->name);
+}
+
+std::string_view Node::prefixView() const {
+  if (m_node == nullptr || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE) ||
+      m_node->ns == nullptr || m_node->ns->prefix == nullptr) {
+    return {};
+  }
+  return reinterpret_cast<const char*>(m_node->ns->prefix);
+}
+
+std::string_view Node::ownDefaultNamespace() const {
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {
+    return {};
+  }
+  for (xmlNsPtr ns = m_node->nsDef; ns != nullptr; ns = ns->next) {
+    if (ns->prefix == nullptr) {
+      return ns->href != nullptr ? std::string_view(reinterpret_cast<const char*>(ns->href)) : std::string_view();
+    }
+  }
+  return {};
 }
 
 std::string Node::prefix() const {

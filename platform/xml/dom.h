@@ -74,6 +74,11 @@ public:
   std::string nodeName() const;
   std::string baseName() const;  // local name
   std::string prefix() const;    // "" when none
+  // The same without copies, valid while the node exists; elements and attributes only.
+  std::string_view baseNameView() const;
+  std::string_view prefixView() const;
+  // The namespace URI an element's own default declaration ("xmlns") names; "" without one.
+  std::string_view ownDefaultNamespace() const;
   std::string nodeValue() const; // text, CDATA, comment, PI data and attribute values; "" for elements
   void setNodeValue(std::string_view value);
   std::string text() const;      // concatenated text content
