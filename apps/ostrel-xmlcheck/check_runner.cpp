@@ -49,20 +49,27 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
 
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
-                const std::function<void(std::size_t, std::size_t)>& onProgress) {
+                const std::function<void(std::size_t, std::size_t)>& onProgress, bool processEndsAfter) {
+  auto finish = [processEndsAfter](std::unique_ptr<clsXMLViewer>& engine) {
+    if (processEndsAfter)
+      (void)engine.release();  // freed with the process
+    else
+      engine.reset();
+  };
   const std::size_t total = files.size();
   if (total == 0) return;
   initialiseXmlParser();
   std::size_t workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, total);
 
   if (workers == 1) {
-    clsXMLViewer engine;
-    engine.sSchemesDir = schemesDir;
+    auto engine = std::make_unique<clsXMLViewer>();
+    engine->sSchemesDir = schemesDir;
     for (std::size_t i = 0; i < total; ++i) {
-      FileResult result = checkFile(engine, files[i]);
+      FileResult result = checkFile(*engine, files[i]);
       if (onProgress) onProgress(i + 1, total);
       onResult(result);
     }
+    finish(engine);
     return;
   }
 
@@ -73,12 +80,12 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   std::size_t done = 0;
 
   auto work = [&] {
-    clsXMLViewer engine;
-    engine.sSchemesDir = schemesDir;
+    auto engine = std::make_unique<clsXMLViewer>();
+    engine->sSchemesDir = schemesDir;
     for (std::size_t i = next++; i < total; i = next++) {
       FileResult result;
       try {
-        result = checkFile(engine, files[i]);
+        result = checkFile(*engine, files[i]);
       } catch (...) {
         result = FileResult{};
         result.file = files[i];
@@ -90,6 +97,7 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
       }
       ready.notify_one();
     }
+    finish(engine);
   };
 
   std::vector<std::thread> threads;

@@ -45,7 +45,7 @@ int usageError(std::ostream& err, const std::string& error) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, const char* environmentSchemesDir, std::ostream& out,
-        std::ostream& err, bool errIsTerminal) {
+        std::ostream& err, bool errIsTerminal, bool processEndsAfter) {
   try {
     ParseOutcome parsed = parseCommandLine(args, environmentSchemesDir);
     if (!parsed.ok) return usageError(err, parsed.error);
@@ -85,7 +85,7 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
           firstFile = false;
           out << formatText(result) << std::flush;
         },
-        [&](std::size_t done, std::size_t total) { progress.update(done, total); });
+        [&](std::size_t done, std::size_t total) { progress.update(done, total); }, processEndsAfter);
     progress.erase();
     return status;
   } catch (const std::exception& e) {

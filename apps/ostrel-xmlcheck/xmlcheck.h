@@ -59,10 +59,13 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file);
 // Checks the files with `jobs` workers, each with its own engine reused from file to file.
 // onResult is called on the calling thread for each file, in input order, as soon as that file
 // and all before it are done; onProgress (may be empty) after each finished file with the count
-// done so far.
+// done so far. With processEndsAfter, the engines are not taken apart at the end: the process
+// is about to end and the system frees their trees at once, which is much cheaper than freeing
+// them node by node.
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
-                const std::function<void(std::size_t done, std::size_t total)>& onProgress);
+                const std::function<void(std::size_t done, std::size_t total)>& onProgress,
+                bool processEndsAfter = false);
 
 // Output forms.
 std::string formatText(const FileResult& result);
@@ -75,8 +78,9 @@ int combineExitStatus(int soFar, int next);
 // shown while reading; readOk tells whether ReadXSD succeeded.
 std::string dumpSchemaJson(const std::string& schemesDir, const std::string& title, bool& readOk);
 
-// The whole program: parses, runs, writes; returns the exit status.
+// The whole program: parses, runs, writes; returns the exit status. processEndsAfter: the
+// caller ends the process next (see checkFiles).
 int run(const std::vector<std::string>& args, const char* environmentSchemesDir, std::ostream& out,
-        std::ostream& err, bool errIsTerminal);
+        std::ostream& err, bool errIsTerminal, bool processEndsAfter = false);
 
 }  // namespace ostrel::xmlcheck
