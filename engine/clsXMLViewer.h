@@ -163,6 +163,7 @@ private:
   // The name under which an element's schema node is stored in its schema parent; "" for a
   // node that is not an element.
   std::string schemaKey(const xml::Node& element) const;
+  void schemaKeyInto(const xml::Node& element, std::string& key) const;
   // The schema node of the element among the children of schemaParent, or nullptr; with key,
   // the element's schema key is handed back too.
   clsTreeNode* findSchemaNode(const xml::Node& element, const clsTreeNode* schemaParent,

@@ -42,27 +42,33 @@ std::string clsXMLViewer::GetNodeCaption(const clsTreeNode& node, bool bracketed
 }
 
 std::string clsXMLViewer::schemaKey(const xml::Node& element) const {
-  if (element.nodeType() != xml::NodeType::Element) return {};
+  std::string key;
+  schemaKeyInto(element, key);
+  return key;
+}
+
+void clsXMLViewer::schemaKeyInto(const xml::Node& element, std::string& key) const {
+  key.clear();
+  if (element.nodeType() != xml::NodeType::Element) return;
   const std::string_view prefix = element.prefixView();
   const std::string_view local = element.baseNameView();
   if (!prefix.empty()) {
-    if (prefix == sDocPrefix) return std::string(local);
-    std::string name;
-    name.reserve(prefix.size() + 1 + local.size());
-    name.append(prefix).append(1, ':').append(local);
-    return name;
+    if (prefix != sDocPrefix) key.append(prefix).append(1, ':');
+    key.append(local);
+    return;
   }
   const std::string_view ns = element.ownDefaultNamespace();
   if (!ns.empty() && ns != sDocNamespace)
-    if (const std::string* registered = collPrefixByNamespace.find(ns)) return *registered + ":" + std::string(local);
-  return std::string(local);
+    if (const std::string* registered = collPrefixByNamespace.find(ns)) key.append(*registered).append(1, ':');
+  key.append(local);
 }
 
 clsTreeNode* clsXMLViewer::findSchemaNode(const xml::Node& element,
                                           const clsTreeNode* schemaParent, std::string* keyOut) const {
   if (!schemaParent) return nullptr;
-  std::string key = schemaKey(element);
-  if (keyOut) *keyOut = key;
+  std::string local;
+  std::string& key = keyOut ? *keyOut : local;  // the caller's buffer keeps its capacity
+  schemaKeyInto(element, key);
   if (key.empty()) return nullptr;
   const NodePtr* child = schemaParent->Children.find(key);
   if (!child || !*child || (*child)->sItem.empty()) return nullptr;
