@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -22,26 +23,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class TempDir {
-public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "ostrel-xmlcheck-test-XXXXXX").string();
-    char* made = ::mkdtemp(templ.data());
-    m_path = made ? std::string(made) : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) fs::remove_all(m_path, ec);
-  }
-  const std::string& path() const { return m_path; }
-  void write(const std::string& name, const std::string& text) const {
-    fs::create_directories(fs::path(m_path + "/" + name).parent_path());
-    std::ofstream(m_path + "/" + name, std::ios::binary) << text;
-  }
-
-private:
-  std::string m_path;
-};
+using TempDir = ::ostrel::test_support::TempDir;
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,32 +13,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "tests/support/temp_dir.h"
 
 namespace ostrel::testing {
 
 using Params = std::vector<std::pair<std::string, Value>>;
 
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel_checks_XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) m_path = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  const std::string& path() const { return m_path; }
-  // Writes the file and gives its full path.
-  std::string write(const std::string& name, const std::string& content) const {
-    const std::string file = m_path + "/" + name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-  }
-
-private:
-  std::string m_path;
-};
+using TempDir = ::ostrel::test_support::TempDir;
 
 // Adds a schema element node under parent, keyed by its name, numbered by the engine's counter.
 inline clsTreeNode* addSchemaNode(clsXMLViewer& engine, clsTreeNode* parent, const std::string& name,

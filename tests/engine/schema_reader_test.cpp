@@ -296,7 +296,7 @@ TEST(SchemaReader, MissingImport) {
       "</xs:sequence></xs:complexType></xs:element>" + kShortString,
       "t", "urn:t", "xmlns:m=\"urn:m\"")));
   ASSERT_EQ(f.prompter.messages().size(), 1u);
-  EXPECT_EQ(f.prompter.messages()[0].text, "Ошибка! Не найден файл " + f.dir.path() + "missing.xsd");
+  EXPECT_EQ(f.prompter.messages()[0].text, "Ошибка! Не найден файл " + f.dir.slashed() + "missing.xsd");
   EXPECT_EQ(f.prompter.messages()[0].icon, ui::Icon::Warning);
   EXPECT_EQ(childNames(f.node("Root")), "M,A");
   EXPECT_EQ(describeParams(f.node("Root/M")),
@@ -309,15 +309,15 @@ TEST(SchemaReader, ImportOutsideSchemaFolder) {
   for (const std::string location : {"../outside.xsd", "sub/../../outside.xsd"}) {
     SCOPED_TRACE(location);
     SchemaFixture f;
-    std::filesystem::create_directories(f.dir.path() + "inner/sub");
+    std::filesystem::create_directories(f.dir.slashed() + "inner/sub");
     f.dir.write("outside.xsd", schema(kShortString, "m", "urn:m"));
-    f.engine.sSchemesDir = f.dir.path() + "inner/";
+    f.engine.sSchemesDir = f.dir.slashed() + "inner/";
     f.dir.write("inner/Root.xsd", schema(import("urn:m", location) +
         "<xs:element name=\"Root\" type=\"xs:string\"/>", "t", "urn:t", "xmlns:m=\"urn:m\""));
     ASSERT_TRUE(f.engine.ReadXSD(f.engine.ctnXSDTree, "Root", true));
     ASSERT_EQ(f.prompter.messages().size(), 1u);
     EXPECT_EQ(f.prompter.messages()[0].text,
-              "Ошибка! Не найден файл " + f.dir.path() + "inner/" + location);
+              "Ошибка! Не найден файл " + f.dir.slashed() + "inner/" + location);
     EXPECT_FALSE(f.engine.FindXSDByPrefix("m").ctnXSDDoc);
   }
 }

@@ -13,29 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "tests/support/temp_dir.h"
 
 namespace ostrel::schema_test {
 
-// A temporary folder, removed with its files at the end of the test.
-class TempDir {
-public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel_schema_XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_path = pattern + "/";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  const std::string& path() const { return m_path; }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream out(m_path + name, std::ios::binary);
-    out << text;
-  }
-
-private:
-  std::string m_path;
-};
+using TempDir = ::ostrel::test_support::TempDir;
 
 // The text of one value: booleans true/false, integers i:N, doubles d:N, texts in quotes,
 // lists in brackets.
@@ -107,7 +89,7 @@ struct SchemaFixture {
   ui::ScopedPrompter scope{prompter};
   clsXMLViewer engine;
 
-  SchemaFixture() { engine.sSchemesDir = dir.path(); }
+  SchemaFixture() { engine.sSchemesDir = dir.slashed(); }
 
   // Writes title.xsd and reads it into the engine's tree.
   bool read(const std::string& title, const std::string& text, bool correction = true) {

@@ -12,25 +12,12 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "tests/support/temp_dir.h"
 
 namespace ostrel {
 namespace {
 
-class TempDir {
-public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "srv_test_XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) m_path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-  }
-  const std::string& path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
+using TempDir = ::ostrel::test_support::TempDir;
 
 // Writing the same folder text keeps the engine and what it holds; any other spelling
 // (letter case, a trailing separator) gives a new engine that keeps the template folder.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 namespace ostrel {
 namespace {
@@ -23,22 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-class TempDir {
-public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "ostrel-driver-test-XXXXXX").string();
-    char* made = ::mkdtemp(templ.data());
-    m_path = made ? std::string(made) + "/" : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty()) fs::remove_all(m_path, ec);
-  }
-  const std::string& path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
+using TempDir = ::ostrel::test_support::TempDir;
 
 void writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -86,11 +72,11 @@ struct Fixture {
   ui::RecordingPrompter prompter;
   ui::ScopedPrompter scope{prompter};
   Fixture() {
-    for (const char* title : {"A", "B", "C", "Foo"}) writeFile(schemes.path() + title + ".xsd", codeSchema(title));
-    engine.sSchemesDir = schemes.path();
+    for (const char* title : {"A", "B", "C", "Foo"}) writeFile(schemes.slashed() + title + ".xsd", codeSchema(title));
+    engine.sSchemesDir = schemes.slashed();
   }
   std::string file(const std::string& name, const std::string& text) {
-    std::string path = files.path() + name;
+    std::string path = files.slashed() + name;
     writeFile(path, text);
     return path;
   }
@@ -136,10 +122,10 @@ TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
   Fixture f;
   std::string path = f.file("doc.xml", codeDoc("A", "12"));
   TempDir temp;
-  writeFile(temp.path() + "ostrel-" + std::to_string(::geteuid()), "taken");
+  writeFile(temp.slashed() + "ostrel-" + std::to_string(::geteuid()), "taken");
   const char* previous = std::getenv("TMPDIR");
   std::string saved = previous ? previous : "";
-  ::setenv("TMPDIR", temp.path().c_str(), 1);
+  ::setenv("TMPDIR", temp.slashed().c_str(), 1);
   ui::RecordingWaitCursor cursor;
   ui::setThreadWaitCursor(&cursor);
   std::vector<std::string> statuses;
@@ -155,7 +141,7 @@ TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
   EXPECT_THAT(statuses, ElementsAre("Проверка файла " + path + " ...", ""));
   EXPECT_FALSE(cursor.shown);
   EXPECT_THAT(f.prompter.texts(),
-              ElementsAre("Ошибка при создании каталога " + temp.path() + "ostrel-" +
+              ElementsAre("Ошибка при создании каталога " + temp.slashed() + "ostrel-" +
                           std::to_string(::geteuid()) + "/Ostrel_HOST_TESTS/" + f.engine.workDirTag() + "/"));
   EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
 }
@@ -257,12 +243,12 @@ TEST(CopySingleDoc, CopiesAsRootNameUnderscoreZero) {
   ASSERT_NE(document, nullptr);
   TempDir work;
   FileList files;
-  EXPECT_EQ(CopySingleDoc(source, *document, work.path(), files, nullptr), 0);
+  EXPECT_EQ(CopySingleDoc(source, *document, work.slashed(), files, nullptr), 0);
   EXPECT_THAT(files, ElementsAre(""));
-  EXPECT_FALSE(fs::exists(work.path() + "Foo_0"));
-  EXPECT_EQ(CopySingleDoc(source, *document, work.path(), files, &f.engine), 1);
-  EXPECT_THAT(files, ElementsAre(work.path() + "Foo_0"));
-  EXPECT_EQ(readFile(work.path() + "Foo_0"), text);
+  EXPECT_FALSE(fs::exists(work.slashed() + "Foo_0"));
+  EXPECT_EQ(CopySingleDoc(source, *document, work.slashed(), files, &f.engine), 1);
+  EXPECT_THAT(files, ElementsAre(work.slashed() + "Foo_0"));
+  EXPECT_EQ(readFile(work.slashed() + "Foo_0"), text);
   EXPECT_TRUE(f.schemaRead("Foo"));
 }
 
@@ -277,7 +263,7 @@ TEST(ReadXMLFiles, ErasesThenReads) {
   EXPECT_EQ(f.engine.ctnXMLTree->Children.count(), 2u);
   EXPECT_TRUE(ReadXMLFiles(f.engine, {one}));
   EXPECT_EQ(f.engine.ctnXMLTree->Children.count(), 1u);
-  EXPECT_FALSE(ReadXMLFiles(f.engine, {f.files.path() + "missing.xml"}));
+  EXPECT_FALSE(ReadXMLFiles(f.engine, {f.files.slashed() + "missing.xml"}));
   EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
   EXPECT_FALSE(ReadXMLFiles(f.engine, {}));
 }
@@ -288,7 +274,7 @@ TEST(ReadXMLFiles, UnreadFileShowsInTheSummary) {
   Fixture f;
   f.engine.ReadXSD(f.engine.ctnXSDTree, "A", true);
   std::string one = f.file("1.xml", codeDoc("A", "12"));
-  const std::string missing = f.files.path() + "missing.xml";
+  const std::string missing = f.files.slashed() + "missing.xml";
   for (const auto& list : {FileList{one, missing}, FileList{missing, one}}) {
     f.prompter.clear();
     EXPECT_TRUE(ReadXMLFiles(f.engine, list));
@@ -308,10 +294,10 @@ TEST(ReadXMLFiles, UnreadFileShowsInTheSummary) {
 // Two engines checking at once in two threads keep to their own work folders and results.
 TEST(CheckXMLFile, TwoEnginesAtOnce) {
   TempDir schemes;
-  writeFile(schemes.path() + "A.xsd", codeSchema("A"));
+  writeFile(schemes.slashed() + "A.xsd", codeSchema("A"));
   TempDir files;
-  const std::string valid = files.path() + "valid.xml";
-  const std::string invalid = files.path() + "invalid.xml";
+  const std::string valid = files.slashed() + "valid.xml";
+  const std::string invalid = files.slashed() + "invalid.xml";
   writeFile(valid, codeDoc("A", "12"));
   writeFile(invalid, "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "1") +
                          "</DocBody></ContainerDoc><ContainerDoc><DocBody>" + codeDoc("A", "22") +
@@ -320,7 +306,7 @@ TEST(CheckXMLFile, TwoEnginesAtOnce) {
     ui::RecordingPrompter prompter;
     ui::ScopedPrompter scope(prompter);
     clsXMLViewer engine;
-    engine.sSchemesDir = schemes.path();
+    engine.sSchemesDir = schemes.slashed();
     PrepareWorkDir(engine, workDir);
     for (int i = 0; i < 30; ++i) {
       bool bCheckResult = !expected;
@@ -376,7 +362,7 @@ TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
   const std::string firstBefore = child(docs[0], "DocBody").firstChild().xml();
   TempDir work;
   FileList files;
-  ASSERT_EQ(UnpackContainerDoc(container, work.path(), files, nullptr), 2);
+  ASSERT_EQ(UnpackContainerDoc(container, work.slashed(), files, nullptr), 2);
 
   xml::Document member;
   ASSERT_TRUE(member.load(files[1]));
@@ -385,7 +371,7 @@ TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
   number.setText("7");
   ASSERT_TRUE(member.save(files[1]));
 
-  EXPECT_TRUE(PackContainerDoc(container, work.path()));
+  EXPECT_TRUE(PackContainerDoc(container, work.slashed()));
   xml::Node root = container.documentElement();
   EXPECT_EQ(childNames(root), "cat_ru:DocumentID ContainerDoc ContainerDoc ");
   docs = root.selectNodes("ContainerDoc");
@@ -399,13 +385,13 @@ TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
   EXPECT_EQ(inventory.nodeName(), "Inventory");
   EXPECT_EQ(child(inventory, "NumberOfInvent").text(), "7");
   EXPECT_EQ(inventory.getAttribute("xmlns"), "urn:customs.ru:Information:CustomsDocuments:Inventory:5.22.0");
-  EXPECT_TRUE(fs::is_empty(work.path()));
+  EXPECT_TRUE(fs::is_empty(work.slashed()));
 
   // Saved and loaded again, the rebuilt container has the edited member in place.
   TempDir saved;
-  ASSERT_TRUE(container.save(saved.path() + "c.xml"));
+  ASSERT_TRUE(container.save(saved.slashed() + "c.xml"));
   xml::Document reloaded;
-  ASSERT_TRUE(reloaded.load(saved.path() + "c.xml"));
+  ASSERT_TRUE(reloaded.load(saved.slashed() + "c.xml"));
   EXPECT_EQ(childNames(child(reloaded.documentElement(), "ContainerDoc")), "Order AFVersion AFDate DocBody ");
   std::vector<xml::Node> bodies = reloaded.documentElement().selectNodes("ContainerDoc/DocBody");
   ASSERT_EQ(bodies.size(), 2u);
@@ -425,21 +411,21 @@ TEST(PackContainerDoc, MemberNumberDecidesThePlace) {
   auto container = parse(text);
   TempDir work;
   FileList files;
-  ASSERT_EQ(UnpackContainerDoc(*container, work.path(), files, nullptr), 12);
+  ASSERT_EQ(UnpackContainerDoc(*container, work.slashed(), files, nullptr), 12);
   for (int n : {10, 2}) {
     xml::Document member;
     ASSERT_TRUE(member.load(files[n - 1]));
     member.documentElement().firstChild().setText("edited " + std::to_string(n));
     ASSERT_TRUE(member.save(files[n - 1]));
   }
-  EXPECT_TRUE(PackContainerDoc(*container, work.path()));
+  EXPECT_TRUE(PackContainerDoc(*container, work.slashed()));
   std::vector<xml::Node> bodies = container->documentElement().selectNodes("ContainerDoc/DocBody");
   ASSERT_EQ(bodies.size(), 13u);
   std::vector<std::string> seen;
   for (const xml::Node& body : bodies) seen.push_back(childNames(body) + body.text());
   EXPECT_THAT(seen, ElementsAre("M1 1", "M2 edited 2", "M3 3", "M4 4", "M5 5", "X Y ", "M6 6", "M7 7",
                                 "M8 8", "M9 9", "M10 edited 10", "M11 11", "M12 12"));
-  EXPECT_TRUE(fs::is_empty(work.path()));
+  EXPECT_TRUE(fs::is_empty(work.slashed()));
 }
 
 // Files that cannot be put back change nothing: an empty root, a file that does not load, a
@@ -461,10 +447,10 @@ TEST(PackContainerDoc, FilesThatCannotBePutBack) {
     auto container = parse("<ED_Container><Head>h</Head><ContainerDoc><DocBody><M><V>1</V></M></DocBody></ContainerDoc></ED_Container>");
     const std::string before = container->documentElement().xml();
     TempDir work;
-    writeFile(work.path() + c.file, c.text);
-    EXPECT_FALSE(PackContainerDoc(*container, work.path()));
+    writeFile(work.slashed() + c.file, c.text);
+    EXPECT_FALSE(PackContainerDoc(*container, work.slashed()));
     EXPECT_EQ(container->documentElement().xml(), before);
-    EXPECT_TRUE(fs::is_empty(work.path()));
+    EXPECT_TRUE(fs::is_empty(work.slashed()));
   }
 }
 
@@ -472,8 +458,8 @@ TEST(PackContainerDoc, FilesThatCannotBePutBack) {
 TEST(PackContainerDoc, ExtensionInAnyCase) {
   auto container = parse("<R><ContainerDoc><DocBody><M><V>1</V></M></DocBody></ContainerDoc></R>");
   TempDir work;
-  writeFile(work.path() + "DocBody_1.xml", "<M><V>new</V></M>");
-  EXPECT_TRUE(PackContainerDoc(*container, work.path()));
+  writeFile(work.slashed() + "DocBody_1.xml", "<M><V>new</V></M>");
+  EXPECT_TRUE(PackContainerDoc(*container, work.slashed()));
   EXPECT_EQ(container->documentElement().text(), "new");
 }
 

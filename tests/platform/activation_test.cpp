@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 namespace ostrel::activation {
 namespace {
@@ -17,23 +18,7 @@ namespace {
 const char* kSaver = "OstrelXMLUtils.XMLUtilsSrv";
 const std::string kBuiltPlugins = std::string(OSTREL_BINARY_DIR) + "/lib/ostrel/plugins";
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/ostrel-activation-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    m_path = made != nullptr ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::string command = "rm -rf '" + m_path + "'";
-    if (std::system(command.c_str()) != 0) {
-    }
-  }
-  const std::string& path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
+using TempDir = ::ostrel::test_support::TempDir;
 
 // Restores the default search for the next test.
 class ActivationTest : public ::testing::Test {

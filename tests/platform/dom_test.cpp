@@ -12,29 +12,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 namespace ostrel::xml {
 namespace {
 
-// A fresh temporary folder per test, removed with its files afterwards.
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/ostrel-dom-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    m_path = made != nullptr ? made : "/tmp";
-  }
-  ~TempDir() {
-    std::string command = "rm -rf '" + m_path + "'";
-    if (std::system(command.c_str()) != 0) {
-    }
-  }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
+using TempDir = ::ostrel::test_support::TempDir;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -203,7 +186,7 @@ TEST(Dom, SaveInDeclaredEncoding) {
     ASSERT_TRUE(doc.loadXML("<r>Жук</r>"));
     Node pi = doc.createProcessingInstruction("xml", std::string(" version='1.0' encoding='") + c.encoding + "'");
     doc.asNode().insertBefore(pi, doc.firstChild());
-    std::string path = dir.file(std::string(c.encoding) + ".xml");
+    std::string path = dir.pathOf(std::string(c.encoding) + ".xml");
     ASSERT_TRUE(doc.save(path)) << doc.lastErrorText();
     EXPECT_EQ(readFile(path), c.expected);
     Document back;
@@ -212,20 +195,20 @@ TEST(Dom, SaveInDeclaredEncoding) {
   }
   Document plain;
   ASSERT_TRUE(plain.loadXML("<r>Жук</r>"));
-  ASSERT_TRUE(plain.save(dir.file("plain.xml")));
-  EXPECT_EQ(readFile(dir.file("plain.xml")), "<r>Жук</r>\n");
+  ASSERT_TRUE(plain.save(dir.pathOf("plain.xml")));
+  EXPECT_EQ(readFile(dir.pathOf("plain.xml")), "<r>Жук</r>\n");
 }
 
 // A loaded windows-1251 file keeps its encoding when saved again.
 TEST(Dom, LoadedEncodingIsKept) {
   TempDir dir;
   std::string bytes = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n";
-  writeFile(dir.file("in.xml"), bytes);
+  writeFile(dir.pathOf("in.xml"), bytes);
   Document doc;
-  ASSERT_TRUE(doc.load(dir.file("in.xml")));
+  ASSERT_TRUE(doc.load(dir.pathOf("in.xml")));
   EXPECT_EQ(doc.documentElement().text(), "Жук");
-  ASSERT_TRUE(doc.save(dir.file("out.xml")));
-  EXPECT_EQ(readFile(dir.file("out.xml")), bytes);
+  ASSERT_TRUE(doc.save(dir.pathOf("out.xml")));
+  EXPECT_EQ(readFile(dir.pathOf("out.xml")), bytes);
 }
 
 // A text is UTF-8 whatever its declaration names; saving writes the declared encoding.
@@ -234,8 +217,8 @@ TEST(Dom, TextDeclarationNamesSaveEncoding) {
   Document doc;
   ASSERT_TRUE(doc.loadXML("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>Жук</r>"));
   EXPECT_EQ(doc.documentElement().text(), "Жук");
-  ASSERT_TRUE(doc.save(dir.file("t.xml")));
-  EXPECT_EQ(readFile(dir.file("t.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
+  ASSERT_TRUE(doc.save(dir.pathOf("t.xml")));
+  EXPECT_EQ(readFile(dir.pathOf("t.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
   Document bom;
   ASSERT_TRUE(bom.loadXML("\xEF\xBB\xBF<r>Жук</r>"));
   EXPECT_EQ(bom.documentElement().text(), "Жук");
@@ -244,7 +227,7 @@ TEST(Dom, TextDeclarationNamesSaveEncoding) {
 // Save replaces the target through a temporary file; a failed save leaves the old file whole.
 TEST(Dom, SaveIsAtomic) {
   TempDir dir;
-  std::string path = dir.file("t.xml");
+  std::string path = dir.pathOf("t.xml");
   writeFile(path, "old");
   Document doc;
   ASSERT_TRUE(doc.loadXML("<r/>"));
@@ -264,7 +247,7 @@ TEST(Dom, SaveIsAtomic) {
   }
   Document missing;
   ASSERT_TRUE(missing.loadXML("<r/>"));
-  EXPECT_FALSE(missing.save(dir.file("no/such/t.xml")));
+  EXPECT_FALSE(missing.save(dir.pathOf("no/such/t.xml")));
   EXPECT_EQ(missing.lastErrno(), ENOENT);
   EXPECT_FALSE(missing.lastErrorText().empty());
   EXPECT_FALSE(missing.save(dir.path()));
@@ -280,9 +263,9 @@ TEST(Dom, SaveIsAtomic) {
   EXPECT_EQ(readFile(path), "<r/>\n");
 
   // Nothing but the target is left in the folder.
-  std::string listing = "ls -A '" + dir.path() + "' > '" + dir.file("ls.out") + "'";
+  std::string listing = "ls -A '" + dir.path() + "' > '" + dir.pathOf("ls.out") + "'";
   ASSERT_EQ(std::system(listing.c_str()), 0);
-  EXPECT_EQ(readFile(dir.file("ls.out")), "ls.out\nt.xml\n");
+  EXPECT_EQ(readFile(dir.pathOf("ls.out")), "ls.out\nt.xml\n");
 }
 
 // Files with a BOM, UTF-16 and windows-1251 declared encodings load.
@@ -299,9 +282,9 @@ TEST(Dom, EncodingsLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    writeFile(dir.file(c.name), c.bytes);
+    writeFile(dir.pathOf(c.name), c.bytes);
     Document doc;
-    ASSERT_TRUE(doc.load(dir.file(c.name))) << doc.parseError().reason;
+    ASSERT_TRUE(doc.load(dir.pathOf(c.name))) << doc.parseError().reason;
     EXPECT_EQ(doc.documentElement().text(), "Жук");
   }
 }
@@ -309,16 +292,16 @@ TEST(Dom, EncodingsLoad) {
 // Files that cannot be read fail with a reason and never crash.
 TEST(Dom, UnreadableFilesFail) {
   TempDir dir;
-  writeFile(dir.file("empty.xml"), "");
-  writeFile(dir.file("truncated.xml"), "<?xml version=\"1.0\"?><r><a>x</a");
+  writeFile(dir.pathOf("empty.xml"), "");
+  writeFile(dir.pathOf("truncated.xml"), "<?xml version=\"1.0\"?><r><a>x</a");
   struct Case {
     std::string path;
     int code;
   } cases[] = {
-      {dir.file("missing.xml"), -ENOENT},
+      {dir.pathOf("missing.xml"), -ENOENT},
       {dir.path(), -EISDIR},
-      {dir.file("empty.xml"), 4},
-      {dir.file("truncated.xml"), 0},
+      {dir.pathOf("empty.xml"), 4},
+      {dir.pathOf("truncated.xml"), 0},
       {"", -ENOENT},
   };
   for (const Case& c : cases) {
@@ -338,8 +321,8 @@ TEST(Dom, UnreadableFilesFail) {
 // Hostile documents: entity bombs, external entities and DTDs, deep nesting.
 TEST(Dom, HostileInputs) {
   TempDir dir;
-  writeFile(dir.file("secret.txt"), "TOPSECRET");
-  writeFile(dir.file("ext.dtd"), "<!ENTITY leak \"DTDLEAK\">");
+  writeFile(dir.pathOf("secret.txt"), "TOPSECRET");
+  writeFile(dir.pathOf("ext.dtd"), "<!ENTITY leak \"DTDLEAK\">");
   std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"ha\">";
   for (int i = 1; i <= 10; ++i) {
     laughs += "<!ENTITY l" + std::to_string(i) + " \"";
@@ -360,12 +343,12 @@ TEST(Dom, HostileInputs) {
     std::string text;
   } leaks[] = {
       {"local file entity",
-       "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + dir.file("secret.txt") + "\">]><r>&e;</r>"},
-      {"relative file entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + dir.file("secret.txt") + "\">]><r>&e;</r>"},
+       "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + dir.pathOf("secret.txt") + "\">]><r>&e;</r>"},
+      {"relative file entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + dir.pathOf("secret.txt") + "\">]><r>&e;</r>"},
       {"passwd entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/passwd\">]><r>&e;</r>"},
-      {"external DTD", "<!DOCTYPE r SYSTEM \"" + dir.file("ext.dtd") + "\"><r>&leak;</r>"},
+      {"external DTD", "<!DOCTYPE r SYSTEM \"" + dir.pathOf("ext.dtd") + "\"><r>&leak;</r>"},
       {"network entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"http://127.0.0.1:9/x\">]><r>&e;</r>"},
-      {"parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dir.file("ext.dtd") + "\"> %p;]><r>&leak;</r>"},
+      {"parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dir.pathOf("ext.dtd") + "\"> %p;]><r>&leak;</r>"},
   };
   for (const Case& c : leaks) {
     SCOPED_TRACE(c.name);

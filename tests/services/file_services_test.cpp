@@ -18,46 +18,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 namespace ostrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-  TempFolder() {
-    std::string pattern = "/tmp/ostrel-files-XXXXXX";
-    if (mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (m_path.empty()) return;
-    // Permissions changed by a test must not keep the folder from going.
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (auto it = fs::recursive_directory_iterator(m_path, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-      }
-    }
-    fs::remove_all(m_path, ignored);
-  }
-  const std::string& path() const { return m_path; }
-  std::string file(const std::string& name, const std::string& content = "x") const {
-    std::string full = m_path + "/" + name;
-    std::ofstream(full) << content;
-    return full;
-  }
-  std::string folder(const std::string& name) const {
-    std::string full = m_path + "/" + name;
-    fs::create_directories(full);
-    return full;
-  }
-
-private:
-  std::string m_path;
-};
+using TempFolder = ::ostrel::test_support::TempDir;
 
 // Sets an environment variable for a scope and puts the old value back.
 class ScopedEnv {
@@ -119,7 +87,7 @@ TEST(FileServicesTest, ForceDirCreatesMissingLevels) {
 TEST(FileServicesTest, ForceDirBelowAFileFails) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
-  tmp.file("plain.txt");
+  tmp.write("plain.txt");
   const std::string cases[] = {tmp.path() + "/plain.txt/a/b", "relative-name"};
   for (const auto& given : cases) {
     SCOPED_TRACE(given);
@@ -170,9 +138,9 @@ TEST(FileServicesTest, ForceDirEmptiesWhenAsked) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
   tmp.folder("work/sub");
-  tmp.file("work/a.xml");
-  tmp.file("work/.dot");
-  tmp.file("work/sub/b.xml");
+  tmp.write("work/a.xml");
+  tmp.write("work/.dot");
+  tmp.write("work/sub/b.xml");
   std::string path = tmp.path() + "/work";
   EXPECT_TRUE(ForceDir(path, true));
   EXPECT_TRUE(entries(path).empty());
@@ -183,14 +151,14 @@ TEST(FileServicesTest, ClearAndRemoveDirKeepLinkTargets) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
   tmp.folder("outside/deep");
-  tmp.file("outside/keep.txt");
-  tmp.file("outside/deep/keep2.txt");
-  tmp.file("outside.txt");
+  tmp.write("outside/keep.txt");
+  tmp.write("outside/deep/keep2.txt");
+  tmp.write("outside.txt");
   for (bool remove : {false, true}) {
     SCOPED_TRACE(remove);
     std::string work = tmp.folder("work/nested");
-    tmp.file("work/own.txt");
-    tmp.file("work/nested/own2.txt");
+    tmp.write("work/own.txt");
+    tmp.write("work/nested/own2.txt");
     fs::create_directory_symlink(tmp.path() + "/outside", tmp.path() + "/work/linkdir");
     fs::create_directory_symlink(tmp.path() + "/outside", tmp.path() + "/work/nested/linkdir");
     fs::create_symlink(tmp.path() + "/outside.txt", tmp.path() + "/work/linkfile");
@@ -214,7 +182,7 @@ TEST(FileServicesTest, ClearAndRemoveDirKeepLinkTargets) {
 TEST(FileServicesTest, ClearDirAndRemoveDirNoOps) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
-  tmp.file("a.txt");
+  tmp.write("a.txt");
   std::string path = tmp.path();
   EXPECT_TRUE(ClearDir(path, false));
   std::string empty;
@@ -229,7 +197,7 @@ TEST(FileServicesTest, RemoveDirOfALinkRemovesTheLink) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
   tmp.folder("target");
-  tmp.file("target/keep.txt");
+  tmp.write("target/keep.txt");
   fs::create_directory_symlink(tmp.path() + "/target", tmp.path() + "/link");
   EXPECT_TRUE(RemoveDir(tmp.path() + "/link/"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(tmp.path() + "/link")));
@@ -240,11 +208,11 @@ TEST(FileServicesTest, RemoveDirOfALinkRemovesTheLink) {
 TEST(FileServicesTest, DeleteFilesAndClearDirFiles) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
-  tmp.file("a.xml");
-  tmp.file("b.XML");
-  tmp.file("c.txt");
-  tmp.file("noext");
-  tmp.file(".dot");
+  tmp.write("a.xml");
+  tmp.write("b.XML");
+  tmp.write("c.txt");
+  tmp.write("noext");
+  tmp.write(".dot");
   tmp.folder("d.xml");
   DeleteFiles(tmp.path() + "/*.xml");
   EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{".dot", "b.XML", "c.txt", "d.xml", "noext"}));
@@ -259,8 +227,8 @@ TEST(FileServicesTest, DeleteFilesAndClearDirFiles) {
 TEST(FileServicesTest, CanWriteToDirWritableFolder) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
-  tmp.file("test.txt", "mine");
-  tmp.file("TEST.TXT", "MINE");
+  tmp.write("test.txt", "mine");
+  tmp.write("TEST.TXT", "MINE");
   ui::RecordingPrompter recorder;
   ui::ScopedPrompter scope(recorder);
   for (const std::string& folder : {tmp.path(), tmp.path() + "/"}) {
@@ -278,7 +246,7 @@ TEST(FileServicesTest, CanWriteToDirReadOnlyFolder) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
   std::string folder = tmp.folder("ro");
-  tmp.file("ro/test.txt", "mine");
+  tmp.write("ro/test.txt", "mine");
   fs::permissions(folder, fs::perms(0555));
   for (bool show : {true, false}) {
     SCOPED_TRACE(show);
@@ -363,7 +331,7 @@ TEST(FileServicesTest, WorkDirName) {
 TEST(FileServicesTest, GetLongFileName) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
-  std::string file = tmp.file("page.html");
+  std::string file = tmp.write("page.html");
   tmp.folder("sub");
   fs::create_symlink(file, tmp.path() + "/alias.html");
   const std::string real = fs::canonical(file);
@@ -385,7 +353,7 @@ TEST(FileServicesTest, GetFolderPathDocuments) {
   ASSERT_FALSE(tmp.path().empty());
   const std::string home = tmp.folder("home");
   tmp.folder("home/config");
-  tmp.file("home/config/user-dirs.dirs",
+  tmp.write("home/config/user-dirs.dirs",
            "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Мои документы\"\n");
   ScopedEnv envHome("HOME", home);
   struct Case {
@@ -422,9 +390,9 @@ TEST(FileServicesTest, OpenWithShellPassesFileAsOneArgument) {
   const std::string bin = tmp.folder("bin");
   const std::string work = tmp.folder("work dir");
   const std::string record = tmp.path() + "/record.txt";
-  tmp.file("bin/xdg-open", "#!/bin/sh\n{ pwd; echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record + "'\n");
+  tmp.write("bin/xdg-open", "#!/bin/sh\n{ pwd; echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record + "'\n");
   fs::permissions(bin + "/xdg-open", fs::perms(0755));
-  const std::string page = tmp.file("work dir/page; rm -rf x $(id).html");
+  const std::string page = tmp.write("work dir/page; rm -rf x $(id).html");
   ScopedEnv envPath("PATH", bin + ":/usr/bin:/bin");
 
   int failure = -1;
@@ -445,7 +413,7 @@ TEST(FileServicesTest, OpenWithShellPassesFileAsOneArgument) {
 TEST(FileServicesTest, OpenWithShellFailures) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
-  const std::string page = tmp.file("page.html");
+  const std::string page = tmp.write("page.html");
   const std::string emptyBin = tmp.folder("empty");
   struct Case {
     std::string file;

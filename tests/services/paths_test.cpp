@@ -13,35 +13,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 namespace ostrel {
 namespace {
 
-class TempFolder {
-public:
-  TempFolder() {
-    std::string pattern = "/tmp/ostrel-paths-XXXXXX";
-    if (mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  const std::string& path() const { return m_path; }
-  std::string file(const std::string& name) const {
-    std::string full = m_path + "/" + name;
-    std::ofstream(full) << "x";
-    return full;
-  }
-  std::string folder(const std::string& name) const {
-    std::string full = m_path + "/" + name;
-    mkdir(full.c_str(), 0755);
-    return full;
-  }
-
-private:
-  std::string m_path;
-};
+using TempFolder = ::ostrel::test_support::TempDir;
 
 struct TextCase {
   const char* input;
@@ -93,7 +70,7 @@ TEST(PathsTest, DirExistsAppendsSeparator) {
   ASSERT_FALSE(tmp.path().empty());
   std::string existing = tmp.folder("sub");
   std::string missing = tmp.path() + "/missing";
-  std::string file = tmp.file("plain.txt");
+  std::string file = tmp.write("plain.txt");
   struct Case {
     std::string path;
     bool exists;
@@ -126,8 +103,8 @@ TEST(PathsTest, DirExistsAppendsSeparator) {
 TEST(PathsTest, IsFileExist) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
-  tmp.file("doc.xml");
-  tmp.file(".hidden");
+  tmp.write("doc.xml");
+  tmp.write(".hidden");
   tmp.folder("folder.dir");
   tmp.folder("onlyfolder");
   const std::string& d = tmp.path();
@@ -155,7 +132,7 @@ TEST(PathsTest, IsFileExist) {
 TEST(PathsTest, CheckFileExistsWarns) {
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
-  std::string present = tmp.file("a.xml");
+  std::string present = tmp.write("a.xml");
   std::string missing = tmp.path() + "/b.xml";
   ui::RecordingPrompter recorder;
   ui::ScopedPrompter scope(recorder);
