@@ -108,19 +108,10 @@ public:
   // Appends the item; with a non-empty key that is already present nothing changes and the
   // result is false.
   bool add(T value, std::string_view key = {}) {
-    if (key.empty()) {
-      m_entries.push_back(Entry{nullptr, std::move(value)});
-      return true;
-    }
-    const KeyRecord* record = internKey(key);
-    if (findRecord(record) != npos) return false;
-    m_entries.push_back(Entry{record, std::move(value)});
-    noteKey(record);
-    index(m_entries.size() - 1);
-    return true;
+    return add(std::move(value), key.empty() ? nullptr : internKey(key));
   }
 
-  // The same with an interned key.
+  // The same with an interned key (null: no key).
   bool add(T value, const KeyRecord* record) {
     if (!record) {
       m_entries.push_back(Entry{nullptr, std::move(value)});
