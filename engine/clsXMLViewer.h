@@ -9,6 +9,7 @@
 #include "engine/clsTreeNode.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ namespace ostrel {
 namespace xml {
 class Document;
 class Node;
+struct StreamElement;
 }  // namespace xml
 
 struct XSDFileRec {
@@ -90,6 +92,18 @@ public:
   // The same, with the file's content already loaded by the caller (the caller vouches that it
   // is what the file holds); the file must still exist. The document is used up.
   bool ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Document> loaded);
+  // Reads a document straight from its file in one pass, without a DOM. admits sees the file's
+  // content first and may decline it; at the root element, recordAs gets the root's qualified
+  // name and gives the file name the document is recorded under ("XMLFile"), which must exist.
+  // A declined document, or one this pass cannot read (not well-formed, with a document type
+  // declaration, ...), leaves the tree and the results as they were: NeedsDocument, for the
+  // caller to load it as a Document and take the usual way.
+  enum class DirectRead { Read, FileNotFound, NeedsDocument };
+  struct DirectReadHooks {
+    std::function<bool(std::string_view content)> admits;
+    std::function<std::string(const std::string& rootName)> recordAs;
+  };
+  DirectRead ReadXMLDirect(const std::string& sourceFile, const DirectReadHooks& hooks);
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 
@@ -160,22 +174,20 @@ private:
   mutable std::unordered_map<const clsTreeNode*, std::unordered_map<std::string, clsTreeNode*>> m_declarationIndex;
 
   // ---- document reader internals (document_reader.cpp) --------------------------------------
-  // The name under which an element's schema node is stored in its schema parent; "" for a
-  // node that is not an element.
-  std::string schemaKey(const xml::Node& element) const;
-  void schemaKeyInto(const xml::Node& element, std::string& key) const;
-  // The schema node of the element among the children of schemaParent, or nullptr; with key,
-  // the element's schema key is handed back too.
-  clsTreeNode* findSchemaNode(const xml::Node& element, const clsTreeNode* schemaParent,
-                              std::string* key = nullptr) const;
-  // Builds the branch of the element under docParent, checking every element bottom-up;
-  // gives the element's document node.
-  clsTreeNode* readElement(clsTreeNode& docParent, const xml::Node& element, clsTreeNode* schemaNode);
-  // The new document node of one element, with its copied restrictions and "TextValue".
+  // Builds the document branch from the events of one document (document_reader.cpp).
+  class DocumentBuilder;
+  friend class DocumentBuilder;
+  // The name under which an element's schema node is stored in its schema parent.
+  void schemaKeyInto(const xml::StreamElement& element, std::string& key) const;
+  // The schema node of the element among the children of schemaParent, or nullptr; the
+  // element's schema key is left in key.
+  clsTreeNode* findSchemaNode(const xml::StreamElement& element, const clsTreeNode* schemaParent,
+                              std::string& key) const;
   // The parameters a document node takes over from its schema node, built once per schema node.
   const std::shared_ptr<const ParamCollection::Layer>& documentLayer(const clsTreeNode& schemaNode);
   std::unordered_map<const clsTreeNode*, std::shared_ptr<const ParamCollection::Layer>> m_documentLayers;
-  NodePtr makeDocumentNode(clsTreeNode& docParent, const xml::Node& element,
+  // The new document node of one element, with its copied restrictions.
+  NodePtr makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
                            const clsTreeNode* schemaNode);
 
   int32_t lNextIndex = 0;
@@ -209,7 +221,7 @@ public:
 private:
   // The element check of one element; runs after the checks of its descendants. children are
   // the element's child nodes as matched against schemaNode's children.
-  void checkElement(const xml::Node& element, const clsTreeNode* schemaNode, clsTreeNode& docNode,
+  void checkElement(bool isRoot, const clsTreeNode* schemaNode, clsTreeNode& docNode,
                     const std::vector<ChildMatch>& children);
   // The structure check; gives the description of the last row it recorded ("" for none).
   std::string checkStructure(const clsTreeNode& schemaNode, const clsTreeNode& docNode,

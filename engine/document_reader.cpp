@@ -7,6 +7,7 @@
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/stream_reader.h"
 #include "services/paths.h"
 
 #include <array>
@@ -19,11 +20,6 @@ std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
-}
-
-bool beginsWithHash(const xml::Node& node) {
-  const std::string name = node.nodeName();
-  return !name.empty() && name.front() == '#';
 }
 
 }  // namespace
@@ -41,33 +37,23 @@ std::string clsXMLViewer::GetNodeCaption(const clsTreeNode& node, bool bracketed
   return std::string(trimBlanks(node.sItem + "\r\n" + std::string(documentation)));
 }
 
-std::string clsXMLViewer::schemaKey(const xml::Node& element) const {
-  std::string key;
-  schemaKeyInto(element, key);
-  return key;
-}
-
-void clsXMLViewer::schemaKeyInto(const xml::Node& element, std::string& key) const {
+void clsXMLViewer::schemaKeyInto(const xml::StreamElement& element, std::string& key) const {
   key.clear();
-  if (element.nodeType() != xml::NodeType::Element) return;
-  const std::string_view prefix = element.prefixView();
-  const std::string_view local = element.baseNameView();
-  if (!prefix.empty()) {
-    if (prefix != sDocPrefix) key.append(prefix).append(1, ':');
-    key.append(local);
+  if (!element.prefix.empty()) {
+    if (element.prefix != sDocPrefix) key.append(element.prefix).append(1, ':');
+    key.append(element.localName);
     return;
   }
-  const std::string_view ns = element.ownDefaultNamespace();
+  const std::string_view ns = element.declaredNamespace({});
   if (!ns.empty() && ns != sDocNamespace)
     if (const std::string* registered = collPrefixByNamespace.find(ns)) key.append(*registered).append(1, ':');
-  key.append(local);
+  key.append(element.localName);
 }
 
-clsTreeNode* clsXMLViewer::findSchemaNode(const xml::Node& element,
-                                          const clsTreeNode* schemaParent, std::string* keyOut) const {
+clsTreeNode* clsXMLViewer::findSchemaNode(const xml::StreamElement& element,
+                                          const clsTreeNode* schemaParent, std::string& key) const {
+  key.clear();
   if (!schemaParent) return nullptr;
-  std::string local;
-  std::string& key = keyOut ? *keyOut : local;  // the caller's buffer keeps its capacity
   schemaKeyInto(element, key);
   if (key.empty()) return nullptr;
   const NodePtr* child = schemaParent->Children.find(key);
@@ -91,79 +77,180 @@ const std::shared_ptr<const ParamCollection::Layer>& clsXMLViewer::documentLayer
   return layer;
 }
 
-NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::Node& element,
+NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
                                        const clsTreeNode* schemaNode) {
   auto params = schemaNode ? std::make_shared<ParamCollection>(documentLayer(*schemaNode))
                            : std::make_shared<ParamCollection>();
-  // Room for exactly what the reader and the element check add: "TextValue" (when the element
-  // has one) and the two check results.
-  const xml::Node first = element.firstChild();
-  const bool hasText = !first || beginsWithHash(first);
-  params->reserve(hasText ? 3 : 2);
-  if (!first)
-    params->add(std::string(), keys::TextValue);
-  else if (hasText)
-    params->add(first.nodeValue(), keys::TextValue);
-
   NodePtr node = clsTreeNode::create();
-  std::size_t elementChildren = 0;
-  for (xml::Node child = first; child; child = child.nextSibling())
-    if (child.nodeType() == xml::NodeType::Element) ++elementChildren;
-  node->Children.reserve(elementChildren);
-  node->Init(&docParent, element.nodeName(), lNextIndex, std::string(), std::move(params));
+  node->Init(&docParent, element.qualifiedName(), lNextIndex, std::string(), std::move(params));
   return node;
 }
 
-clsTreeNode* clsXMLViewer::readElement(clsTreeNode& docParent, const xml::Node& element,
-                                       clsTreeNode* schemaNode) {
-  // Depth first with an explicit stack; an element is checked once all its children are read,
-  // so rows come bottom-up, children before their parent, siblings in document order.
-  struct Frame {
-    xml::Node element;
-    clsTreeNode* schemaNode;
-    clsTreeNode* docNode;
-    xml::Node nextChild;
-    bool matchChildren;                  // the structure check will walk these children
-    std::vector<ChildMatch> children;    // every child node, matched against the schema
-  };
-  auto frameOf = [this](const xml::Node& e, clsTreeNode* schema, clsTreeNode* doc) {
-    const bool match = bDocSchemaFound && schema && !schema->Children.empty();
-    return Frame{e, schema, doc, e.firstChild(), match, {}};
-  };
-  NodePtr rootNode = makeDocumentNode(docParent, element, schemaNode);
-  std::vector<Frame> stack;
-  stack.push_back(frameOf(element, schemaNode, rootNode.get()));
+// Builds one document's branch from its events: an element becomes a node when it starts, and
+// is checked when it ends, so rows come bottom-up, children before their parent, siblings in
+// document order. A read that does not complete can be taken back.
+class clsXMLViewer::DocumentBuilder final : public xml::StreamHandler {
+public:
+  // A builder for the document recorded under xmlFile, or with hooks, under the name they give.
+  DocumentBuilder(clsXMLViewer& viewer, std::string xmlFile, const DirectReadHooks* hooks = nullptr)
+      : m_viewer(viewer), m_xmlFile(std::move(xmlFile)), m_hooks(hooks) {}
 
-  std::string key;
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    // Only elements become nodes: text, CDATA sections, comments and processing instructions
-    // are passed over (the structure check sees them as nodes the schema does not know).
-    while (frame.nextChild && frame.nextChild.nodeType() != xml::NodeType::Element) {
-      if (frame.matchChildren) frame.children.push_back(ChildMatch{});
-      frame.nextChild = frame.nextChild.nextSibling();
-    }
-    if (frame.nextChild) {
-      const xml::Node child = frame.nextChild;
-      frame.nextChild = child.nextSibling();
-      clsTreeNode* childSchema = findSchemaNode(child, frame.schemaNode, &key);
-      if (frame.matchChildren)
-        frame.children.push_back(
-            ChildMatch{childSchema != nullptr, childSchema && key == childSchema->sItem ? childSchema : nullptr});
-      NodePtr childNode = makeDocumentNode(*frame.docNode, child, childSchema);
-      Frame next = frameOf(child, childSchema, childNode.get());
-      stack.push_back(std::move(next));
-      continue;
-    }
-    if (bDocSchemaFound) checkElement(frame.element, frame.schemaNode, *frame.docNode, frame.children);
-    // The element's subtree is read and checked: its DOM nodes are freed now, so that a large
-    // document does not hold its DOM and its tree in full at the same time.
-    xml::Node done = frame.element;
-    stack.pop_back();
-    done.releaseChildren();
+  bool admit(std::string_view content) override { return !m_hooks || !m_hooks->admits || m_hooks->admits(content); }
+
+  bool startElement(const xml::StreamElement& element) override {
+    if (m_depth == 0) return startDocument(element);
+    Frame& parent = m_frames[m_depth - 1];
+    noteFirstChild(parent, false, {});
+    clsTreeNode* schemaNode = m_viewer.findSchemaNode(element, parent.schemaNode, m_key);
+    if (parent.matchChildren)
+      parent.children.push_back(
+          ChildMatch{schemaNode != nullptr, schemaNode && m_key == schemaNode->sItem ? schemaNode : nullptr});
+    NodePtr node = m_viewer.makeDocumentNode(*parent.docNode, element, schemaNode);
+    push(schemaNode, node.get());
+    return true;
   }
-  return rootNode.get();
-}
+
+  void childNode(xml::NodeType type, std::string_view value) override {
+    Frame& frame = m_frames[m_depth - 1];
+    // Text, CDATA sections and comments in first place give the element its "TextValue";
+    // the structure check sees every such node as one the schema does not know.
+    const bool textual = type == xml::NodeType::Text || type == xml::NodeType::CData || type == xml::NodeType::Comment;
+    noteFirstChild(frame, textual, value);
+    if (frame.matchChildren) frame.children.push_back(ChildMatch{});
+  }
+
+  void endElement() override {
+    Frame& frame = m_frames[m_depth - 1];
+    noteFirstChild(frame, true, {});  // an empty element has the empty text
+    if (m_viewer.bDocSchemaFound) m_viewer.checkElement(m_depth == 1, frame.schemaNode, *frame.docNode, frame.children);
+    --m_depth;
+  }
+
+  // False when onRoot named a file that does not exist (after the message).
+  bool fileFound() const { return m_fileFound; }
+
+  // The document's own parameters and rows once its end was read; false when nothing was read.
+  bool finish() {
+    if (!m_documentNode) return false;
+    clsXMLViewer& v = m_viewer;
+    if (!m_rootSchema) v.recordDocumentRow("Не найдена схема для документа " + m_rootName);
+    m_documentNode->addParam("XMLFile", m_xmlFile);
+    m_documentNode->addParam("CheckDocResult_Bool", v.bDocCheckResult);
+    if (v.bDocCheckResult && v.bDocSchemaFound) v.recordDocumentRow("Ошибок не обнаружено");
+    v.m_checkResult = v.m_checkResult && v.bDocCheckResult;
+    v.m_validForAllDocs = v.m_validForAllDocs && v.bDocSchemaFound;
+    return true;
+  }
+
+  // After a read that did not complete: the tree and the results as they were before it.
+  void rollBack() {
+    if (!m_started) return;
+    clsXMLViewer& v = m_viewer;
+    if (m_createdTree) {
+      v.EraseXMLTree();
+      v.m_results = std::move(m_savedResults);
+      v.m_checkResult = m_savedCheckResult;
+      v.m_validForAllDocs = m_savedValidForAllDocs;
+    } else {
+      NodeCollection& documents = v.ctnXMLTree->Children;
+      if (documents.count() > m_documentsBefore) {
+        documents.item(documents.count())->Terminate();
+        documents.remove(documents.count());
+      }
+      v.m_results.resize(m_resultsBefore);
+    }
+    m_started = false;
+    m_documentNode = nullptr;
+  }
+
+private:
+  struct Frame {
+    clsTreeNode* schemaNode = nullptr;
+    clsTreeNode* docNode = nullptr;
+    bool matchChildren = false;  // the structure check will walk these children
+    bool sawChild = false;
+    std::vector<ChildMatch> children;  // every child node, matched against the schema
+  };
+
+  bool startDocument(const xml::StreamElement& root) {
+    clsXMLViewer& v = m_viewer;
+    m_rootName = root.qualifiedName();
+    if (m_hooks && m_hooks->recordAs) {
+      m_xmlFile = m_hooks->recordAs(m_rootName);
+      if (!IsFileExist(m_xmlFile)) {
+        ui::showMessage("Файл не найден: " + m_xmlFile, ui::Icon::Warning);
+        m_fileFound = false;
+        return false;
+      }
+    }
+    m_started = true;
+    m_createdTree = !v.ctnXMLTree;
+    if (m_createdTree) {
+      m_savedResults = std::move(v.m_results);
+      m_savedCheckResult = v.m_checkResult;
+      m_savedValidForAllDocs = v.m_validForAllDocs;
+      v.ctnXMLTree = clsTreeNode::create();
+      v.lNextIndex = 0;
+      v.resetCheckResults();
+    } else {
+      m_documentsBefore = v.ctnXMLTree->Children.count();
+      m_resultsBefore = v.m_results.size();
+      v.lNextIndex = v.ctnXMLTree->CalculateMaxIndex() + 1;
+    }
+
+    v.sDocPrefix = std::string(root.prefix);
+    v.sDocNamespace = std::string(root.declaredNamespace(root.prefix));
+    m_rootSchema = v.findSchemaNode(root, v.ctnXSDTree.get(), m_key);
+    v.bDocCheckResult = true;
+    v.bDocSchemaFound = m_rootSchema != nullptr;
+    v.lDocErrorCount = 0;
+    v.sDocName = m_rootSchema ? v.GetNodeCaption(*m_rootSchema, false) : m_rootName;
+
+    NodePtr node = v.makeDocumentNode(*v.ctnXMLTree, root, m_rootSchema);
+    m_documentNode = node.get();
+    push(m_rootSchema, m_documentNode);
+    return true;
+  }
+
+  void push(clsTreeNode* schemaNode, clsTreeNode* docNode) {
+    // Frames are kept for reuse, with the capacity of their child lists.
+    if (m_depth == m_frames.size()) m_frames.emplace_back();
+    Frame& frame = m_frames[m_depth++];
+    frame.schemaNode = schemaNode;
+    frame.docNode = docNode;
+    frame.matchChildren = m_viewer.bDocSchemaFound && schemaNode && !schemaNode->Children.empty();
+    frame.sawChild = false;
+    frame.children.clear();
+  }
+
+  // The element's "TextValue" comes from its first child node: that node's text when it is
+  // textual, none otherwise. Room is made for exactly what the element check adds after it.
+  static void noteFirstChild(Frame& frame, bool textual, std::string_view text) {
+    if (frame.sawChild) return;
+    frame.sawChild = true;
+    ParamCollection& params = *frame.docNode->collParams;
+    params.reserve(textual ? 3 : 2);
+    if (textual) params.add(std::string(text), keys::TextValue);
+  }
+
+  clsXMLViewer& m_viewer;
+  std::string m_xmlFile;
+  const DirectReadHooks* m_hooks;
+  std::string m_rootName;
+  std::string m_key;
+  std::vector<Frame> m_frames;
+  std::size_t m_depth = 0;
+  clsTreeNode* m_rootSchema = nullptr;
+  clsTreeNode* m_documentNode = nullptr;
+  bool m_fileFound = true;
+  bool m_started = false;
+  bool m_createdTree = false;
+  std::size_t m_documentsBefore = 0;
+  std::size_t m_resultsBefore = 0;
+  std::vector<CheckResultRow> m_savedResults;
+  bool m_savedCheckResult = true;
+  bool m_savedValidForAllDocs = true;
+};
 
 bool clsXMLViewer::ReadXML(const std::string& sXMLFile) { return ReadXML(sXMLFile, nullptr); }
 
@@ -175,45 +262,34 @@ bool clsXMLViewer::ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Doc
   // A file that does not load makes no document node; the callers load every file before
   // they hand it over, so this is not reported again here.
   if (!loaded) {
+    DocumentBuilder streamed(*this, sXMLFile);
+    const xml::StreamResult result = xml::streamFile(sXMLFile, streamed);
+    if (result == xml::StreamResult::Read) return streamed.finish();
+    streamed.rollBack();
+    if (result != xml::StreamResult::NeedsDocument) return false;
     loaded = std::make_unique<xml::Document>();
     if (!loaded->load(sXMLFile)) return false;
   }
-  const xml::Node root = loaded->documentElement();
-  if (!root) return false;
-
-  if (!ctnXMLTree) {
-    ctnXMLTree = clsTreeNode::create();
-    lNextIndex = 0;
-    resetCheckResults();
-  } else {
-    lNextIndex = ctnXMLTree->CalculateMaxIndex() + 1;
+  // The tree's subtrees are freed as they are read, so that a large document does not hold its
+  // DOM and its branch in full at the same time.
+  DocumentBuilder builder(*this, sXMLFile);
+  if (xml::playTree(loaded->documentElement(), builder, true) != xml::StreamResult::Read) {
+    builder.rollBack();
+    return false;
   }
+  return builder.finish();
+}
 
-  sDocPrefix = root.prefix();
-  sDocNamespace = root.getAttribute(sDocPrefix.empty() ? "xmlns" : "xmlns:" + sDocPrefix);
-
-  clsTreeNode* schemaNode = findSchemaNode(root, ctnXSDTree.get());
-  bDocCheckResult = true;
-  bDocSchemaFound = true;
-  lDocErrorCount = 0;
-  if (!schemaNode) {
-    sDocName = root.nodeName();
-    bDocSchemaFound = false;
-  } else {
-    sDocName = GetNodeCaption(*schemaNode, false);
+clsXMLViewer::DirectRead clsXMLViewer::ReadXMLDirect(const std::string& sourceFile, const DirectReadHooks& hooks) {
+  DocumentBuilder builder(*this, std::string(), &hooks);
+  const xml::StreamResult result = xml::streamFile(sourceFile, builder);
+  if (!builder.fileFound()) return DirectRead::FileNotFound;
+  if (result != xml::StreamResult::Read) {
+    builder.rollBack();
+    return DirectRead::NeedsDocument;
   }
-
-  clsTreeNode* documentNode = readElement(*ctnXMLTree, root, schemaNode);
-  if (!schemaNode) recordDocumentRow("Не найдена схема для документа " + root.nodeName());
-
-  if (documentNode) {
-    documentNode->addParam("XMLFile", sXMLFile);
-    documentNode->addParam("CheckDocResult_Bool", bDocCheckResult);
-    if (bDocCheckResult && bDocSchemaFound) recordDocumentRow("Ошибок не обнаружено");
-    m_checkResult = m_checkResult && bDocCheckResult;
-    m_validForAllDocs = m_validForAllDocs && bDocSchemaFound;
-  }
-  return documentNode != nullptr;
+  builder.finish();
+  return DirectRead::Read;
 }
 
 }  // namespace ostrel

@@ -73,11 +73,10 @@ void clsXMLViewer::EraseXMLTree() {
   ctnXMLTree.reset();
 }
 
-void clsXMLViewer::checkElement(const xml::Node& element, const clsTreeNode* schemaNode,
+void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
                                 clsTreeNode& docNode, const std::vector<ChildMatch>& children) {
   std::string resultText;
   if (!schemaNode) {
-    const bool isRoot = element.parentNode().nodeType() == xml::NodeType::Document;
     if (!isRoot && docNode.Parent) {
       const clsTreeNode& parent = *docNode.Parent;
       CheckResultRow row;

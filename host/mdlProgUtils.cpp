@@ -2,6 +2,7 @@
 
 #include "engine/clsXMLViewer.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/stream_reader.h"
 #include "services/file_services.h"
 #include "services/messages.h"
 #include "services/xml_document_services.h"
@@ -126,6 +127,56 @@ int16_t UnpackContainerDoc(xml::Document& document, const std::string& sWorkDir,
   return n;
 }
 
+namespace {
+
+// The work copy of a plain document as <root name>_0, its schema read by the engine first.
+std::string copySingleDocNamed(const std::string& sSourceFile, const std::string& rootName,
+                               const std::string& sWorkDir, clsXMLViewer& engine) {
+  engine.ReadXSD(engine.ctnXSDTree, rootName, true);
+  std::string target = sWorkDir + rootName + "_0";
+  std::error_code ec;
+  // A failed copy is not reported here: reading the missing file reports it.
+  std::filesystem::copy_file(sSourceFile, target, std::filesystem::copy_options::overwrite_existing, ec);
+  return target;
+}
+
+// Whether the content may hold container members ("ContainerDoc" children of the root): such a
+// document is loaded as a tree and unpacked. Content in an encoding that is not a superset of
+// ASCII is not searched and counts as a possible container as well.
+bool mayBeContainer(std::string_view content) {
+  const std::size_t start = content.find_first_not_of(" \t\r\n");
+  const bool asciiStart = start != std::string_view::npos &&
+                          (content[start] == '<' || content.compare(0, 3, "\xEF\xBB\xBF") == 0);
+  return !asciiStart || content.find("ContainerDoc") != std::string_view::npos;
+}
+
+// A plain document is read straight from its content, in one pass. False when the document
+// needs the usual way: a possible container, a document the direct reading cannot take, or a
+// file that cannot be read (loading it reports why).
+bool readPlainDocument(clsXMLViewer& engine, const std::string& sXMLFile, const std::string& sWorkDir,
+                       bool& ok) {
+  clsXMLViewer::DirectReadHooks hooks;
+  hooks.admits = [](std::string_view content) { return !mayBeContainer(content); };
+  hooks.recordAs = [&](const std::string& rootName) {
+    return copySingleDocNamed(sXMLFile, rootName, sWorkDir, engine);
+  };
+  try {
+    switch (engine.ReadXMLDirect(sXMLFile, hooks)) {
+      case clsXMLViewer::DirectRead::Read: ok = engine.ctnXMLTree != nullptr; return true;
+      case clsXMLViewer::DirectRead::FileNotFound: ok = false; return true;
+      case clsXMLViewer::DirectRead::NeedsDocument: return false;
+    }
+  } catch (...) {
+    // As for a listed file: what was read stays, and the summary must show the gap.
+    if (engine.ctnXMLTree) engine.NoteDocumentNotRead();
+    ok = engine.ctnXMLTree != nullptr;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
                       const std::string& sWorkDir, FileList& files, clsXMLViewer* engine) {
   files.clear();
@@ -134,14 +185,7 @@ int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
     return 0;
   }
   try {
-    std::string rootName = document.documentElement().nodeName();
-    engine->ReadXSD(engine->ctnXSDTree, rootName, true);
-    std::string target = sWorkDir + rootName + "_0";
-    std::error_code ec;
-    // A failed copy is not reported here: reading the missing file reports it.
-    std::filesystem::copy_file(sSourceFile, target, std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    files.push_back(target);
+    files.push_back(copySingleDocNamed(sSourceFile, document.documentElement().nodeName(), sWorkDir, *engine));
     return 1;
   } catch (...) {
     files.clear();
@@ -211,6 +255,31 @@ bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) {
   }
 }
 
+namespace {
+
+// The usual way: the file loaded as a tree; a container unpacked into its members' work files,
+// a plain document copied. True when the engine holds a document tree afterwards.
+bool readLoadedDocument(clsXMLViewer& engine, const std::string& sXMLFile, const std::string& sWorkDir) {
+  std::unique_ptr<xml::Document> document = LoadXMLFile(sXMLFile, true);
+  if (!document) return false;
+  FileList files;
+  // A plain document's work file is a byte copy of the file just loaded: its content is read
+  // from that document rather than parsed a second time.
+  std::vector<std::unique_ptr<xml::Document>> loaded;
+  bool ok = UnpackContainerDoc(*document, sWorkDir, files, &engine) > 0;
+  if (!ok) {
+    ok = CopySingleDoc(sXMLFile, *document, sWorkDir, files, &engine) > 0;
+    loaded.push_back(std::move(document));
+  }
+  // A container's members are in their work files now: its own tree is not needed while they
+  // are read.
+  document.reset();
+  engine.EraseXMLTree();
+  return ok && readFileList(engine, files, std::move(loaded));
+}
+
+}  // namespace
+
 bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
                   const StatusSink& notifyStatus) {
   bCheckResult = true;
@@ -220,27 +289,8 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
   bool ok = false;
   try {
     ok = PrepareWorkDir(engine, workDir);
-    std::unique_ptr<xml::Document> document;
-    if (ok) {
-      document = LoadXMLFile(sXMLFile, true);
-      ok = document != nullptr;
-    }
-    FileList files;
-    // A plain document's work file is a byte copy of the file just loaded: its content is
-    // read from that document rather than parsed a second time.
-    std::vector<std::unique_ptr<xml::Document>> loaded;
-    if (ok) {
-      ok = UnpackContainerDoc(*document, workDir, files, &engine) > 0;
-      if (!ok) {
-        ok = CopySingleDoc(sXMLFile, *document, workDir, files, &engine) > 0;
-        loaded.push_back(std::move(document));
-      }
-    }
-    // A container's members are in their work files now: its own tree is not needed while
-    // they are read.
-    document.reset();
     engine.EraseXMLTree();
-    if (ok) ok = readFileList(engine, files, std::move(loaded));
+    if (ok && !readPlainDocument(engine, sXMLFile, workDir, ok)) ok = readLoadedDocument(engine, sXMLFile, workDir);
     if (ok) {
       std::string summary;
       uint32_t color = 0;

@@ -1,6 +1,7 @@
 #include "platform/xml/dom.h"
 
 #include "platform/fs/atomic_file.h"
+#include "platform/xml/parser_setup.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -24,6 +25,8 @@
 
 namespace ostrel::xml {
 
+using namespace detail;
+
 // The document's own bookkeeping, reached from any node through xmlDoc::_private: nodes it
 // created or that were unlinked from its tree, freed with the document unless still attached.
 struct DocumentState {
@@ -35,77 +38,6 @@ struct DocumentState {
 };
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Parser set-up
-
-thread_local xmlParserCtxtPtr t_activeContext = nullptr;
-xmlExternalEntityLoader g_previousLoader = nullptr;
-
-// Our parser contexts load no external entity or DTD at all; other users of libxml2 in the
-// process (stylesheets, for one) keep the loader they had.
-xmlParserInputPtr refusingEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
-  if (ctxt != nullptr && ctxt == t_activeContext) {
-    return nullptr;
-  }
-  if (g_previousLoader != nullptr) {
-    return g_previousLoader(url, id, ctxt);
-  }
-  return nullptr;
-}
-
-void initLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    xmlInitParser();
-    g_previousLoader = xmlGetExternalEntityLoader();
-    xmlSetExternalEntityLoader(refusingEntityLoader);
-  });
-}
-
-void silentGenericError(void*, const char*, ...) {}
-
-struct ParseCapture {
-  ParseError first;
-  bool haveError = false;
-};
-
-void captureStructuredError(void* userData, xmlErrorPtr error) {
-  if (error == nullptr || error->level < XML_ERR_ERROR) {
-    return;
-  }
-  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-  if (ctxt == nullptr || ctxt->_private == nullptr) {
-    return;
-  }
-  auto* capture = static_cast<ParseCapture*>(ctxt->_private);
-  if (capture->haveError) {
-    return;
-  }
-  capture->haveError = true;
-  capture->first.errorCode = error->code != 0 ? error->code : -1;
-  std::string reason = error->message != nullptr ? error->message : "";
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  capture->first.reason = reason;
-  capture->first.line = error->line;
-}
-
-// Restores the calling thread's generic error handler.
-class QuietGenericErrors {
-public:
-  QuietGenericErrors() : m_func(xmlGenericError), m_context(xmlGenericErrorContext) {
-    xmlSetGenericErrorFunc(nullptr, silentGenericError);
-  }
-  ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_func); }
-  QuietGenericErrors(const QuietGenericErrors&) = delete;
-  QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
-
-private:
-  xmlGenericErrorFunc m_func;
-  void* m_context;
-};
 
 // Entity content copied into the tree may reach this much beyond the input's own size.
 constexpr std::size_t kExpansionFloor = 10'000'000;
@@ -128,15 +60,7 @@ bool startsWithDeclaration(std::string_view bytes) {
 }
 
 bool isBlank(const xmlChar* s) {
-  if (s == nullptr) {
-    return true;
-  }
-  for (; *s != 0; ++s) {
-    if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r') {
-      return false;
-    }
-  }
-  return true;
+  return s == nullptr || isBlankText(reinterpret_cast<const char*>(s));
 }
 
 // Merges neighbouring texts and drops the text nodes that hold only white space, except under
@@ -597,6 +521,18 @@ std::string_view Node::ownDefaultNamespace() const {
   return {};
 }
 
+std::vector<NamespaceDeclaration> Node::namespaceDeclarations() const {
+  std::vector<NamespaceDeclaration> declarations;
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {
+    return declarations;
+  }
+  for (xmlNsPtr ns = m_node->nsDef; ns != nullptr; ns = ns->next) {
+    declarations.push_back({ns->prefix != nullptr ? reinterpret_cast<const char*>(ns->prefix) : "",
+                            ns->href != nullptr ? reinterpret_cast<const char*>(ns->href) : ""});
+  }
+  return declarations;
+}
+
 std::string Node::prefix() const {
   if (m_node == nullptr || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE)) {
     return {};
@@ -1013,56 +949,6 @@ bool Document::adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& de
   return true;
 }
 
-namespace {
-
-// libxml2 checks each attribute of a start tag against all before it, so a tag with very many
-// attributes costs time with the square of their number (tens of seconds for 100,000). No
-// document of this kind has more than a few dozen on one element.
-constexpr std::size_t kMaxAttributesPerElement = 10000;
-
-// Whether some start tag of the text has more than kMaxAttributesPerElement attributes, counted
-// as the "=" signs outside quotes. Comments, CDATA sections, processing instructions and
-// declarations are passed over. Works on the bytes of any ASCII-compatible encoding; for others
-// it finds nothing.
-bool tooManyAttributes(std::string_view bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  auto skipPast = [&](std::string_view end) {
-    std::size_t at = bytes.find(end, i);
-    i = at == std::string_view::npos ? n : at + end.size();
-  };
-  while (i < n) {
-    std::size_t open = bytes.find('<', i);
-    if (open == std::string_view::npos) break;
-    i = open + 1;
-    if (bytes.compare(open, 4, "<!--") == 0) {
-      skipPast("-->");
-    } else if (bytes.compare(open, 9, "<![CDATA[") == 0) {
-      skipPast("]]>");
-    } else if (i < n && (bytes[i] == '?' || bytes[i] == '!' || bytes[i] == '/')) {
-      continue;
-    } else {
-      std::size_t count = 0;
-      char quote = 0;
-      for (; i < n; ++i) {
-        const char c = bytes[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '=') {
-          if (++count > kMaxAttributesPerElement) return true;
-        } else if (c == '>') {
-          ++i;
-          break;
-        }
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 bool Document::parse(std::string_view bytes, const std::string& url, bool text) {
   m_parseError = {};
@@ -1091,13 +977,10 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
   ctxt->vctxt.warning = silentGenericError;
   xmlDocPtr parsed = nullptr;
   {
-    QuietGenericErrors quiet;
-    xmlParserCtxtPtr previous = t_activeContext;
-    t_activeContext = ctxt;
+    ActiveContext active(ctxt);
     // A text is UTF-8 whatever its declaration says; a file is decoded as it declares.
     parsed = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr, kParseOptions);
-    t_activeContext = previous;
   }
   bool wellFormed = ctxt->wellFormed != 0 && parsed != nullptr && !capture.haveError;
   if (!wellFormed) {
@@ -1141,48 +1024,13 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
 
 bool Document::load(const std::string& path) {
   m_parseError = {};
-  auto fail = [&](int err) {
+  std::string bytes;
+  if (int err = readFileBytes(path, bytes); err != 0) {
     reset();
     m_parseError.errorCode = -err;
     m_parseError.reason = path + ": " + errnoText(err);
     return false;
-  };
-  if (path.empty()) {
-    return fail(ENOENT);
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    return fail(errno);
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fail(err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      int err = errno;
-      ::close(fd);
-      return fail(err);
-    }
-    if (got == 0) {
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
   return parse(bytes, path, false);
 }
 

@@ -62,6 +62,12 @@ struct Attribute {
   std::string value;
 };
 
+// A namespace declaration as an element carries it.
+struct NamespaceDeclaration {
+  std::string_view prefix;  // "" for the default namespace
+  std::string_view uri;
+};
+
 class Node {
 public:
   Node() = default;
@@ -79,6 +85,8 @@ public:
   std::string_view prefixView() const;
   // The namespace URI an element's own default declaration ("xmlns") names; "" without one.
   std::string_view ownDefaultNamespace() const;
+  // The element's own namespace declarations in document order, valid while the node exists.
+  std::vector<NamespaceDeclaration> namespaceDeclarations() const;
   std::string nodeValue() const; // text, CDATA, comment, PI data and attribute values; "" for elements
   void setNodeValue(std::string_view value);
   std::string text() const;      // concatenated text content

@@ -58,14 +58,48 @@ TEST(DocumentReader, MissingFile) {
   EXPECT_TRUE(engine.CheckResults().empty());
 }
 
-// A file that does not load as XML makes no document node.
+// A file that does not load as XML makes no document node, however far it reads before its
+// fault: the tree and the results stay those of the files before it.
 TEST(DocumentReader, BrokenFile) {
   TempDir dir;
   ui::RecordingPrompter recorder;
   ui::ScopedPrompter scope(recorder);
   clsXMLViewer engine;
-  EXPECT_FALSE(engine.ReadXML(dir.write("broken.xml", "<R><A></R>")));
+  clsTreeNode* root = addSchemaNode(engine, engine.ctnXSDTree.get(), "R", required("Документ"));
+  addSchemaNode(engine, root, "A", required("Поле"));
+  const std::string broken = dir.write("broken.xml", "<R><B>1</B><C>2</C><A>x</A>");
+  EXPECT_FALSE(engine.ReadXML(broken));
   EXPECT_EQ(engine.ctnXMLTree, nullptr);
+  EXPECT_TRUE(engine.CheckResults().empty());
+
+  ASSERT_TRUE(engine.ReadXML(dir.write("good.xml", "<R><A>1</A><X/></R>")));
+  const std::vector<CheckResultRow> before = engine.CheckResults();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_FALSE(engine.ReadXML(broken));
+  EXPECT_EQ(engine.ctnXMLTree->Children.count(), 1u);
+  EXPECT_EQ(engine.CheckResults().size(), before.size());
+  EXPECT_EQ(engine.CheckResults()[0].dsc, before[0].dsc);
+  EXPECT_FALSE(engine.CheckResult_Bool());
+  EXPECT_TRUE(recorder.messages().empty());
+
+  // After an erased tree the earlier results stay readable through a failed reading.
+  engine.EraseXMLTree();
+  EXPECT_FALSE(engine.ReadXML(broken));
+  EXPECT_EQ(engine.ctnXMLTree, nullptr);
+  EXPECT_EQ(engine.CheckResults().size(), before.size());
+}
+
+// A document with a document type declaration is read through the tree parser: its entities
+// are expanded as the tree holds them.
+TEST(DocumentReader, DocumentTypeDeclaration) {
+  TempDir dir;
+  clsXMLViewer engine;
+  ASSERT_TRUE(engine.ReadXML(
+      dir.write("dtd.xml", "<!DOCTYPE R [<!ENTITY e \"x&#38;#38;y\">]><R><A>&e;&e;</A><B>  &e;</B></R>")));
+  clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
+  ASSERT_EQ(doc->Children.count(), 2u);
+  EXPECT_EQ(textParam(*child(doc, 1), "TextValue"), "x&yx&y");
+  EXPECT_EQ(textParam(*child(doc, 2), "TextValue"), "  x&y");
 }
 
 // Without a schema: the tree is read all the same, one document-level row, no element checks.

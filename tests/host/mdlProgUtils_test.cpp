@@ -233,6 +233,41 @@ TEST(CheckXMLFile, ContainerMembersAreDocuments) {
   EXPECT_EQ(f.engine.CheckResults()[1].order, 1);
 }
 
+// A plain document gives the same check whichever way it is read: straight from its file, or
+// loaded as a tree (a document type declaration, "ContainerDoc" in a text, UTF-16). The
+// document is recorded under its work copy, and a failed reading leaves no tree.
+TEST(CheckXMLFile, PlainDocumentReadEitherWay) {
+  const std::string body = "<A xmlns=\"urn:test:A\"><Code>123</Code><Note>ContainerDoc</Note></A>";
+  auto utf16 = [](const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"direct", "<A xmlns=\"urn:test:A\"><Code>123</Code><Note>x</Note></A>"},
+      {"document type", "<!DOCTYPE A [<!ENTITY x \"x\">]><A xmlns=\"urn:test:A\"><Code>123</Code><Note>&x;</Note></A>"},
+      {"container name in a text", body},
+      {"UTF-16", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body)},
+  };
+  std::vector<std::string> first;
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    Fixture f;
+    bool bCheckResult = true;
+    ASSERT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", text), bCheckResult, {}));
+    EXPECT_FALSE(bCheckResult);
+    std::vector<std::string> rows;
+    for (const CheckResultRow& row : f.engine.CheckResults()) rows.push_back(row.dsc);
+    if (first.empty()) first = rows;
+    EXPECT_EQ(rows, first);
+    ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 1u);
+    const Value* file = f.engine.ctnXMLTree->Children.item(1)->param("XMLFile");
+    ASSERT_NE(file, nullptr);
+    EXPECT_THAT(std::get<std::string>(*file), ::testing::EndsWith("/A_0"));
+  }
+  EXPECT_EQ(first.size(), 2u);  // the code's value and the unknown element
+}
+
 // A plain document with root Foo is copied byte for byte as Foo_0 and its schema Foo is read;
 // without an engine nothing is copied.
 TEST(CopySingleDoc, CopiesAsRootNameUnderscoreZero) {

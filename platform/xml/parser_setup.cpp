@@ -1,0 +1,163 @@
+#include "platform/xml/parser_setup.h"
+
+#include <cerrno>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel::xml::detail {
+namespace {
+
+thread_local xmlParserCtxtPtr t_activeContext = nullptr;
+xmlExternalEntityLoader g_previousLoader = nullptr;
+
+// Our parser contexts load no external entity or DTD at all; other users of libxml2 in the
+// process (stylesheets, for one) keep the loader they had.
+xmlParserInputPtr refusingEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+  if (ctxt != nullptr && ctxt == t_activeContext) {
+    return nullptr;
+  }
+  if (g_previousLoader != nullptr) {
+    return g_previousLoader(url, id, ctxt);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void initLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    g_previousLoader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(refusingEntityLoader);
+  });
+}
+
+void silentGenericError(void*, const char*, ...) {}
+
+void captureStructuredError(void* userData, xmlErrorPtr error) {
+  if (error == nullptr || error->level < XML_ERR_ERROR) {
+    return;
+  }
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  if (ctxt == nullptr || ctxt->_private == nullptr) {
+    return;
+  }
+  auto* capture = static_cast<ParseCapture*>(ctxt->_private);
+  if (capture->haveError) {
+    return;
+  }
+  capture->haveError = true;
+  capture->first.errorCode = error->code != 0 ? error->code : -1;
+  std::string reason = error->message != nullptr ? error->message : "";
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+    reason.pop_back();
+  }
+  capture->first.reason = reason;
+  capture->first.line = error->line;
+}
+
+ActiveContext::ActiveContext(xmlParserCtxtPtr ctxt)
+    : m_previous(t_activeContext), m_func(xmlGenericError), m_context(xmlGenericErrorContext) {
+  t_activeContext = ctxt;
+  xmlSetGenericErrorFunc(nullptr, silentGenericError);
+}
+
+ActiveContext::~ActiveContext() {
+  xmlSetGenericErrorFunc(m_context, m_func);
+  t_activeContext = m_previous;
+}
+
+bool tooManyAttributes(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto skipPast = [&](std::string_view end) {
+    std::size_t at = bytes.find(end, i);
+    i = at == std::string_view::npos ? n : at + end.size();
+  };
+  while (i < n) {
+    std::size_t open = bytes.find('<', i);
+    if (open == std::string_view::npos) break;
+    i = open + 1;
+    if (bytes.compare(open, 4, "<!--") == 0) {
+      skipPast("-->");
+    } else if (bytes.compare(open, 9, "<![CDATA[") == 0) {
+      skipPast("]]>");
+    } else if (i < n && (bytes[i] == '?' || bytes[i] == '!' || bytes[i] == '/')) {
+      continue;
+    } else {
+      std::size_t count = 0;
+      char quote = 0;
+      for (; i < n; ++i) {
+        const char c = bytes[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '=') {
+          if (++count > kMaxAttributesPerElement) return true;
+        } else if (c == '>') {
+          ++i;
+          break;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+int openRegularFile(const std::string& path, int& fd) {
+  fd = -1;
+  if (path.empty()) return ENOENT;
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (err != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return err;
+}
+
+int readToEnd(int fd, std::string& bytes) {
+  bytes.clear();
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      bytes.clear();
+      return err;
+    }
+    if (got == 0) return 0;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+int readFileBytes(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  int fd = -1;
+  if (int err = openRegularFile(path, fd); err != 0) return err;
+  int err = readToEnd(fd, bytes);
+  ::close(fd);
+  return err;
+}
+
+bool isBlankText(std::string_view text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+}  // namespace ostrel::xml::detail

@@ -1,0 +1,293 @@
+#include "platform/xml/stream_reader.h"
+
+#include "platform/xml/parser_setup.h"
+
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+#include <unistd.h>
+
+namespace ostrel::xml {
+
+using detail::ActiveContext;
+using detail::initLibrary;
+using detail::isBlankText;
+using detail::silentGenericError;
+using detail::tooManyAttributes;
+
+std::string_view StreamElement::declaredNamespace(std::string_view forPrefix) const {
+  if (declarations)
+    for (const NamespaceDeclaration& d : *declarations)
+      if (d.prefix == forPrefix) return d.uri;
+  return {};
+}
+
+std::string StreamElement::qualifiedName() const {
+  std::string name;
+  name.reserve(prefix.size() + 1 + localName.size());
+  if (!prefix.empty()) name.append(prefix).append(1, ':');
+  name.append(localName);
+  return name;
+}
+
+namespace {
+
+std::string_view view(const xmlChar* s) { return s != nullptr ? reinterpret_cast<const char*>(s) : ""; }
+
+// The reading state behind ctxt->_private.
+struct StreamState {
+  StreamHandler* handler = nullptr;
+  xmlParserCtxtPtr ctxt = nullptr;
+  std::vector<bool> preserve;  // xml:space="preserve" in force, per open element
+  std::string pending;         // text or CDATA not yet delivered: neighbours merge
+  NodeType pendingType = NodeType::None;
+  std::vector<NamespaceDeclaration> declarations;
+  bool stopped = false;
+  bool needsDocument = false;
+  bool error = false;
+  std::exception_ptr failure;
+
+  void stop() { xmlStopParser(ctxt); }
+
+  // Runs a handler call; an exception stops the parser and is kept for the caller.
+  template <class F>
+  void call(F&& f) {
+    if (failure || stopped) return;
+    try {
+      f();
+    } catch (...) {
+      failure = std::current_exception();
+      stop();
+    }
+  }
+
+  void flush() {
+    if (pendingType == NodeType::None) return;
+    const NodeType type = pendingType;
+    pendingType = NodeType::None;
+    const bool drop = type == NodeType::Text && !(preserve.empty() ? false : preserve.back()) &&
+                      isBlankText(pending);
+    if (!drop) call([&] { handler->childNode(type, pending); });
+    pending.clear();
+  }
+
+  void append(NodeType type, const xmlChar* text, int length) {
+    if (preserve.empty()) return;  // outside the root element
+    if (pendingType != type) flush();
+    // The tree parser refuses a text node beyond libxml2's limit; it is the one to say so.
+    if (pending.size() + static_cast<std::size_t>(length) > XML_MAX_TEXT_LENGTH) {
+      needsDocument = true;
+      stop();
+      return;
+    }
+    pendingType = type;
+    pending.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  }
+};
+
+StreamState& stateOf(void* ctx) {
+  return *static_cast<StreamState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+// xml:space of the element's attributes: true for "preserve", false for any other value,
+// the inherited setting without one.
+bool preserveSpace(bool inherited, int count, const xmlChar** attributes) {
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+    if (a[2] != nullptr && xmlStrEqual(a[2], XML_XML_NAMESPACE) && xmlStrEqual(a[0], BAD_CAST "space"))
+      return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3])) ==
+             "preserve";
+  }
+  return inherited;
+}
+
+void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                    const xmlChar** attributes) {
+  StreamState& s = stateOf(ctx);
+  s.flush();
+  s.declarations.clear();
+  for (int i = 0; i < namespaceCount; ++i)
+    s.declarations.push_back({view(namespaces[2 * i]), view(namespaces[2 * i + 1])});
+  s.preserve.push_back(preserveSpace(!s.preserve.empty() && s.preserve.back(), attributeCount, attributes));
+  StreamElement element{view(prefix), view(localname), &s.declarations};
+  s.call([&] {
+    if (!s.handler->startElement(element)) {
+      s.stopped = true;
+      s.stop();
+    }
+  });
+}
+
+void onEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  StreamState& s = stateOf(ctx);
+  s.flush();
+  s.call([&] { s.handler->endElement(); });
+  if (!s.preserve.empty()) s.preserve.pop_back();
+}
+
+void onCharacters(void* ctx, const xmlChar* text, int length) { stateOf(ctx).append(NodeType::Text, text, length); }
+
+void onCData(void* ctx, const xmlChar* text, int length) { stateOf(ctx).append(NodeType::CData, text, length); }
+
+void onComment(void* ctx, const xmlChar* value) {
+  StreamState& s = stateOf(ctx);
+  if (s.preserve.empty()) return;
+  s.flush();
+  s.call([&] { s.handler->childNode(NodeType::Comment, view(value)); });
+}
+
+void onProcessingInstruction(void* ctx, const xmlChar*, const xmlChar* data) {
+  StreamState& s = stateOf(ctx);
+  if (s.preserve.empty()) return;
+  s.flush();
+  s.call([&] { s.handler->childNode(NodeType::ProcessingInstruction, view(data)); });
+}
+
+// A document type declaration brings entities, defaults and the rest of DTD processing: such a
+// document is read through the tree parser, which handles all of it.
+void onDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  StreamState& s = stateOf(ctx);
+  s.needsDocument = true;
+  s.stop();
+}
+
+void onReference(void* ctx, const xmlChar*) {
+  StreamState& s = stateOf(ctx);
+  s.needsDocument = true;
+  s.stop();
+}
+
+void onError(void* userData, xmlErrorPtr error) {
+  if (error == nullptr || error->level < XML_ERR_ERROR) return;
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  if (ctxt != nullptr && ctxt->_private != nullptr) stateOf(ctxt).error = true;
+}
+
+// What the parser reads from: the open file, through a buffer of its own so that the parser's
+// small requests do not each cost a system call.
+struct FileSource {
+  int fd = -1;
+  std::vector<char> buffer = std::vector<char>(1 << 18);
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+int readSource(void* context, char* out, int length) {
+  auto& source = *static_cast<FileSource*>(context);
+  if (source.start == source.end) {
+    ssize_t got;
+    do {
+      got = ::read(source.fd, source.buffer.data(), source.buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return -1;
+    source.start = 0;
+    source.end = static_cast<std::size_t>(got);
+    if (got == 0) return 0;
+  }
+  const std::size_t n = std::min(source.end - source.start, static_cast<std::size_t>(std::max(length, 0)));
+  std::memcpy(out, source.buffer.data() + source.start, n);
+  source.start += n;
+  return static_cast<int>(n);
+}
+
+StreamResult parseFrom(FileSource& source, const std::string& url, StreamHandler& handler) {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (ctxt == nullptr) return StreamResult::NotRead;
+  StreamState state;
+  state.handler = &handler;
+  state.ctxt = ctxt;
+  std::memset(ctxt->sax, 0, sizeof *ctxt->sax);
+  ctxt->sax->initialized = XML_SAX2_MAGIC;
+  ctxt->sax->startElementNs = onStartElement;
+  ctxt->sax->endElementNs = onEndElement;
+  ctxt->sax->characters = onCharacters;
+  ctxt->sax->ignorableWhitespace = onCharacters;
+  ctxt->sax->cdataBlock = onCData;
+  ctxt->sax->comment = onComment;
+  ctxt->sax->processingInstruction = onProcessingInstruction;
+  ctxt->sax->internalSubset = onDocumentType;
+  ctxt->sax->externalSubset = onDocumentType;
+  ctxt->sax->reference = onReference;
+  ctxt->sax->serror = onError;
+  ctxt->vctxt.error = silentGenericError;
+  ctxt->vctxt.warning = silentGenericError;
+  ctxt->_private = &state;
+  {
+    ActiveContext active(ctxt);
+    // Names come from the parser's dictionary here: they are only looked at during the calls.
+    xmlDocPtr none = xmlCtxtReadIO(ctxt, readSource, nullptr, &source, url.empty() ? nullptr : url.c_str(),
+                                   nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    if (none != nullptr) xmlFreeDoc(none);
+  }
+  const bool wellFormed = ctxt->wellFormed != 0 && !state.error;
+  xmlFreeParserCtxt(ctxt);
+  if (state.failure) std::rethrow_exception(state.failure);
+  if (state.needsDocument) return StreamResult::NeedsDocument;
+  if (state.stopped) return StreamResult::Stopped;
+  return wellFormed ? StreamResult::Read : StreamResult::NotRead;
+}
+
+// Looks the whole content over; Read when it may be parsed.
+StreamResult admitContent(int fd, StreamHandler& handler) {
+  std::string bytes;
+  if (detail::readToEnd(fd, bytes) != 0) return StreamResult::NotRead;
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) || tooManyAttributes(bytes))
+    return StreamResult::NeedsDocument;
+  if (!handler.admit(bytes)) return StreamResult::Stopped;
+  return StreamResult::Read;
+}
+
+}  // namespace
+
+StreamResult streamFile(const std::string& path, StreamHandler& handler) {
+  initLibrary();
+  FileSource source;
+  if (detail::openRegularFile(path, source.fd) != 0) return StreamResult::NotRead;
+  StreamResult result = admitContent(source.fd, handler);
+  if (result == StreamResult::Read)
+    result = ::lseek(source.fd, 0, SEEK_SET) == 0 ? parseFrom(source, path, handler) : StreamResult::NotRead;
+  ::close(source.fd);
+  return result;
+}
+
+StreamResult playTree(Node element, StreamHandler& handler, bool releaseAsRead) {
+  if (element.nodeType() != NodeType::Element) return StreamResult::NotRead;
+  struct Frame {
+    Node element;
+    Node next;
+    std::vector<NamespaceDeclaration> declarations;
+  };
+  std::vector<Frame> stack;
+  auto start = [&](Node e) {
+    stack.push_back(Frame{e, e.firstChild(), e.namespaceDeclarations()});
+    const StreamElement started{e.prefixView(), e.baseNameView(), &stack.back().declarations};
+    return handler.startElement(started);
+  };
+  if (!start(element)) return StreamResult::Stopped;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next) {
+      const Node child = frame.next;
+      frame.next = child.nextSibling();
+      if (child.nodeType() == NodeType::Element) {
+        if (!start(child)) return StreamResult::Stopped;
+      } else {
+        handler.childNode(child.nodeType(), child.nodeValue());
+      }
+      continue;
+    }
+    handler.endElement();
+    Node done = frame.element;
+    stack.pop_back();
+    if (releaseAsRead) done.releaseChildren();
+  }
+  return StreamResult::Read;
+}
+
+}  // namespace ostrel::xml
