@@ -7,6 +7,7 @@
 // (value_checks.cpp) and the structure checks with the results table (structure_check.cpp).
 
 #include "engine/clsTreeNode.h"
+#include "engine/value_rules.h"
 
 #include <cstdint>
 #include <functional>
@@ -183,12 +184,13 @@ private:
   // element's schema key is left in key.
   clsTreeNode* findSchemaNode(const xml::StreamElement& element, const clsTreeNode* schemaParent,
                               std::string& key) const;
-  // The parameters a document node takes over from its schema node, built once per schema node.
-  const std::shared_ptr<const ParamCollection::Layer>& documentLayer(const clsTreeNode& schemaNode);
-  std::unordered_map<const clsTreeNode*, std::shared_ptr<const ParamCollection::Layer>> m_documentLayers;
+  struct SchemaFacts;
+  // What the reader and the element check take from a schema node, gathered once per node.
+  const SchemaFacts& schemaFacts(const clsTreeNode& schemaNode);
+  std::unordered_map<const clsTreeNode*, std::unique_ptr<SchemaFacts>> m_schemaFacts;
   // The new document node of one element, with its copied restrictions.
   NodePtr makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
-                           const clsTreeNode* schemaNode);
+                           const SchemaFacts* facts);
 
   int32_t lNextIndex = 0;
   std::string sDocPrefix;
@@ -203,6 +205,13 @@ private:
   // ---- value checks internals (value_checks.cpp) ---------------------------------------------
   bool CheckNumericParameter(const clsTreeNode& ctnXMLItem, const std::string& sParamValue,
                              bool bWholeNumber, std::string& sErrorInfo);
+  // The checks themselves, against rules read beforehand.
+  bool checkValue(const ValueRules& rules, std::string& sParamValue, std::string& sErrorInfo,
+                  bool bEditParameterContext);
+  bool checkString(const ValueRules& rules, const std::string& sParamValue, std::string& sErrorInfo);
+  bool checkNumeric(const ValueRules& rules, const std::string& sParamValue, bool bWholeNumber,
+                    std::string& sErrorInfo);
+  bool checkDate(std::string& sParamValue, std::string& sErrorInfo, bool bEditParameterContext);
 
   // ---- check results internals (structure_check.cpp) ----------------------------------------
   void resetCheckResults();
@@ -221,10 +230,10 @@ public:
 private:
   // The element check of one element; runs after the checks of its descendants. children are
   // the element's child nodes as matched against schemaNode's children.
-  void checkElement(bool isRoot, const clsTreeNode* schemaNode, clsTreeNode& docNode,
+  void checkElement(bool isRoot, const clsTreeNode* schemaNode, const SchemaFacts* facts, clsTreeNode& docNode,
                     const std::vector<ChildMatch>& children);
   // The structure check; gives the description of the last row it recorded ("" for none).
-  std::string checkStructure(const clsTreeNode& schemaNode, const clsTreeNode& docNode,
+  std::string checkStructure(const clsTreeNode& schemaNode, const SchemaFacts& facts, const clsTreeNode& docNode,
                              const std::vector<ChildMatch>& children);
 
   // What the structure check reads of a schema element, taken from its parameters once.
@@ -237,8 +246,12 @@ private:
     bool required = false;
     std::optional<double> limit;  // nullopt: unlimited
   };
-  const StructureInfo& structureInfo(const clsTreeNode& schemaElement);
-  std::unordered_map<const clsTreeNode*, StructureInfo> m_structureInfo;
+  StructureInfo structureInfo(const clsTreeNode& schemaElement) const;
+  struct SchemaFacts {
+    std::shared_ptr<const ParamCollection::Layer> layer;  // the parameters its document nodes take over
+    ValueRules rules;                                       // of its document nodes, read from layer
+    std::vector<StructureInfo> children;                    // of its schema children, in their order
+  };
 
   bool m_checkResult = true;
   bool m_validForAllDocs = true;

@@ -61,26 +61,28 @@ clsTreeNode* clsXMLViewer::findSchemaNode(const xml::StreamElement& element,
   return child->get();
 }
 
-const std::shared_ptr<const ParamCollection::Layer>& clsXMLViewer::documentLayer(
-    const clsTreeNode& schemaNode) {
-  auto& layer = m_documentLayers[&schemaNode];
-  if (layer) return layer;
+const clsXMLViewer::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& schemaNode) {
+  std::unique_ptr<SchemaFacts>& facts = m_schemaFacts[&schemaNode];
+  if (facts && facts->children.size() == schemaNode.Children.count()) return *facts;
+  facts = std::make_unique<SchemaFacts>();
   // "Documentation", then the schema node's restriction values in the order of the restriction
   // list, the values themselves shared (lists keep one storage).
-  auto built = std::make_shared<ParamCollection::Layer>();
-  built->reserve(kRestrictionList.size() + 1);
+  auto layer = std::make_shared<ParamCollection::Layer>();
+  layer->reserve(kRestrictionList.size() + 1);
   const Value* documentation = schemaNode.param("Documentation");
-  built->add(documentation ? *documentation : Value(std::string()), "Documentation");
+  layer->add(documentation ? *documentation : Value(std::string()), "Documentation");
   for (const auto& restriction : kRestrictionList)
-    if (const Value* value = schemaNode.param(restriction.key)) built->add(*value, restriction.key);
-  layer = std::move(built);
-  return layer;
+    if (const Value* value = schemaNode.param(restriction.key)) layer->add(*value, restriction.key);
+  facts->rules = ValueRules::read([&](const KeyRecord* key) { return layer->find(key); });
+  facts->layer = std::move(layer);
+  facts->children.reserve(schemaNode.Children.count());
+  for (const auto& child : schemaNode.Children) facts->children.push_back(structureInfo(*child.value));
+  return *facts;
 }
 
 NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
-                                       const clsTreeNode* schemaNode) {
-  auto params = schemaNode ? std::make_shared<ParamCollection>(documentLayer(*schemaNode))
-                           : std::make_shared<ParamCollection>();
+                                       const SchemaFacts* facts) {
+  auto params = facts ? std::make_shared<ParamCollection>(facts->layer) : std::make_shared<ParamCollection>();
   NodePtr node = clsTreeNode::create();
   node->Init(&docParent, element.qualifiedName(), lNextIndex, std::string(), std::move(params));
   return node;
@@ -105,8 +107,9 @@ public:
     if (parent.matchChildren)
       parent.children.push_back(
           ChildMatch{schemaNode != nullptr, schemaNode && m_key == schemaNode->sItem ? schemaNode : nullptr});
-    NodePtr node = m_viewer.makeDocumentNode(*parent.docNode, element, schemaNode);
-    push(schemaNode, node.get());
+    const SchemaFacts* facts = schemaNode ? &m_viewer.schemaFacts(*schemaNode) : nullptr;
+    NodePtr node = m_viewer.makeDocumentNode(*parent.docNode, element, facts);
+    push(schemaNode, facts, node.get());
     return true;
   }
 
@@ -122,7 +125,8 @@ public:
   void endElement() override {
     Frame& frame = m_frames[m_depth - 1];
     noteFirstChild(frame, true, {});  // an empty element has the empty text
-    if (m_viewer.bDocSchemaFound) m_viewer.checkElement(m_depth == 1, frame.schemaNode, *frame.docNode, frame.children);
+    if (m_viewer.bDocSchemaFound)
+      m_viewer.checkElement(m_depth == 1, frame.schemaNode, frame.facts, *frame.docNode, frame.children);
     --m_depth;
   }
 
@@ -166,6 +170,7 @@ public:
 private:
   struct Frame {
     clsTreeNode* schemaNode = nullptr;
+    const SchemaFacts* facts = nullptr;
     clsTreeNode* docNode = nullptr;
     bool matchChildren = false;  // the structure check will walk these children
     bool sawChild = false;
@@ -206,17 +211,19 @@ private:
     v.lDocErrorCount = 0;
     v.sDocName = m_rootSchema ? v.GetNodeCaption(*m_rootSchema, false) : m_rootName;
 
-    NodePtr node = v.makeDocumentNode(*v.ctnXMLTree, root, m_rootSchema);
+    const SchemaFacts* facts = m_rootSchema ? &v.schemaFacts(*m_rootSchema) : nullptr;
+    NodePtr node = v.makeDocumentNode(*v.ctnXMLTree, root, facts);
     m_documentNode = node.get();
-    push(m_rootSchema, m_documentNode);
+    push(m_rootSchema, facts, m_documentNode);
     return true;
   }
 
-  void push(clsTreeNode* schemaNode, clsTreeNode* docNode) {
+  void push(clsTreeNode* schemaNode, const SchemaFacts* facts, clsTreeNode* docNode) {
     // Frames are kept for reuse, with the capacity of their child lists.
     if (m_depth == m_frames.size()) m_frames.emplace_back();
     Frame& frame = m_frames[m_depth++];
     frame.schemaNode = schemaNode;
+    frame.facts = facts;
     frame.docNode = docNode;
     frame.matchChildren = m_viewer.bDocSchemaFound && schemaNode && !schemaNode->Children.empty();
     frame.sawChild = false;

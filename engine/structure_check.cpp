@@ -73,7 +73,7 @@ void clsXMLViewer::EraseXMLTree() {
   ctnXMLTree.reset();
 }
 
-void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
+void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode, const SchemaFacts* facts,
                                 clsTreeNode& docNode, const std::vector<ChildMatch>& children) {
   std::string resultText;
   if (!schemaNode) {
@@ -89,20 +89,21 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
       resultText = recordErrorRow(std::move(row));
     }
   } else {
-    resultText = checkStructure(*schemaNode, docNode, children);
+    resultText = checkStructure(*schemaNode, *facts, docNode, children);
   }
 
   if (const Value* textValue = docNode.param(keys::TextValue)) {
     std::string value;
     if (const auto* t = std::get_if<std::string>(textValue)) value = *t;
-    const std::string shown = value;
     std::string errorInfo;
-    if (!CheckParameter(docNode, value, false, errorInfo, false)) {
+    // The document node's rules are its schema node's: they come with the parameters it took over.
+    static const ValueRules none;
+    if (!checkValue(facts ? facts->rules : none, value, errorInfo, false)) {
       CheckResultRow row;
       row.index = docNode.lIndex;
-      row.text = "Введено неверное значение - " + shown + "\r\n" + errorInfo;
+      row.text = "Введено неверное значение - " + value + "\r\n" + errorInfo;
       row.dsc = "Для элемента " + GetNodeCaption(docNode, true) + " введено неверное значение - " +
-                shown + "\r\n" + errorInfo;
+                value + "\r\n" + errorInfo;
       row.errNode = GetNodeCaption(docNode, false);
       resultText = recordErrorRow(std::move(row));
     }
@@ -112,10 +113,8 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
   docNode.addParam(keys::CheckNodeResultStr, std::move(resultText));
 }
 
-const clsXMLViewer::StructureInfo& clsXMLViewer::structureInfo(const clsTreeNode& schemaElement) {
-  auto [it, added] = m_structureInfo.try_emplace(&schemaElement);
-  StructureInfo& info = it->second;
-  if (!added) return info;
+clsXMLViewer::StructureInfo clsXMLViewer::structureInfo(const clsTreeNode& schemaElement) const {
+  StructureInfo info;
   info.choice = ParameterIsInChoiceGroup(schemaElement);
   if (const Value* choiceMax = schemaElement.param("Choice_MaxOccurs")) {
     const int32_t occurs = occursValue(choiceMax);
@@ -129,8 +128,8 @@ const clsXMLViewer::StructureInfo& clsXMLViewer::structureInfo(const clsTreeNode
   return info;
 }
 
-std::string clsXMLViewer::checkStructure(const clsTreeNode& schemaNode, const clsTreeNode& docNode,
-                                         const std::vector<ChildMatch>& children) {
+std::string clsXMLViewer::checkStructure(const clsTreeNode& schemaNode, const SchemaFacts& facts,
+                                         const clsTreeNode& docNode, const std::vector<ChildMatch>& children) {
   std::string lastDescription;
   if (schemaNode.Children.empty()) return lastDescription;
 
@@ -157,9 +156,9 @@ std::string clsXMLViewer::checkStructure(const clsTreeNode& schemaNode, const cl
   bool alternativePresent = false;
   int32_t presentCount = 0;
 
-  for (const auto& entry : schemaNode.Children) {
-    const clsTreeNode& expected = *entry.value;
-    const StructureInfo& info = structureInfo(expected);
+  for (std::size_t i = 0; i < facts.children.size(); ++i) {
+    const clsTreeNode& expected = *schemaNode.Children.item(i + 1);
+    const StructureInfo& info = facts.children[i];
     while (cursor < children.size() && !children[cursor].known) ++cursor;
     const bool present = cursor < children.size() && children[cursor].exact == &expected;
 

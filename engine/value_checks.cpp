@@ -7,6 +7,7 @@
 #include "engine/number_reading.h"
 #include "engine/param_keys.h"
 #include "engine/restriction_list.h"
+#include "engine/value_rules.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
 
@@ -16,27 +17,14 @@
 namespace ostrel {
 namespace {
 
-// A numeric parameter: a number, or a text that reads as one; nullopt otherwise.
 std::optional<double> numericParam(const clsTreeNode& node, const KeyRecord* key) {
-  const Value* value = node.param(key);
-  if (!value) return std::nullopt;
-  if (auto number = numberOf(*value)) return number;
-  if (const auto* text = std::get_if<std::string>(value)) return readNumber(*text);
-  return std::nullopt;
+  return paramNumber(node.param(key));
 }
 
-// A boolean parameter: false when missing; a number counts as true when it is not 0.
-bool boolParam(const clsTreeNode& node, const KeyRecord* key) {
-  const Value* value = node.param(key);
-  if (!value) return false;
-  if (const auto* b = std::get_if<bool>(value)) return *b;
-  if (auto number = numberOf(*value)) return *number != 0;
-  return false;
-}
+bool boolParam(const clsTreeNode& node, const KeyRecord* key) { return paramFlag(node.param(key)); }
 
-const StringList* listParam(const clsTreeNode& node, const KeyRecord* key) {
-  const Value* value = node.param(key);
-  return value ? std::get_if<StringList>(value) : nullptr;
+ValueRules rulesOf(const clsTreeNode& node) {
+  return ValueRules::read([&](const KeyRecord* key) { return node.param(key); });
 }
 
 // The 1-based character position of the first occurrence of needle in text; 0 when none.
@@ -133,31 +121,7 @@ int16_t clsXMLViewer::ParameterChoiceSequenceElementsCount(const clsTreeNode& ct
 bool clsXMLViewer::CheckParameter(const clsTreeNode& ctnXMLItem, std::string& sParamValue,
                                   bool bShowErrorMsg, std::string& sErrorInfo,
                                   bool bEditParameterContext) {
-  sErrorInfo.clear();
-  if (sParamValue.empty() && ParameterIsRequired(ctnXMLItem)) {
-    sErrorInfo = "Пустое значение не допускается";
-  } else if (const Value* type = ctnXMLItem.param(keys::DataType)) {
-    const auto code = numberOf(*type);
-    switch (code ? static_cast<int>(*code) : 0) {
-      case 2:
-      case 3:
-      case 17:
-        CheckNumericParameter(ctnXMLItem, sParamValue, true, sErrorInfo);
-        break;
-      case 4:
-      case 5:
-        CheckNumericParameter(ctnXMLItem, sParamValue, false, sErrorInfo);
-        break;
-      case 7:
-        CheckDateParameter(ctnXMLItem, sParamValue, sErrorInfo, bEditParameterContext);
-        break;
-      case 8:
-        CheckStringParameter(ctnXMLItem, sParamValue, sErrorInfo, bEditParameterContext);
-        break;
-      default:
-        break;
-    }
-  }
+  checkValue(rulesOf(ctnXMLItem), sParamValue, sErrorInfo, bEditParameterContext);
   if (!sErrorInfo.empty() && bShowErrorMsg) {
     ui::showMessage("Введенное значение \r\n\t" + sParamValue + "\r\nне подходит для элемента " +
                         GetNodeCaption(ctnXMLItem, true) + ".\r\n\r\n" + sErrorInfo,
@@ -166,25 +130,51 @@ bool clsXMLViewer::CheckParameter(const clsTreeNode& ctnXMLItem, std::string& sP
   return sErrorInfo.empty();
 }
 
+bool clsXMLViewer::checkValue(const ValueRules& rules, std::string& sParamValue, std::string& sErrorInfo,
+                              bool bEditParameterContext) {
+  sErrorInfo.clear();
+  if (sParamValue.empty() && rules.required) {
+    sErrorInfo = "Пустое значение не допускается";
+    return false;
+  }
+  switch (rules.dataType) {
+    case 2:
+    case 3:
+    case 17:
+      return checkNumeric(rules, sParamValue, true, sErrorInfo);
+    case 4:
+    case 5:
+      return checkNumeric(rules, sParamValue, false, sErrorInfo);
+    case 7:
+      return checkDate(sParamValue, sErrorInfo, bEditParameterContext);
+    case 8:
+      return checkString(rules, sParamValue, sErrorInfo);
+    default:
+      return true;
+  }
+}
+
 bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
                                         const std::string& sParamValue, std::string& sErrorInfo,
                                         bool bEditParameterContext) {
+  return checkString(rulesOf(ctnXMLItem), sParamValue, sErrorInfo);
+}
+
+bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& sParamValue, std::string& sErrorInfo) {
   sErrorInfo.clear();
   const auto length = static_cast<double>(text::charLength(sParamValue));
 
-  if (auto minLen = numericParam(ctnXMLItem, keys::MinLen); minLen && length < *minLen)
-    sErrorInfo = "Длина строки должна быть не менее " + formatNumber(*minLen) + " символа(ов)";
+  if (rules.minLen && length < *rules.minLen)
+    sErrorInfo = "Длина строки должна быть не менее " + formatNumber(*rules.minLen) + " символа(ов)";
+
+  if (sErrorInfo.empty() && rules.maxLen && length > *rules.maxLen)
+    sErrorInfo = "Длина строки не должна превышать " + formatNumber(*rules.maxLen) + " символ(ов)";
+
+  if (sErrorInfo.empty() && rules.length && length != *rules.length)
+    sErrorInfo = "Длина строки должна составлять " + formatNumber(*rules.length) + " символ(ов)";
 
   if (sErrorInfo.empty())
-    if (auto maxLen = numericParam(ctnXMLItem, keys::MaxLen); maxLen && length > *maxLen)
-      sErrorInfo = "Длина строки не должна превышать " + formatNumber(*maxLen) + " символ(ов)";
-
-  if (sErrorInfo.empty())
-    if (auto exact = numericParam(ctnXMLItem, keys::Length); exact && length != *exact)
-      sErrorInfo = "Длина строки должна составлять " + formatNumber(*exact) + " символ(ов)";
-
-  if (sErrorInfo.empty())
-    if (const StringList* clauses = listParam(ctnXMLItem, keys::LikeClauses); clauses && !clauses->empty()) {
+    if (const StringList* clauses = rules.likeClauses; clauses && !clauses->empty()) {
       bool matched = false;
       for (const std::string& clause : *clauses)
         if (MatchesLike(sParamValue, clause)) {
@@ -198,7 +188,7 @@ bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
     }
 
   if (sErrorInfo.empty())
-    if (const StringList* symbols = listParam(ctnXMLItem, keys::InvalidSymbols)) {
+    if (const StringList* symbols = rules.invalidSymbols) {
       for (const std::string& symbol : *symbols) {
         if (symbol.empty()) continue;  // an empty symbol occurs nowhere
         if (const std::size_t position = charPosition(sParamValue, symbol)) {
@@ -210,14 +200,13 @@ bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
       }
     }
 
-  if (sErrorInfo.empty() && boolParam(ctnXMLItem, keys::NoLeadingSpaces)) {
+  if (sErrorInfo.empty() && rules.noLeadingSpaces) {
     if (!sParamValue.empty() && sParamValue.front() == ' ')
       sErrorInfo = "В начале строки не должно быть пробелов";
-    else if (boolParam(ctnXMLItem, keys::NoTrailingSpaces)) {
+    else if (rules.noTrailingSpaces) {
       if (!sParamValue.empty() && sParamValue.back() == ' ')
         sErrorInfo = "В конце строки не должно быть пробелов";
-      else if (boolParam(ctnXMLItem, keys::NoInternalDupSpaces) &&
-               sParamValue.find("  ") != std::string::npos)
+      else if (rules.noInternalDupSpaces && sParamValue.find("  ") != std::string::npos)
         sErrorInfo = "Строка не должна содержать сдвоенных пробелов";
     }
   }
@@ -227,6 +216,11 @@ bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
 bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
                                          const std::string& sParamValue, bool bWholeNumber,
                                          std::string& sErrorInfo) {
+  return checkNumeric(rulesOf(ctnXMLItem), sParamValue, bWholeNumber, sErrorInfo);
+}
+
+bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& sParamValue, bool bWholeNumber,
+                                std::string& sErrorInfo) {
   sErrorInfo.clear();
   std::string copy = sParamValue;
   for (char& c : copy)
@@ -246,16 +240,15 @@ bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
     return false;
   }
 
-  if (auto minimum = numericParam(ctnXMLItem, keys::MinInclusive); minimum && *number < *minimum)
-    sErrorInfo = "Допустимы числа, не меньшие " + formatNumber(*minimum);
+  if (rules.minInclusive && *number < *rules.minInclusive)
+    sErrorInfo = "Допустимы числа, не меньшие " + formatNumber(*rules.minInclusive);
 
-  if (sErrorInfo.empty())
-    if (auto maximum = numericParam(ctnXMLItem, keys::MaxInclusive); maximum && *number > *maximum)
-      sErrorInfo = "Допустимы числа, не превышающие " + formatNumber(*maximum);
+  if (sErrorInfo.empty() && rules.maxInclusive && *number > *rules.maxInclusive)
+    sErrorInfo = "Допустимы числа, не превышающие " + formatNumber(*rules.maxInclusive);
 
   const std::size_t point = copy.find('.');
   if (sErrorInfo.empty())
-    if (auto total = numericParam(ctnXMLItem, keys::TotalDigits)) {
+    if (const auto& total = rules.totalDigits) {
       // The copy is plain ASCII once it reads as a number: bytes are characters.
       auto count = static_cast<double>(copy.size());
       if (!bWholeNumber && point != std::string::npos) count -= 1;
@@ -264,7 +257,7 @@ bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
     }
 
   if (sErrorInfo.empty() && !bWholeNumber)
-    if (auto fraction = numericParam(ctnXMLItem, keys::FractDigits)) {
+    if (const auto& fraction = rules.fractDigits) {
       const double digits = point == std::string::npos ? 0.0 : static_cast<double>(copy.size() - point - 1);
       if (digits > *fraction)
         sErrorInfo = "Допустимы числа с количеством цифр в дробной части, не превышающим " +
@@ -275,6 +268,10 @@ bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
 
 bool clsXMLViewer::CheckDateParameter(const clsTreeNode& ctnXMLItem, std::string& sParamValue,
                                       std::string& sErrorInfo, bool bEditParameterContext) {
+  return checkDate(sParamValue, sErrorInfo, bEditParameterContext);
+}
+
+bool clsXMLViewer::checkDate(std::string& sParamValue, std::string& sErrorInfo, bool bEditParameterContext) {
   sErrorInfo.clear();
   if (bEditParameterContext && IsValidDayFirstDate(sParamValue, true)) {
     if (auto date = readDayFirstDate(sParamValue)) {
