@@ -187,6 +187,16 @@ private:
   struct SchemaFacts;
   // What the reader and the element check take from a schema node, gathered once per node.
   const SchemaFacts& schemaFacts(const clsTreeNode& schemaNode);
+  // An element's schema node among its parent's schema children, with its facts, and whether
+  // the element's schema key is that node's own name.
+  struct SchemaChild {
+    clsTreeNode* node = nullptr;
+    const SchemaFacts* facts = nullptr;
+    bool exact = false;
+  };
+  SchemaChild findSchemaChild(const xml::StreamElement& element, const clsTreeNode& schemaParent,
+                              const SchemaFacts& parentFacts, std::string& key);
+  uint64_t m_readingNumber = 0;  // numbers the readings, for the child lookups of SchemaFacts
   std::unordered_map<const clsTreeNode*, std::unique_ptr<SchemaFacts>> m_schemaFacts;
   // The new document node of one element, with its copied restrictions.
   NodePtr makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
@@ -251,6 +261,17 @@ private:
     std::shared_ptr<const ParamCollection::Layer> layer;  // the parameters its document nodes take over
     ValueRules rules;                                       // of its document nodes, read from layer
     std::vector<StructureInfo> children;                    // of its schema children, in their order
+    // The schema children found for the element names of one reading, names compared by
+    // address (the parser's dictionary); for the reading numbered lookupsReading.
+    struct ChildLookup {
+      const char* localName;
+      const char* prefix;
+      const char* defaultNamespace;
+      SchemaChild child;
+    };
+    mutable uint64_t lookupsReading = 0;
+    mutable std::vector<ChildLookup> lookups;
+    mutable std::size_t nextLookup = 0;
   };
 
   bool m_checkResult = true;

@@ -80,6 +80,43 @@ const clsXMLViewer::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& sc
   return *facts;
 }
 
+clsXMLViewer::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElement& element,
+                                                      const clsTreeNode& schemaParent,
+                                                      const SchemaFacts& parentFacts, std::string& key) {
+  auto find = [&] {
+    SchemaChild found;
+    found.node = findSchemaNode(element, &schemaParent, key);
+    if (found.node) {
+      found.facts = &schemaFacts(*found.node);
+      found.exact = key == found.node->sItem;
+    }
+    return found;
+  };
+  if (!element.stableNames) return find();
+  if (parentFacts.lookupsReading != m_readingNumber) {
+    parentFacts.lookupsReading = m_readingNumber;
+    parentFacts.lookups.clear();
+    parentFacts.nextLookup = 0;
+  }
+  const char* localName = element.localName.data();
+  const char* prefix = element.prefix.data();
+  const char* defaultNamespace = element.declaredNamespace({}).data();
+  // Children mostly come in schema order: the search starts after the last one found.
+  auto& lookups = parentFacts.lookups;
+  for (std::size_t n = 0, i = parentFacts.nextLookup; n < lookups.size(); ++n, ++i) {
+    if (i == lookups.size()) i = 0;
+    const auto& lookup = lookups[i];
+    if (lookup.localName == localName && lookup.prefix == prefix && lookup.defaultNamespace == defaultNamespace) {
+      parentFacts.nextLookup = i + 1;
+      return lookup.child;
+    }
+  }
+  const SchemaChild found = find();
+  lookups.push_back({localName, prefix, defaultNamespace, found});
+  parentFacts.nextLookup = lookups.size();
+  return found;
+}
+
 NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
                                        const SchemaFacts* facts) {
   auto params = facts ? std::make_shared<ParamCollection>(facts->layer) : std::make_shared<ParamCollection>();
@@ -95,7 +132,9 @@ class clsXMLViewer::DocumentBuilder final : public xml::StreamHandler {
 public:
   // A builder for the document recorded under xmlFile, or with hooks, under the name they give.
   DocumentBuilder(clsXMLViewer& viewer, std::string xmlFile, const DirectReadHooks* hooks = nullptr)
-      : m_viewer(viewer), m_xmlFile(std::move(xmlFile)), m_hooks(hooks) {}
+      : m_viewer(viewer), m_xmlFile(std::move(xmlFile)), m_hooks(hooks) {
+    ++m_viewer.m_readingNumber;
+  }
 
   bool admit(std::string_view content) override { return !m_hooks || !m_hooks->admits || m_hooks->admits(content); }
 
@@ -103,13 +142,12 @@ public:
     if (m_depth == 0) return startDocument(element);
     Frame& parent = m_frames[m_depth - 1];
     noteFirstChild(parent, false, {});
-    clsTreeNode* schemaNode = m_viewer.findSchemaNode(element, parent.schemaNode, m_key);
+    SchemaChild found;
+    if (parent.schemaNode) found = m_viewer.findSchemaChild(element, *parent.schemaNode, *parent.facts, m_key);
     if (parent.matchChildren)
-      parent.children.push_back(
-          ChildMatch{schemaNode != nullptr, schemaNode && m_key == schemaNode->sItem ? schemaNode : nullptr});
-    const SchemaFacts* facts = schemaNode ? &m_viewer.schemaFacts(*schemaNode) : nullptr;
-    NodePtr node = m_viewer.makeDocumentNode(*parent.docNode, element, facts);
-    push(schemaNode, facts, node.get());
+      parent.children.push_back(ChildMatch{found.node != nullptr, found.exact ? found.node : nullptr});
+    NodePtr node = m_viewer.makeDocumentNode(*parent.docNode, element, found.facts);
+    push(found.node, found.facts, node.get());
     return true;
   }
 

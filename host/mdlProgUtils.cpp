@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -147,7 +148,8 @@ bool mayBeContainer(std::string_view content) {
   const std::size_t start = content.find_first_not_of(" \t\r\n");
   const bool asciiStart = start != std::string_view::npos &&
                           (content[start] == '<' || content.compare(0, 3, "\xEF\xBB\xBF") == 0);
-  return !asciiStart || content.find("ContainerDoc") != std::string_view::npos;
+  constexpr std::string_view kMarker = "ContainerDoc";
+  return !asciiStart || ::memmem(content.data(), content.size(), kMarker.data(), kMarker.size()) != nullptr;
 }
 
 // A plain document is read straight from its content, in one pass. False when the document

@@ -1,5 +1,6 @@
 #include "platform/xml/parser_setup.h"
 
+#include <array>
 #include <cerrno>
 #include <mutex>
 
@@ -72,6 +73,15 @@ ActiveContext::~ActiveContext() {
 }
 
 bool tooManyAttributes(std::string_view bytes) {
+  // Every attribute takes at least four bytes (a="") and a blank before it: a shorter text
+  // cannot hold such a tag.
+  if (bytes.size() <= 5 * kMaxAttributesPerElement) return false;
+  // The bytes that matter inside a start tag.
+  static const auto special = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'"', '\'', '=', '>'}) table[c] = true;
+    return table;
+  }();
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   auto skipPast = [&](std::string_view end) {
@@ -82,28 +92,27 @@ bool tooManyAttributes(std::string_view bytes) {
     std::size_t open = bytes.find('<', i);
     if (open == std::string_view::npos) break;
     i = open + 1;
-    if (bytes.compare(open, 4, "<!--") == 0) {
-      skipPast("-->");
-    } else if (bytes.compare(open, 9, "<![CDATA[") == 0) {
-      skipPast("]]>");
-    } else if (i < n && (bytes[i] == '?' || bytes[i] == '!' || bytes[i] == '/')) {
+    if (i < n && bytes[i] == '!') {
+      if (bytes.compare(open, 4, "<!--") == 0)
+        skipPast("-->");
+      else if (bytes.compare(open, 9, "<![CDATA[") == 0)
+        skipPast("]]>");
       continue;
-    } else {
-      std::size_t count = 0;
-      char quote = 0;
-      for (; i < n; ++i) {
-        const char c = bytes[i];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '=') {
-          if (++count > kMaxAttributesPerElement) return true;
-        } else if (c == '>') {
-          ++i;
-          break;
-        }
+    }
+    if (i < n && (bytes[i] == '?' || bytes[i] == '/')) continue;
+    std::size_t count = 0;
+    while (i < n) {
+      while (i < n && !special[static_cast<unsigned char>(bytes[i])]) ++i;
+      if (i == n) break;
+      const char c = bytes[i++];
+      if (c == '>') break;
+      if (c == '=') {
+        if (++count > kMaxAttributesPerElement) return true;
+        continue;
       }
+      // A quoted value: nothing in it counts.
+      const std::size_t close = bytes.find(c, i);
+      i = close == std::string_view::npos ? n : close + 1;
     }
   }
   return false;

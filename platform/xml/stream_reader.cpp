@@ -115,7 +115,7 @@ void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
   for (int i = 0; i < namespaceCount; ++i)
     s.declarations.push_back({view(namespaces[2 * i]), view(namespaces[2 * i + 1])});
   s.preserve.push_back(preserveSpace(!s.preserve.empty() && s.preserve.back(), attributeCount, attributes));
-  StreamElement element{view(prefix), view(localname), &s.declarations};
+  StreamElement element{view(prefix), view(localname), &s.declarations, true};
   s.call([&] {
     if (!s.handler->startElement(element)) {
       s.stopped = true;

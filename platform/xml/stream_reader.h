@@ -23,6 +23,9 @@ struct StreamElement {
   std::string_view prefix;     // "" for none
   std::string_view localName;
   const std::vector<NamespaceDeclaration>* declarations = nullptr;  // declared on this element
+  // The name and namespace views come from the parser's dictionary: they stay valid for the
+  // whole reading, and equal texts have the same address.
+  bool stableNames = false;
 
   // The namespace this element itself declares for the prefix; "" when it declares none.
   std::string_view declaredNamespace(std::string_view forPrefix) const;
