@@ -283,7 +283,7 @@ bool readLoadedDocument(clsXMLViewer& engine, const std::string& sXMLFile, const
 }  // namespace
 
 bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
-                  const StatusSink& notifyStatus) {
+                  const StatusSink& notifyStatus, WorkFolderAfterCheck after) {
   bCheckResult = true;
   SetWaitCursor();
   notify(notifyStatus, "Проверка файла " + sXMLFile + " ...");
@@ -302,12 +302,22 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
     ok = false;
   }
   try {
-    RemoveDirIfSet(workDir);
+    if (after == WorkFolderAfterCheck::Emptied)
+      ClearDirFiles(workDir);
+    else
+      RemoveDirIfSet(workDir);
   } catch (...) {
   }
   notify(notifyStatus, "");
   ResetWaitCursor();
   return ok;
+}
+
+void RemoveWorkDir(const clsXMLViewer& engine) {
+  try {
+    RemoveDirIfSet(GetWorkDirName(engine.workDirTag(), ""));
+  } catch (...) {
+  }
 }
 
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor) {

@@ -34,7 +34,8 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
   {
     ui::ScopedPrompter scope(capture);
     bool bCheckResult = true;
-    result.loaded = CheckXMLFile(engine, file, bCheckResult, {});
+    // The engine's work folder serves the worker's next file too; it goes when the worker ends.
+    result.loaded = CheckXMLFile(engine, file, bCheckResult, {}, WorkFolderAfterCheck::Emptied);
     result.checkResult = bCheckResult;
     // After a failed check the engine's results belong to no file (they are those of the
     // engine's previous check, if any): they are not reported.
@@ -51,6 +52,7 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
                 const std::function<void(const FileResult&)>& onResult,
                 const std::function<void(std::size_t, std::size_t)>& onProgress, bool processEndsAfter) {
   auto finish = [processEndsAfter](std::unique_ptr<clsXMLViewer>& engine) {
+    RemoveWorkDir(*engine);
     if (processEndsAfter)
       (void)engine.release();  // freed with the process
     else
