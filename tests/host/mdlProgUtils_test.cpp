@@ -178,6 +178,22 @@ TEST(CheckXMLFile, SummaryAndWorkFolder) {
   }
 }
 
+// A batch's checks leave the work folder empty for the next one; RemoveWorkDir takes it away.
+TEST(CheckXMLFile, BatchKeepsTheEmptyWorkFolder) {
+  Fixture f;
+  std::string workDir;
+  ASSERT_TRUE(PrepareWorkDir(f.engine, workDir));
+  for (const std::string& text : {codeDoc("A", "12"), "<ED_Container><ContainerDoc><DocBody>" + codeDoc("B", "1") +
+                                                          "</DocBody></ContainerDoc></ED_Container>"}) {
+    bool bCheckResult = false;
+    EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", text), bCheckResult, {}, WorkFolderAfterCheck::Emptied));
+    ASSERT_TRUE(fs::is_directory(workDir));
+    EXPECT_TRUE(fs::is_empty(workDir));
+  }
+  RemoveWorkDir(f.engine);
+  EXPECT_FALSE(fs::exists(workDir));
+}
+
 // Three DocBody, the second with two child nodes: DocBody_1.XML and DocBody_2.XML (the third
 // member), schemas read for the first and third members only.
 TEST(UnpackContainerDoc, SkipsBodiesWithSeveralChildren) {
