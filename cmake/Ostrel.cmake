@@ -55,3 +55,16 @@ function(ostrel_test name)
     PROPERTIES ENVIRONMENT "OSTREL_PLUGIN_PATH=${OSTREL_PLUGIN_OUTPUT_DIR}")
 endfunction()
 
+
+# The command-line checker takes mimalloc where it is installed: a check builds a large tree of
+# small nodes, which mimalloc serves faster than glibc and in less memory, and its workers
+# allocate side by side. Not with the sanitizers, which bring their own allocator.
+function(ostrel_fast_allocator target)
+  if(OSTREL_SANITIZE OR NOT OSTREL_FAST_ALLOCATOR)
+    return()
+  endif()
+  find_package(mimalloc QUIET)
+  if(TARGET mimalloc)
+    target_link_libraries(${target} PRIVATE mimalloc)
+  endif()
+endfunction()
