@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#ifdef OSTREL_WITH_MIMALLOC
+#include <mimalloc.h>
+#endif
+
 #include <cstdlib>
 #include <iostream>
 
@@ -26,6 +30,11 @@ constexpr bool kFreeAtEnd = false;
 
 int main(int argc, char** argv) {
   ostrel::process::tuneAllocatorForTrees();
+#ifdef OSTREL_WITH_MIMALLOC
+  // A check's tree takes hundreds of megabytes for a large document: in 2 MiB pages, where the
+  // system gives them, it costs far fewer page faults. MIMALLOC_LARGE_OS_PAGES=0 turns it off.
+  mi_option_set_enabled_default(mi_option_large_os_pages, true);
+#endif
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   return ostrel::xmlcheck::run(args, std::getenv("OSTREL_SCHEMES_DIR"), std::cout, std::cerr,
