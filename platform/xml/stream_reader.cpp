@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 
 #include <unistd.h>
 
@@ -169,34 +170,49 @@ void onError(void* userData, xmlErrorPtr error) {
   if (ctxt != nullptr && ctxt->_private != nullptr) stateOf(ctxt).error = true;
 }
 
-// What the parser reads from: the open file, through a buffer of its own so that the parser's
-// small requests do not each cost a system call.
-struct FileSource {
-  int fd = -1;
-  std::vector<char> buffer = std::vector<char>(1 << 18);
+// What the parser reads from: the content already read, when it is small, or else the open
+// file again, through a buffer of its own so that the parser's small requests do not each cost
+// a system call.
+struct Source {
+  std::string_view memory;  // what is left of the content in memory
+  int fd = -1;              // when the content is read from the file
+  std::unique_ptr<char[]> buffer;
   std::size_t start = 0;
   std::size_t end = 0;
+  static constexpr std::size_t kBufferSize = 1 << 16;
 };
 
+// Content up to this size is parsed from memory; larger content is read from the file again,
+// so that it is not held while its tree is built.
+constexpr std::size_t kParsedFromMemory = 1 << 20;
+
 int readSource(void* context, char* out, int length) {
-  auto& source = *static_cast<FileSource*>(context);
+  auto& source = *static_cast<Source*>(context);
+  const auto wanted = static_cast<std::size_t>(std::max(length, 0));
+  if (source.fd < 0) {
+    const std::size_t n = std::min(source.memory.size(), wanted);
+    std::memcpy(out, source.memory.data(), n);
+    source.memory.remove_prefix(n);
+    return static_cast<int>(n);
+  }
   if (source.start == source.end) {
+    if (!source.buffer) source.buffer.reset(new char[Source::kBufferSize]);
     ssize_t got;
     do {
-      got = ::read(source.fd, source.buffer.data(), source.buffer.size());
+      got = ::read(source.fd, source.buffer.get(), Source::kBufferSize);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return -1;
     source.start = 0;
     source.end = static_cast<std::size_t>(got);
     if (got == 0) return 0;
   }
-  const std::size_t n = std::min(source.end - source.start, static_cast<std::size_t>(std::max(length, 0)));
-  std::memcpy(out, source.buffer.data() + source.start, n);
+  const std::size_t n = std::min(source.end - source.start, wanted);
+  std::memcpy(out, source.buffer.get() + source.start, n);
   source.start += n;
   return static_cast<int>(n);
 }
 
-StreamResult parseFrom(FileSource& source, const std::string& url, StreamHandler& handler) {
+StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& handler) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) return StreamResult::NotRead;
   StreamState state;
@@ -234,9 +250,7 @@ StreamResult parseFrom(FileSource& source, const std::string& url, StreamHandler
 }
 
 // Looks the whole content over; Read when it may be parsed.
-StreamResult admitContent(int fd, StreamHandler& handler) {
-  std::string bytes;
-  if (detail::readToEnd(fd, bytes) != 0) return StreamResult::NotRead;
+StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) || tooManyAttributes(bytes))
     return StreamResult::NeedsDocument;
   if (!handler.admit(bytes)) return StreamResult::Stopped;
@@ -247,12 +261,22 @@ StreamResult admitContent(int fd, StreamHandler& handler) {
 
 StreamResult streamFile(const std::string& path, StreamHandler& handler) {
   initLibrary();
-  FileSource source;
-  if (detail::openRegularFile(path, source.fd) != 0) return StreamResult::NotRead;
-  StreamResult result = admitContent(source.fd, handler);
-  if (result == StreamResult::Read)
-    result = ::lseek(source.fd, 0, SEEK_SET) == 0 ? parseFrom(source, path, handler) : StreamResult::NotRead;
-  ::close(source.fd);
+  int fd = -1;
+  if (detail::openRegularFile(path, fd) != 0) return StreamResult::NotRead;
+  std::string bytes;
+  StreamResult result = detail::readToEnd(fd, bytes) == 0 ? admitContent(bytes, handler) : StreamResult::NotRead;
+  if (result == StreamResult::Read) {
+    Source source;
+    if (bytes.size() <= kParsedFromMemory) {
+      source.memory = bytes;
+      result = parseFrom(source, path, handler);
+    } else {
+      std::string().swap(bytes);  // frees the content before the tree is built
+      source.fd = fd;
+      result = ::lseek(fd, 0, SEEK_SET) == 0 ? parseFrom(source, path, handler) : StreamResult::NotRead;
+    }
+  }
+  ::close(fd);
   return result;
 }
 
