@@ -14,6 +14,12 @@ clsXMLViewer::clsXMLViewer() : ctnXSDTree(clsTreeNode::create()) {
 clsXMLViewer::~clsXMLViewer() {
   if (ctnXMLTree) ctnXMLTree->Terminate();
   ctnXMLTree.reset();
+  // Shared schema trees end with the engine that read them: this one only lets go of them.
+  if (m_schemasAdopted) {
+    if (ctnXSDTree) ctnXSDTree->Children.clear();
+    arrXSDFiles.clear();
+    return;
+  }
   if (ctnXSDTree) ctnXSDTree->Terminate();
   for (auto& rec : arrXSDFiles)
     if (rec.ctnXSDDoc) rec.ctnXSDDoc->Terminate();

@@ -26,6 +26,8 @@ class Node;
 struct StreamElement;
 }  // namespace xml
 
+class SharedSchemas;
+
 struct XSDFileRec {
   NodePtr ctnXSDDoc;  // root of the file's mirror tree; null for a file that did not parse
   std::string sPrefix;
@@ -88,6 +90,11 @@ public:
   std::optional<std::vector<std::string>> vDscPrefixes;
   int32_t lXSDDocIndex = 0;
 
+  // Has ReadXSD take its schemas from a store shared with other engines (the workers of a
+  // batch): the store reads each title once, and this engine takes the store's schema trees
+  // and registers, sharing their nodes, as if it had read them itself.
+  void ShareSchemas(std::shared_ptr<SharedSchemas> store);
+
   // ---- document reader ----------------------------------------------------------------------
   bool ReadXML(const std::string& sXMLFile);
   // The same, with the file's content already loaded by the caller (the caller vouches that it
@@ -147,6 +154,11 @@ public:
 
 private:
   // ---- schema reader internals (schema_reader.cpp, restrictions.cpp) ------------------------
+  friend class SharedSchemas;
+  std::shared_ptr<SharedSchemas> m_sharedSchemas;
+  bool m_schemasAdopted = false;  // the schema trees are shared: they are not this engine's to end
+  // Takes the schema trees and registers of the engine that read them, sharing their nodes.
+  void adoptSchemasOf(const clsXMLViewer& source);
   bool ReadXSDImports(xml::Document& doc);
   NodePtr BuildXSDMirror(const xml::Node& element, clsTreeNode* parent);
   void RegisterXSD(XSDFileRec rec);

@@ -20,6 +20,7 @@
 //   Circular imports end because a file is registered before its own imports are read.
 
 #include "engine/clsXMLViewer.h"
+#include "engine/shared_schemas.h"
 
 #include "engine/number_reading.h"
 #include "platform/text/unicode.h"
@@ -155,6 +156,7 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     path = sSchemesDir + sXSDTitle + ".xsd";
     if (!IsFileExist(path)) return false;
     if (XSDIsRead(sXSDTitle)) return true;
+    if (m_sharedSchemas) return m_sharedSchemas->read(*this, sXSDTitle, bUseAutoDscCorrection);
 
     sXSDFile = path;
     sXSDOwnPrefix.clear();

@@ -1,5 +1,6 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
+#include "engine/shared_schemas.h"
 #include "host/mdlProgUtils.h"
 #include "platform/xml/dom.h"
 
@@ -81,9 +82,12 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
 
+  // The workers' engines take their schemas from one store: each schema is read once.
+  auto schemas = std::make_shared<SharedSchemas>();
   auto work = [&] {
     auto engine = std::make_unique<clsXMLViewer>();
     engine->sSchemesDir = schemesDir;
+    engine->ShareSchemas(schemas);
     for (std::size_t i = next++; i < total; i = next++) {
       FileResult result;
       try {

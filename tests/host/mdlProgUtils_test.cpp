@@ -1,6 +1,7 @@
 #include "host/mdlProgUtils.h"
 
 #include "engine/clsXMLViewer.h"
+#include "engine/shared_schemas.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/wait_cursor.h"
 #include "platform/xml/dom.h"
@@ -176,6 +177,43 @@ TEST(CheckXMLFile, SummaryAndWorkFolder) {
     EXPECT_FALSE(fs::exists(workDir));
     EXPECT_NE(f.engine.ctnXMLTree, nullptr);
   }
+}
+
+// Engines that share a schema store check as an engine of their own does; a schema that
+// imports a missing file is read once, its warning shown once; an engine that ends leaves the
+// others' schemas whole.
+TEST(SharedSchemas, EnginesCheckWithOneReading) {
+  Fixture f;
+  writeFile(f.schemes.slashed() + "W.xsd",
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:w=\"urn:test:W\" "
+            "xmlns:m=\"urn:test:M\" targetNamespace=\"urn:test:W\">"
+            "<xs:import namespace=\"urn:test:M\" schemaLocation=\"Missing.xsd\"/>"
+            "<xs:element name=\"W\" type=\"xs:string\"/></xs:schema>");
+  auto store = std::make_shared<SharedSchemas>();
+  auto check = [&](clsXMLViewer& engine, const std::string& text) {
+    engine.sSchemesDir = f.schemes.slashed();
+    engine.ShareSchemas(store);
+    bool bCheckResult = false;
+    EXPECT_TRUE(CheckXMLFile(engine, f.file("doc.xml", text), bCheckResult, {}));
+    std::vector<std::string> rows;
+    for (const CheckResultRow& row : engine.CheckResults()) rows.push_back(row.dsc);
+    return rows;
+  };
+  std::vector<std::string> expected;
+  {
+    Fixture alone;
+    bool bCheckResult = false;
+    EXPECT_TRUE(CheckXMLFile(alone.engine, alone.file("doc.xml", codeDoc("A", "123")), bCheckResult, {}));
+    for (const CheckResultRow& row : alone.engine.CheckResults()) expected.push_back(row.dsc);
+  }
+  auto first = std::make_unique<clsXMLViewer>();
+  clsXMLViewer second;
+  EXPECT_EQ(check(*first, codeDoc("A", "123")), expected);
+  check(*first, "<W xmlns=\"urn:test:W\">x</W>");
+  check(second, "<W xmlns=\"urn:test:W\">x</W>");
+  first.reset();
+  EXPECT_EQ(check(second, codeDoc("A", "123")), expected);
+  EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Ошибка! Не найден файл " + f.schemes.slashed() + "Missing.xsd"});
 }
 
 // A batch's checks leave the work folder empty for the next one; RemoveWorkDir takes it away.
