@@ -200,13 +200,19 @@ std::string documentsFolder() {
   return home + "/Documents";
 }
 
-std::string executableName() {
+// The executable's file name without extension; it does not change while the process runs.
+std::string readExecutableName() {
   std::vector<char> buffer(4096);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   std::string name;
   if (n > 0) name = GetFileName(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+const std::string& executableName() {
+  static const std::string name = readExecutableName();
   return name;
 }
 
