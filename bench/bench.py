@@ -320,8 +320,11 @@ def targets(rows, nproc):
     if a and b:
         pa, pb = a["median"] / lo, b["median"] / hi
         d = pb / pa - 1
+        # Linear growth at worst: the time per member of the largest container no more than 30%
+        # above that of the smallest (a time per member that falls, as the fixed cost of a run
+        # spreads over more members, is growth below linear).
         add("container: time per member, %d vs %d members (%.2f ms vs %.2f ms)" % (hi, lo, pb * 1e3, pa * 1e3),
-            round(d, 2), 0.30, abs(d) <= 0.30)
+            round(d, 2), 0.30, d <= 0.30)
         # The same without the fixed cost of a run (start-up, schemas): the added time per added
         # member from the smallest container to each larger one.
         slopes = {}
