@@ -1,5 +1,6 @@
 #include "platform/xml/parser_setup.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
@@ -76,6 +77,8 @@ bool tooManyAttributes(std::string_view bytes) {
   // Every attribute takes at least four bytes (a="") and a blank before it: a shorter text
   // cannot hold such a tag.
   if (bytes.size() <= 5 * kMaxAttributesPerElement) return false;
+  // Nor can a text with fewer "=" in all.
+  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) <= kMaxAttributesPerElement) return false;
   // The bytes that matter inside a start tag.
   static const auto special = [] {
     std::array<bool, 256> table{};
