@@ -208,7 +208,18 @@ private:
   };
   SchemaChild findSchemaChild(const xml::StreamElement& element, const clsTreeNode& schemaParent,
                               const SchemaFacts& parentFacts, std::string& key);
-  uint64_t m_readingNumber = 0;  // numbers the readings, for the child lookups of SchemaFacts
+  // The child lookups of SchemaFacts hold for readings with the same stamp: names from the same
+  // dictionary, and the same root prefix, root namespace and namespace register.
+  struct LookupStamp {
+    uint64_t nameSource = 0;
+    std::string docPrefix;
+    std::string docNamespace;
+    std::size_t namespaces = 0;
+    bool operator==(const LookupStamp&) const = default;
+  };
+  LookupStamp m_lookupStamp;
+  uint64_t m_lookupStampNumber = 0;
+  void stampLookups(const xml::StreamElement& root);
   std::unordered_map<const clsTreeNode*, std::unique_ptr<SchemaFacts>> m_schemaFacts;
   // The new document node of one element, with its copied restrictions.
   NodePtr makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
@@ -274,7 +285,7 @@ private:
     ValueRules rules;                                       // of its document nodes, read from layer
     std::vector<StructureInfo> children;                    // of its schema children, in their order
     // The schema children found for the element names of one reading, names compared by
-    // address (the parser's dictionary); for the reading numbered lookupsReading.
+    // address (the parser's dictionary); for the readings stamped lookupsReading.
     struct ChildLookup {
       const char* localName;
       const char* prefix;

@@ -80,6 +80,14 @@ const clsXMLViewer::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& sc
   return *facts;
 }
 
+void clsXMLViewer::stampLookups(const xml::StreamElement& root) {
+  LookupStamp stamp{root.stableNames ? root.nameSource : 0, sDocPrefix, sDocNamespace,
+                    collPrefixByNamespace.count()};
+  // Names without a source of their own are compared by address within one reading only.
+  if (stamp.nameSource == 0 || !(stamp == m_lookupStamp)) ++m_lookupStampNumber;
+  m_lookupStamp = std::move(stamp);
+}
+
 clsXMLViewer::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElement& element,
                                                       const clsTreeNode& schemaParent,
                                                       const SchemaFacts& parentFacts, std::string& key) {
@@ -93,8 +101,8 @@ clsXMLViewer::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElement
     return found;
   };
   if (!element.stableNames) return find();
-  if (parentFacts.lookupsReading != m_readingNumber) {
-    parentFacts.lookupsReading = m_readingNumber;
+  if (parentFacts.lookupsReading != m_lookupStampNumber) {
+    parentFacts.lookupsReading = m_lookupStampNumber;
     parentFacts.lookups.clear();
     parentFacts.nextLookup = 0;
   }
@@ -132,9 +140,7 @@ class clsXMLViewer::DocumentBuilder final : public xml::StreamHandler {
 public:
   // A builder for the document recorded under xmlFile, or with hooks, under the name they give.
   DocumentBuilder(clsXMLViewer& viewer, std::string xmlFile, const DirectReadHooks* hooks = nullptr)
-      : m_viewer(viewer), m_xmlFile(std::move(xmlFile)), m_hooks(hooks) {
-    ++m_viewer.m_readingNumber;
-  }
+      : m_viewer(viewer), m_xmlFile(std::move(xmlFile)), m_hooks(hooks) {}
 
   bool admit(std::string_view content) override { return !m_hooks || !m_hooks->admits || m_hooks->admits(content); }
 
@@ -243,6 +249,7 @@ private:
 
     v.sDocPrefix = std::string(root.prefix);
     v.sDocNamespace = std::string(root.declaredNamespace(root.prefix));
+    v.stampLookups(root);
     m_rootSchema = v.findSchemaNode(root, v.ctnXSDTree.get(), m_key);
     v.bDocCheckResult = true;
     v.bDocSchemaFound = m_rootSchema != nullptr;

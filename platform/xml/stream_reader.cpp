@@ -5,6 +5,7 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -48,6 +49,7 @@ struct StreamState {
   std::string pending;         // text or CDATA not yet delivered: neighbours merge
   NodeType pendingType = NodeType::None;
   std::vector<NamespaceDeclaration> declarations;
+  uint64_t nameSource = 0;
   bool stopped = false;
   bool needsDocument = false;
   bool error = false;
@@ -116,7 +118,7 @@ void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
   for (int i = 0; i < namespaceCount; ++i)
     s.declarations.push_back({view(namespaces[2 * i]), view(namespaces[2 * i + 1])});
   s.preserve.push_back(preserveSpace(!s.preserve.empty() && s.preserve.back(), attributeCount, attributes));
-  StreamElement element{view(prefix), view(localname), &s.declarations, true};
+  StreamElement element{view(prefix), view(localname), &s.declarations, true, s.nameSource};
   s.call([&] {
     if (!s.handler->startElement(element)) {
       s.stopped = true;
@@ -212,12 +214,60 @@ int readSource(void* context, char* out, int length) {
   return static_cast<int>(n);
 }
 
+// The calling thread's name dictionary, kept from one reading to the next: a name has the
+// same address in every document the thread reads, and known names are not added again. A
+// dictionary grown past a bound (a document of very many distinct names) is replaced; each one
+// has a number of its own.
+class ThreadNames {
+public:
+  ThreadNames() { renew(); }
+  ~ThreadNames() { release(); }
+  ThreadNames(const ThreadNames&) = delete;
+  ThreadNames& operator=(const ThreadNames&) = delete;
+
+  // The dictionary for the next reading, with a reference for the context; nullptr on failure.
+  xmlDictPtr take() {
+    if (m_dict != nullptr && xmlDictSize(m_dict) > kMaxNames) renew();
+    if (m_dict == nullptr || xmlDictReference(m_dict) != 0) return nullptr;
+    return m_dict;
+  }
+  uint64_t id() const { return m_id; }
+
+private:
+  static constexpr int kMaxNames = 100'000;
+  void release() {
+    if (m_dict != nullptr) xmlDictFree(m_dict);
+    m_dict = nullptr;
+  }
+  void renew() {
+    static std::atomic<uint64_t> counter{0};
+    release();
+    m_dict = xmlDictCreate();
+    m_id = ++counter;
+  }
+  xmlDictPtr m_dict = nullptr;
+  uint64_t m_id = 0;
+};
+
+// Gives the context the thread's dictionary in place of its own; the dictionary's number, or
+// 0 when the context keeps its own.
+uint64_t useThreadNames(xmlParserCtxtPtr ctxt) {
+  thread_local ThreadNames names;
+  xmlDictPtr dict = names.take();
+  if (dict == nullptr) return 0;
+  if (ctxt->dict != nullptr) xmlDictFree(ctxt->dict);
+  ctxt->dict = dict;
+  return names.id();
+}
+
 StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& handler) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) return StreamResult::NotRead;
+  const uint64_t nameSource = useThreadNames(ctxt);
   StreamState state;
   state.handler = &handler;
   state.ctxt = ctxt;
+  state.nameSource = nameSource;
   std::memset(ctxt->sax, 0, sizeof *ctxt->sax);
   ctxt->sax->initialized = XML_SAX2_MAGIC;
   ctxt->sax->startElementNs = onStartElement;

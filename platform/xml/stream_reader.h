@@ -12,6 +12,7 @@
 
 #include "platform/xml/dom.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,10 @@ struct StreamElement {
   std::string_view localName;
   const std::vector<NamespaceDeclaration>* declarations = nullptr;  // declared on this element
   // The name and namespace views come from the parser's dictionary: they stay valid for the
-  // whole reading, and equal texts have the same address.
+  // whole reading, and equal texts have the same address; in readings with the same nameSource
+  // (not 0: the calling thread's dictionary), across those readings too.
   bool stableNames = false;
+  uint64_t nameSource = 0;
 
   // The namespace this element itself declares for the prefix; "" when it declares none.
   std::string_view declaredNamespace(std::string_view forPrefix) const;

@@ -20,6 +20,8 @@ using test_support::TempDir;
 class EventLog : public StreamHandler {
 public:
   bool startElement(const StreamElement& e) override {
+    nameSource = e.nameSource;
+    localNames.push_back(e.localName.data());
     std::string line = "<" + e.qualifiedName() + " default=" + std::string(e.declaredNamespace({}));
     if (!e.prefix.empty()) line += " own=" + std::string(e.declaredNamespace(e.prefix));
     lines.push_back(line);
@@ -33,6 +35,8 @@ public:
   bool admit(std::string_view content) override { return !refuse; }
 
   std::vector<std::string> lines;
+  uint64_t nameSource = 0;
+  std::vector<const char*> localNames;
   std::string stopAt;
   bool refuse = false;
   bool throwOnText = false;
@@ -94,6 +98,18 @@ TEST(StreamReaderTest, DocumentsItCannotReadAreHandedBack) {
   EXPECT_EQ(streamFile(dir.pathOf("missing.xml"), log), StreamResult::NotRead);
   EXPECT_EQ(streamFile(dir.path(), log), StreamResult::NotRead);
   EXPECT_TRUE(log.lines.empty());
+}
+
+// Readings in one thread share the names: the same name has the same address in each.
+TEST(StreamReaderTest, NamesKeepTheirAddressAcrossReadings) {
+  TempDir dir;
+  EventLog first, second;
+  ASSERT_EQ(streamFile(dir.write("1.xml", "<r><a/></r>"), first), StreamResult::Read);
+  ASSERT_EQ(streamFile(dir.write("2.xml", "<r><b/><a/></r>"), second), StreamResult::Read);
+  EXPECT_NE(first.nameSource, 0u);
+  EXPECT_EQ(first.nameSource, second.nameSource);
+  EXPECT_EQ(first.localNames[0], second.localNames[0]);
+  EXPECT_EQ(first.localNames[1], second.localNames[2]);
 }
 
 TEST(StreamReaderTest, HandlerStopsDeclinesOrThrows) {
