@@ -1,20 +1,62 @@
 // Fuzz target: bytes loaded into the DOM, then every read operation over the tree.
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/stream_reader.h"
 #include "tests/fuzz/fuzz_targets.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ostrel::fuzz {
+namespace {
+
+// Every event as a line.
+class EventLog : public xml::StreamHandler {
+public:
+  bool startElement(const xml::StreamElement& e) override {
+    lines.push_back("<" + e.qualifiedName() + " " + std::string(e.declaredNamespace({})) + " " +
+                    std::string(e.declaredNamespace(e.prefix)));
+    return true;
+  }
+  void endElement() override { lines.push_back(">"); }
+  void childNode(xml::NodeType type, std::string_view value) override {
+    lines.push_back(std::to_string(static_cast<int>(type)) + std::string(value));
+  }
+  std::vector<std::string> lines;
+};
+
+// A file the tree parser loads reads the same as a stream: the same events, or a hand-back to
+// the tree parser; never "not read".
+void compareWithStream(std::string_view bytes) {
+  const std::string& dir = scratchDir();
+  if (dir.empty()) return;
+  const std::string path = dir + "stream.xml";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  xml::Document document;
+  if (!document.load(path)) return;
+  EventLog streamed;
+  const xml::StreamResult result = xml::streamFile(path, streamed);
+  if (result == xml::StreamResult::NeedsDocument) return;
+  if (result != xml::StreamResult::Read) __builtin_trap();
+  EventLog played;
+  (void)xml::playTree(document.documentElement(), played, false);
+  if (streamed.lines != played.lines) __builtin_trap();
+}
+
+}  // namespace
 
 int fuzzDom(const uint8_t* data, std::size_t size) {
   ui::RecordingPrompter recorder;
   ui::ScopedPrompter scoped(recorder);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
+  compareWithStream(bytes);
   xml::Document document;
   if (!document.loadXML(bytes)) {
     (void)document.parseError().reason.size();
