@@ -146,8 +146,10 @@ std::string copySingleDocNamed(const std::string& sSourceFile, const std::string
 // ASCII is not searched and counts as a possible container as well.
 bool mayBeContainer(std::string_view content) {
   const std::size_t start = content.find_first_not_of(" \t\r\n");
+  // "<" followed by a NUL byte is UTF-16 without a byte order mark.
   const bool asciiStart = start != std::string_view::npos &&
-                          (content[start] == '<' || content.compare(0, 3, "\xEF\xBB\xBF") == 0);
+                          ((content[start] == '<' && content.substr(start + 1, 1) != std::string_view("\0", 1)) ||
+                           content.compare(0, 3, "\xEF\xBB\xBF") == 0);
   constexpr std::string_view kMarker = "ContainerDoc";
   return !asciiStart || ::memmem(content.data(), content.size(), kMarker.data(), kMarker.size()) != nullptr;
 }

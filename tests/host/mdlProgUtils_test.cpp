@@ -320,6 +320,17 @@ TEST(CheckXMLFile, PlainDocumentReadEitherWay) {
     EXPECT_THAT(std::get<std::string>(*file), ::testing::EndsWith("/A_0"));
   }
   EXPECT_EQ(first.size(), 2u);  // the code's value and the unknown element
+
+  // A container in UTF-16 without a byte order mark is still unpacked.
+  Fixture f;
+  std::string container;
+  for (char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?><ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") + "</DocBody></ContainerDoc>" +
+                    "<ContainerDoc><DocBody>" + codeDoc("B", "22") + "</DocBody></ContainerDoc></ED_Container>")
+    container += std::string{c, '\0'};
+  bool bCheckResult = false;
+  ASSERT_TRUE(CheckXMLFile(f.engine, f.file("c.xml", container), bCheckResult, {}));
+  EXPECT_TRUE(bCheckResult);
+  EXPECT_EQ(f.engine.ctnXMLTree->Children.count(), 2u);
 }
 
 // A plain document with root Foo is copied byte for byte as Foo_0 and its schema Foo is read;
