@@ -64,7 +64,12 @@ clsTreeNode* clsXMLViewer::findSchemaNode(const xml::StreamElement& element,
 const clsXMLViewer::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& schemaNode) {
   std::unique_ptr<SchemaFacts>& facts = m_schemaFacts[&schemaNode];
   if (facts && facts->children.size() == schemaNode.Children.count()) return *facts;
-  facts = std::make_unique<SchemaFacts>();
+  // Gathered again in place when the node's children changed: lookups elsewhere keep pointing
+  // at these facts.
+  if (facts)
+    *facts = SchemaFacts();
+  else
+    facts = std::make_unique<SchemaFacts>();
   // "Documentation", then the schema node's restriction values in the order of the restriction
   // list, the values themselves shared (lists keep one storage).
   auto layer = std::make_shared<ParamCollection::Layer>();
