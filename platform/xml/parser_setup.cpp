@@ -142,19 +142,23 @@ int openRegularFile(const std::string& path, int& fd) {
 int readToEnd(int fd, std::string& bytes) {
   bytes.clear();
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
+  // Read straight into the string: room for the size the file has now, then more if it grew.
+  std::size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+  std::size_t used = 0;
   for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (used == bytes.size()) bytes.resize(std::max(room, used + std::max<std::size_t>(used, 65536)));
+    ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;
       int err = errno;
       bytes.clear();
       return err;
     }
-    if (got == 0) return 0;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
   }
+  bytes.resize(used);
+  return 0;
 }
 
 int readFileBytes(const std::string& path, std::string& bytes) {
