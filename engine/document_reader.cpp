@@ -281,13 +281,14 @@ private:
   }
 
   // The element's "TextValue" comes from its first child node: that node's text when it is
-  // textual, none otherwise. Room is made for exactly what the element check adds after it.
+  // textual, none otherwise. (The element check's results mostly come as a shared layer.)
   static void noteFirstChild(Frame& frame, bool textual, std::string_view text) {
     if (frame.sawChild) return;
     frame.sawChild = true;
+    if (!textual) return;
     ParamCollection& params = *frame.docNode->collParams;
-    params.reserve(textual ? 3 : 2);
-    if (textual) params.add(std::string(text), keys::TextValue);
+    params.reserve(1);
+    params.add(std::string(text), keys::TextValue);
   }
 
   clsXMLViewer& m_viewer;

@@ -1,11 +1,13 @@
 #pragma once
 // The parameter collection of a tree node: an ordered keyed collection of values that may
-// begin with a shared, read-only layer. Document nodes take the restriction values of their
-// schema node this way: every document node of one schema node shares one layer, built once,
-// and only the node's own parameters are stored per node. To its users it is one collection:
-// the shared entries come first, in their order, then the node's own; a key of the shared
-// layer cannot be added again; changing or removing a shared entry gives the node its own copy
-// of the layer first.
+// begin with a shared, read-only layer, and may end with another. Document nodes take the
+// restriction values of their schema node this way: every document node of one schema node
+// shares one layer, built once, and only the node's own parameters are stored per node; the
+// element check's results, the same for every element without an error, end the collection as
+// a shared layer too. To its users it is one collection: the leading shared entries come first,
+// in their order, then the node's own, then the trailing shared ones; a key of a shared layer
+// cannot be added again; changing or removing a shared entry, or adding behind a trailing
+// layer, gives the node its own copy of the layers first.
 
 #include "engine/collection.h"
 #include "engine/value.h"
@@ -27,20 +29,31 @@ public:
 
   bool add(Value value, std::string_view key = {}) {
     if (!key.empty() && m_shared && m_shared->contains(key)) return false;
+    ownLayers(m_sharedEnd != nullptr);
     return m_own.add(std::move(value), key);
   }
   bool add(Value value, const KeyRecord* record) {
     if (record && m_shared && m_shared->contains(record)) return false;
+    ownLayers(m_sharedEnd != nullptr);
     return m_own.add(std::move(value), record);
   }
   void reserve(std::size_t n) { m_own.reserve(n); }
+  // Ends the collection with a shared layer; false (and nothing changes) when it already has one
+  // or one of the layer's keys is present.
+  bool addSharedEnd(std::shared_ptr<const Layer> layer) {
+    if (m_sharedEnd || !layer) return false;
+    for (const Entry& e : *layer)
+      if (e.record && find(e.record)) return false;
+    m_sharedEnd = std::move(layer);
+    return true;
+  }
 
-  std::size_t count() const { return sharedCount() + m_own.count(); }
+  std::size_t count() const { return sharedCount() + m_own.count() + sharedEndCount(); }
   bool empty() const { return count() == 0; }
 
   const Value& item(std::size_t position) const { return entryAt(position).value; }
   Value& item(std::size_t position) {
-    ownLayer();
+    ownLayers(true);
     return m_own.item(position);
   }
   const std::string& keyAt(std::size_t position) const { return entryAt(position).key(); }
@@ -48,26 +61,29 @@ public:
   const Value* find(std::string_view key) const {
     if (m_shared)
       if (const Value* v = m_shared->find(key)) return v;
-    return m_own.find(key);
+    if (const Value* v = m_own.find(key)) return v;
+    return m_sharedEnd ? m_sharedEnd->find(key) : nullptr;
   }
   const Value* find(const KeyRecord* record) const {
     if (m_shared)
       if (const Value* v = m_shared->find(record)) return v;
-    return m_own.find(record);
+    if (const Value* v = m_own.find(record)) return v;
+    return m_sharedEnd ? m_sharedEnd->find(record) : nullptr;
   }
   Value* find(std::string_view key) {
-    if (m_shared && m_shared->contains(key)) ownLayer();
+    if ((m_shared && m_shared->contains(key)) || (m_sharedEnd && m_sharedEnd->contains(key))) ownLayers(true);
     return m_own.find(key);
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   void remove(std::size_t position) {
-    ownLayer();
+    ownLayers(true);
     m_own.remove(position);
   }
   void clear() {
     m_shared.reset();
     m_own.clear();
+    m_sharedEnd.reset();
   }
 
   class const_iterator {
@@ -97,26 +113,35 @@ public:
 
 private:
   std::size_t sharedCount() const { return m_shared ? m_shared->count() : 0; }
+  std::size_t sharedEndCount() const { return m_sharedEnd ? m_sharedEnd->count() : 0; }
 
   const Entry& entryAt(std::size_t position) const {
     const std::size_t shared = sharedCount();
     if (position <= shared) return *std::next(m_shared->begin(), static_cast<std::ptrdiff_t>(position - 1));
-    return *std::next(m_own.begin(), static_cast<std::ptrdiff_t>(position - shared - 1));
+    const std::size_t own = m_own.count();
+    if (position <= shared + own) return *std::next(m_own.begin(), static_cast<std::ptrdiff_t>(position - shared - 1));
+    return *std::next(m_sharedEnd->begin(), static_cast<std::ptrdiff_t>(position - shared - own - 1));
   }
 
-  // Turns the shared layer into entries of this collection, keeping the order.
-  void ownLayer() {
-    if (!m_shared) return;
+  // Turns the shared layers into entries of this collection, keeping the order (when asked: an
+  // addition needs only the trailing one owned).
+  void ownLayers(bool needed) {
+    if (!needed || (!m_shared && !m_sharedEnd)) return;
     Layer merged;
-    merged.reserve(m_shared->count() + m_own.count());
-    for (const Entry& e : *m_shared) merged.add(e.value, e.key());
-    for (Entry& e : m_own) merged.add(std::move(e.value), e.key());
+    merged.reserve(count());
+    if (m_shared)
+      for (const Entry& e : *m_shared) merged.add(e.value, e.record);
+    for (Entry& e : m_own) merged.add(std::move(e.value), e.record);
+    if (m_sharedEnd)
+      for (const Entry& e : *m_sharedEnd) merged.add(e.value, e.record);
     m_own = std::move(merged);
     m_shared.reset();
+    m_sharedEnd.reset();
   }
 
   std::shared_ptr<const Layer> m_shared;
   Layer m_own;
+  std::shared_ptr<const Layer> m_sharedEnd;
 };
 
 }  // namespace ostrel

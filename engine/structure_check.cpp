@@ -109,6 +109,14 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode, cons
     }
   }
 
+  // An element without an error ends its parameters with the results every such element has.
+  static const std::shared_ptr<const ParamCollection::Layer> passed = [] {
+    auto layer = std::make_shared<ParamCollection::Layer>();
+    layer->add(Value(true), keys::CheckNodeResultBool);
+    layer->add(Value(std::string()), keys::CheckNodeResultStr);
+    return layer;
+  }();
+  if (resultText.empty() && docNode.collParams && docNode.collParams->addSharedEnd(passed)) return;
   docNode.addParam(keys::CheckNodeResultBool, resultText.empty());
   docNode.addParam(keys::CheckNodeResultStr, std::move(resultText));
 }

@@ -59,5 +59,41 @@ TEST(ParamCollection, SharedLayer) {
   EXPECT_EQ(b.count(), 2u);
 }
 
+// A trailing shared layer ends the collection; an addition or a change takes it over in order.
+TEST(ParamCollection, TrailingSharedLayer) {
+  auto front = std::make_shared<ParamCollection::Layer>();
+  front->add(Value{std::string("Doc")}, "Documentation");
+  auto end = std::make_shared<ParamCollection::Layer>();
+  end->add(Value{true}, "CheckNodeResult_Bool");
+  end->add(Value{std::string()}, "CheckNodeResult_Str");
+  ParamCollection a(front), b(front);
+  ASSERT_TRUE(a.add(Value{std::string("x")}, "TextValue"));
+  EXPECT_FALSE(a.addSharedEnd(nullptr));
+  ASSERT_TRUE(a.addSharedEnd(end));
+  EXPECT_FALSE(a.addSharedEnd(end));
+  ASSERT_TRUE(b.addSharedEnd(end));
+  auto keys = [](const ParamCollection& c) {
+    std::string out;
+    for (const auto& entry : c) out += entry.key() + ";";
+    return out;
+  };
+  EXPECT_EQ(keys(a), "Documentation;TextValue;CheckNodeResult_Bool;CheckNodeResult_Str;");
+  EXPECT_EQ(a.count(), 4u);
+  EXPECT_EQ(a.keyAt(4), "CheckNodeResult_Str");
+  EXPECT_TRUE(std::get<bool>(*std::as_const(a).find("checknoderesult_bool")));
+  EXPECT_FALSE(a.add(Value{false}, "CheckNodeResult_Bool"));
+  ASSERT_TRUE(a.add(Value{std::string("f.xml")}, "XMLFile"));
+  EXPECT_EQ(keys(a), "Documentation;TextValue;CheckNodeResult_Bool;CheckNodeResult_Str;XMLFile;");
+  *b.find("CheckNodeResult_Bool") = Value{false};
+  EXPECT_FALSE(std::get<bool>(*std::as_const(b).find("CheckNodeResult_Bool")));
+  EXPECT_TRUE(std::get<bool>(*std::as_const(a).find("CheckNodeResult_Bool")));
+  EXPECT_EQ(keys(b), "Documentation;CheckNodeResult_Bool;CheckNodeResult_Str;");
+  // A layer whose key is present already is refused.
+  ParamCollection c;
+  c.add(Value{true}, "CheckNodeResult_Bool");
+  EXPECT_FALSE(c.addSharedEnd(end));
+  EXPECT_EQ(c.count(), 1u);
+}
+
 }  // namespace
 }  // namespace ostrel
