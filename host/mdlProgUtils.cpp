@@ -304,10 +304,7 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
     ok = false;
   }
   try {
-    if (after == WorkFolderAfterCheck::Emptied)
-      ClearDirFiles(workDir);
-    else
-      RemoveDirIfSet(workDir);
+    if (after == WorkFolderAfterCheck::Removed) RemoveDirIfSet(workDir);
   } catch (...) {
   }
   notify(notifyStatus, "");

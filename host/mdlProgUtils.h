@@ -44,14 +44,14 @@ bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir);
 // The host operations, shared by the public object and the command-line checker.
 // Erases the document tree and reads the files; true when the engine holds a tree afterwards.
 bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files);
-// What a check leaves of the engine's work folder: nothing (a host's check), or the empty folder
-// for the next check of a batch that checks file after file with one engine (RemoveWorkDir
-// when the batch ends).
-enum class WorkFolderAfterCheck { Removed, Emptied };
+// What a check leaves of the engine's work folder: nothing (a host's check), or the folder as it
+// is, for the next check of a batch that checks file after file with one engine: that check
+// empties it first, and RemoveWorkDir removes it when the batch ends.
+enum class WorkFolderAfterCheck { Removed, Kept };
 // The whole check of one file (a container's members each as a document); status texts go to
 // notifyStatus (may be empty). True when the file loaded and its documents were read; then
 // bCheckResult is the summary's result. The wait cursor is shown for the call and the work
-// folder is gone afterwards (or empty, as asked), on every path.
+// folder is gone afterwards (or kept, as asked), on every path.
 bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
                   const StatusSink& notifyStatus, WorkFolderAfterCheck after = WorkFolderAfterCheck::Removed);
 // Removes the engine's work folder with anything in it.

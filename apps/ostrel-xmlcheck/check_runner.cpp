@@ -35,8 +35,9 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
   {
     ui::ScopedPrompter scope(capture);
     bool bCheckResult = true;
-    // The engine's work folder serves the worker's next file too; it goes when the worker ends.
-    result.loaded = CheckXMLFile(engine, file, bCheckResult, {}, WorkFolderAfterCheck::Emptied);
+    // The engine's work folder serves the worker's next file too (which empties it first); it
+    // goes when the worker ends.
+    result.loaded = CheckXMLFile(engine, file, bCheckResult, {}, WorkFolderAfterCheck::Kept);
     result.checkResult = bCheckResult;
     // After a failed check the engine's results belong to no file (they are those of the
     // engine's previous check, if any): they are not reported.

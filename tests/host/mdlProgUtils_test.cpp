@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -216,18 +217,26 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
   EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Ошибка! Не найден файл " + f.schemes.slashed() + "Missing.xsd"});
 }
 
-// A batch's checks leave the work folder empty for the next one; RemoveWorkDir takes it away.
-TEST(CheckXMLFile, BatchKeepsTheEmptyWorkFolder) {
+// A batch's checks keep the work folder for the next one, which empties it before its own work;
+// RemoveWorkDir takes it away.
+TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
   Fixture f;
   std::string workDir;
   ASSERT_TRUE(PrepareWorkDir(f.engine, workDir));
-  for (const std::string& text : {codeDoc("A", "12"), "<ED_Container><ContainerDoc><DocBody>" + codeDoc("B", "1") +
-                                                          "</DocBody></ContainerDoc></ED_Container>"}) {
-    bool bCheckResult = false;
-    EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", text), bCheckResult, {}, WorkFolderAfterCheck::Emptied));
-    ASSERT_TRUE(fs::is_directory(workDir));
-    EXPECT_TRUE(fs::is_empty(workDir));
-  }
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(workDir)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  bool bCheckResult = false;
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", codeDoc("A", "12")), bCheckResult, {}, WorkFolderAfterCheck::Kept));
+  EXPECT_THAT(names(), ElementsAre("A_0"));
+  EXPECT_TRUE(CheckXMLFile(f.engine,
+                           f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("B", "1") +
+                                               "</DocBody></ContainerDoc></ED_Container>"),
+                           bCheckResult, {}, WorkFolderAfterCheck::Kept));
+  EXPECT_THAT(names(), ElementsAre("DocBody_1.XML"));
   RemoveWorkDir(f.engine);
   EXPECT_FALSE(fs::exists(workDir));
 }
