@@ -43,7 +43,9 @@ namespace {
 constexpr std::size_t kExpansionFloor = 10'000'000;
 constexpr std::size_t kExpansionFactor = 5;
 
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING;
+// The parser leaves out the white-space-only texts it can tell apart as it goes (never under
+// xml:space="preserve", never beside other text); dropBlankText drops the rest afterwards.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
 
 bool startsWithDeclaration(std::string_view bytes) {
   auto matches = [&](std::string_view pattern, std::size_t from) {
