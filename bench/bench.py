@@ -3,9 +3,9 @@
 
 Run through bench/run.sh. Steps: build ostrel-xmlcheck (Release), generate the corpus when it
 is missing (gen_corpus.py), prepare the peers' inputs (outside the timing), then run every case
-REPS times, the tools taking turns within each round, and report the median wall time, the
-spread (min-max), the peak resident memory (ru_maxrss of the child, from wait4), the ratio to
-parsing alone (xmllint --noout) and the ratio to ostrel-xmlcheck.
+REPS times, the tools taking turns within each round (each round starting with the next tool),
+and report the median wall time, the spread (min-max), the peak resident memory (ru_maxrss of the
+child, from wait4), the ratio to parsing alone (xmllint --noout) and the ratio to ostrel-xmlcheck.
 
 Tools per case:
   ostrel-xmlcheck      the whole check, text output to /dev/null
@@ -418,9 +418,19 @@ def main():
     runs = {(c.name, label): [] for c, label, _ in plan}
     notes = {}
     t_start = time.time()
+    # The tools of a case start in turn from round to round: a run pays for what the run before
+    # it left behind (on a virtual machine, memory freed by the previous process comes back
+    # slowly), and no tool should always follow the same one.
+    groups = []
+    for item in plan:
+        if groups and groups[-1][0][0] is item[0]:
+            groups[-1].append(item)
+        else:
+            groups.append([item])
     for rep in range(args.reps):
         print("round %d/%d ..." % (rep + 1, args.reps), file=sys.stderr)
-        for case, label, commands in plan:
+        ordered = [g[(rep + i) % len(g)] for g in groups for i in range(len(g))]
+        for case, label, commands in ordered:
             key = (case.name, label)
             if notes.get(key) == "timeout" or sum(r["wall"] for r in runs[key]) >= args.budget:
                 continue
