@@ -511,18 +511,6 @@ std::string_view Node::prefixView() const {
   return reinterpret_cast<const char*>(m_node->ns->prefix);
 }
 
-std::string_view Node::ownDefaultNamespace() const {
-  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {
-    return {};
-  }
-  for (xmlNsPtr ns = m_node->nsDef; ns != nullptr; ns = ns->next) {
-    if (ns->prefix == nullptr) {
-      return ns->href != nullptr ? std::string_view(reinterpret_cast<const char*>(ns->href)) : std::string_view();
-    }
-  }
-  return {};
-}
-
 std::vector<NamespaceDeclaration> Node::namespaceDeclarations() const {
   std::vector<NamespaceDeclaration> declarations;
   if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE) {

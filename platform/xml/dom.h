@@ -83,8 +83,6 @@ public:
   // The same without copies, valid while the node exists; elements and attributes only.
   std::string_view baseNameView() const;
   std::string_view prefixView() const;
-  // The namespace URI an element's own default declaration ("xmlns") names; "" without one.
-  std::string_view ownDefaultNamespace() const;
   // The element's own namespace declarations in document order, valid while the node exists.
   std::vector<NamespaceDeclaration> namespaceDeclarations() const;
   std::string nodeValue() const; // text, CDATA, comment, PI data and attribute values; "" for elements
