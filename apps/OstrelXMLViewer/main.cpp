@@ -1,11 +1,11 @@
 // OstrelXMLViewer: the component process. It refuses a second copy and a start by hand, then
 // serves object requests on the session bus until 100 ms after its last object is released.
 
-#include "host/mdlMain.h"
 #include "platform/process/allocator.h"
-#include "platform/automation/automation.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/qt/qt_ui.h"
+#include "server/dbus_adaptor.h"
+#include "server/mdlMain.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -18,7 +18,7 @@ namespace {
 // The platform facts of the start-up rules, read from the session bus and the environment.
 class BusStartupProbe : public ostrel::StartupProbe {
 public:
-  BusStartupProbe(ostrel::automation::ComponentServer* server, bool busConnected)
+  BusStartupProbe(ostrel::server::ComponentServer* server, bool busConnected)
       : m_server(server), m_busConnected(busConnected) {}
 
   // Another copy owns the bus name: owning it here fails. Without a bus there is no other copy
@@ -35,7 +35,7 @@ public:
   }
 
 private:
-  ostrel::automation::ComponentServer* m_server;
+  ostrel::server::ComponentServer* m_server;
   bool m_busConnected;
 };
 
@@ -62,10 +62,11 @@ int main(int argc, char** argv) {
   ostrel::ui::setWaitCursor(&waitCursor);
 
   QDBusConnection bus = QDBusConnection::sessionBus();
-  std::unique_ptr<ostrel::automation::ComponentServer> server;
+  std::unique_ptr<ostrel::server::ComponentServer> server;
   bool busConnected = bus.isConnected();
   if (busConnected) {
-    server = std::make_unique<ostrel::automation::ComponentServer>(bus);
+    server = std::make_unique<ostrel::server::ComponentServer>(
+        bus, [] { QApplication::closeAllWindows(); });
     // Objects first, then the name: a call that comes with the name finds the factory.
     busConnected = server->registerObjects();
   }

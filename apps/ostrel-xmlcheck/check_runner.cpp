@@ -1,7 +1,7 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
 #include "engine/shared_schemas.h"
-#include "host/mdlProgUtils.h"
+#include "driver/mdlProgUtils.h"
 #include "platform/xml/dom.h"
 
 #include <algorithm>

@@ -1,50 +1,120 @@
 #pragma once
-// D-Bus hosting of the component's public object on the session bus: the bus name, the object
-// factory and one D-Bus object per clsXMLViewerSrv, each answering only its creator and
-// released by Release() or when its creator leaves the bus. The process quits 100 ms after the
-// last object is gone. The adaptors only translate; the work is clsXMLViewerSrv's.
+// What any D-Bus service of ours needs: owning its bus name, objects that answer only the
+// connection that created them, replies sent later than the call, and the end of the process
+// once its last object is gone. It knows no class of the component: what an object offers is
+// its subclass's business.
 
 #include <QDBusConnection>
-#include <QHash>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QDBusServiceWatcher;
 
 namespace ostrel::automation {
 
-inline constexpr const char* kBusName = "org.ostrel.OstrelXMLViewer";
-inline constexpr const char* kFactoryPath = "/org/ostrel/OstrelXMLViewer";
-inline constexpr const char* kFactoryInterface = "org.ostrel.OstrelXMLViewer.Factory";
-inline constexpr const char* kObjectPathPrefix = "/org/ostrel/OstrelXMLViewer/clsXMLViewerSrv/";
-inline constexpr const char* kViewerInterface = "org.ostrel.IXMLViewer";
-inline constexpr const char* kEventsInterface = "org.ostrel.IXMLViewerEvents";
+// Error names of the bus's own vocabulary.
+namespace errors {
+inline constexpr const char* kUnknownObject = "org.freedesktop.DBus.Error.UnknownObject";
+inline constexpr const char* kUnknownMethod = "org.freedesktop.DBus.Error.UnknownMethod";
+inline constexpr const char* kUnknownInterface = "org.freedesktop.DBus.Error.UnknownInterface";
+inline constexpr const char* kUnknownProperty = "org.freedesktop.DBus.Error.UnknownProperty";
+inline constexpr const char* kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
+inline constexpr const char* kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
+inline constexpr const char* kFailed = "org.freedesktop.DBus.Error.Failed";
+}  // namespace errors
 
-class XMLViewerObject;
-class Factory;
+inline constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+inline constexpr const char* kIntrospectableInterface = "org.freedesktop.DBus.Introspectable";
 
-class ComponentServer : public QObject {
+// Tries to own the name without queueing and without letting it be taken over; false when
+// another connection owns it or the bus refuses.
+bool acquireBusName(const QDBusConnection& connection, const QString& name);
+
+// Introspection texts: the <interface> element of that name cut out of an interface
+// description ("" when it has none), and the standard Properties and Introspectable elements.
+QString interfaceElement(const QString& description, const QString& name);
+const QString& propertiesInterfaceXml();
+const QString& introspectableInterfaceXml();
+
+// A method call to be answered later, on the connection it came from; the first answer counts.
+class DelayedReply {
+public:
+  DelayedReply() = default;
+  DelayedReply(const QDBusConnection& connection, const QDBusMessage& call);
+  bool pending() const { return m_pending; }
+  void send(const QList<QVariant>& arguments = {});
+  void sendError(const QString& name, const QString& text);
+
+private:
+  QDBusConnection m_connection{QString()};
+  QDBusMessage m_call;
+  bool m_pending = false;
+};
+
+// An object on the bus that answers only the connection that created it: calls of others get
+// AccessDenied, calls after the object let go get UnknownObject, Introspect is answered from
+// introspect(), and whatever handleCall() does not take gets UnknownInterface. A call that
+// throws gets Failed. When the creator leaves the bus, creatorLeft() is called.
+class CreatorBoundObject : public QDBusVirtualObject {
   Q_OBJECT
 public:
-  explicit ComponentServer(const QDBusConnection& connection, QObject* parent = nullptr);
-  ~ComponentServer() override;
+  CreatorBoundObject(const QDBusConnection& connection, QString path, QString creator);
+  ~CreatorBoundObject() override;
 
-  // Registers the factory object; do this before the bus name is owned, so that no call
-  // arriving with the name finds an empty tree. False when the path is taken.
-  bool registerObjects();
-  // Tries to own the bus name without queueing; false when another process owns it or the
-  // bus refuses.
-  bool acquireName();
+  const QString& path() const { return m_path; }
+  const QString& creator() const { return m_creator; }
+  const QDBusConnection& connection() const { return m_connection; }
 
-  // Creates one object for the connection with that unique name; its path, or "" on failure.
-  QString createObject(const QString& creator);
-  // Releases the object at that path (nothing when there is none).
-  void releaseObject(const QString& path);
-  int objectCount() const { return static_cast<int>(m_objects.size()); }
+  // Starts watching the creator; false when it has already left the bus.
+  bool watchCreator();
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) final;
+
+protected:
+  // Whether the object still serves calls.
+  virtual bool live() const = 0;
+  // Handles a call of the creator; false for an interface the object does not offer.
+  virtual bool handleCall(const QDBusMessage& message) = 0;
+  virtual void creatorLeft() = 0;
+
+  void reply(const QDBusMessage& message, const QList<QVariant>& arguments = {});
+  void replyError(const QDBusMessage& message, const QString& name, const QString& text);
+  // Keeps the call for an answer later (the object must not reply to it now).
+  DelayedReply delayReply(const QDBusMessage& message);
 
 private:
   QDBusConnection m_connection;
-  Factory* m_factory = nullptr;
-  QHash<QString, XMLViewerObject*> m_objects;
-  quint64 m_lastNumber = 0;
+  QString m_path;
+  QString m_creator;
+  QDBusServiceWatcher* m_watcher = nullptr;
+};
+
+// Ends the process a while after its last object is gone, unless a new object came meanwhile,
+// and at once when the bus connection is lost. beforeQuit runs just before the event loop is
+// asked to quit (closing the windows that are still open, for instance).
+class IdleEnd : public QObject {
+  Q_OBJECT
+public:
+  IdleEnd(std::function<int()> liveObjects, std::function<void()> beforeQuit, int delayMs,
+          QObject* parent = nullptr);
+
+  // The last object is gone: look again after the delay.
+  void lastObjectGone();
+  // Polls the connection now and then: QtDBus has no signal for a lost connection.
+  void watchConnection(const QDBusConnection& connection);
+
+private:
+  void quit();
+
+  std::function<int()> m_liveObjects;
+  std::function<void()> m_beforeQuit;
+  int m_delayMs;
 };
 
 }  // namespace ostrel::automation

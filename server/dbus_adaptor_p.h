@@ -1,20 +1,20 @@
 #pragma once
-// Private parts of the D-Bus hosting: the factory object and the per-object message handler.
+// Private parts of the component's D-Bus adaptor: the factory object and the per-object
+// message handler.
 
-#include "host/clsXMLViewerSrv.h"
+#include "platform/automation/automation.h"
+#include "server/clsXMLViewerSrv.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusServiceWatcher>
-#include <QDBusVirtualObject>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-namespace ostrel::automation {
+namespace ostrel::server {
 
 class ComponentServer;
 
@@ -34,33 +34,29 @@ private:
 
 // One clsXMLViewerSrv on the bus. Messages are handled here rather than by a generated
 // adaptor, so that every call, property access included, passes the creator check.
-class XMLViewerObject : public QDBusVirtualObject {
+class XMLViewerObject : public automation::CreatorBoundObject {
   Q_OBJECT
 public:
   XMLViewerObject(ComponentServer& server, const QDBusConnection& connection, QString path,
                   QString creator);
   ~XMLViewerObject() override;
 
-  bool start();  // watches the creator; false when it has already left the bus
   void release();
-  const QString& path() const { return m_path; }
 
   QString introspect(const QString& path) const override;
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+protected:
+  bool live() const override { return m_srv != nullptr; }
+  bool handleCall(const QDBusMessage& message) override;
+  void creatorLeft() override { release(); }
 
 private:
   void handleProperties(const QDBusMessage& message);
   void handleViewer(const QDBusMessage& message);
-  void reply(const QDBusMessage& message, const QList<QVariant>& arguments = {});
-  void replyError(const QDBusMessage& message, const QString& name, const QString& text);
   void setEventsHandlerPath(const QString& handlerPath);
 
   ComponentServer& m_server;
-  QDBusConnection m_connection;
-  QString m_path;
-  QString m_creator;
   std::unique_ptr<clsXMLViewerSrv> m_srv;
-  QDBusServiceWatcher* m_watcher = nullptr;
 };
 
-}  // namespace ostrel::automation
+}  // namespace ostrel::server

@@ -6,7 +6,7 @@
 //
 // No member throws: failures are reported by results, out texts and the message-box seam.
 
-#include "host/mdlProgUtils.h"
+#include "driver/mdlProgUtils.h"
 
 #include <cstdint>
 #include <functional>

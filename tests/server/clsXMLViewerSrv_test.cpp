@@ -1,4 +1,4 @@
-#include "host/clsXMLViewerSrv.h"
+#include "server/clsXMLViewerSrv.h"
 
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"

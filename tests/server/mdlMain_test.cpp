@@ -1,4 +1,4 @@
-#include "host/mdlMain.h"
+#include "server/mdlMain.h"
 
 #include "platform/ui/prompter.h"
 

@@ -1,4 +1,4 @@
-#include "host/mdlProgUtils.h"
+#include "driver/mdlProgUtils.h"
 
 #include "engine/clsXMLViewer.h"
 #include "platform/xml/dom.h"

@@ -1,4 +1,4 @@
-#include "host/mdlProgUtils.h"
+#include "driver/mdlProgUtils.h"
 
 #include "engine/clsXMLViewer.h"
 #include "engine/shared_schemas.h"
@@ -144,7 +144,7 @@ TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
   EXPECT_FALSE(cursor.shown);
   EXPECT_THAT(f.prompter.texts(),
               ElementsAre("Ошибка при создании каталога " + temp.slashed() + "ostrel-" +
-                          std::to_string(::geteuid()) + "/Ostrel_HOST_TESTS/" + f.engine.workDirTag() + "/"));
+                          std::to_string(::geteuid()) + "/Ostrel_DRIVER_TESTS/" + f.engine.workDirTag() + "/"));
   EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
 }
 

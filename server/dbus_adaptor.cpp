@@ -1,0 +1,257 @@
+#include "server/dbus_adaptor.h"
+
+#include "server/dbus_adaptor_p.h"
+#include "server/interface_xml.h"
+
+#include <QDBusVariant>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <string>
+#include <utility>
+
+namespace ostrel::server {
+namespace {
+
+using automation::errors::kFailed;
+using automation::errors::kInvalidArgs;
+using automation::errors::kUnknownMethod;
+using automation::errors::kUnknownProperty;
+
+std::string toStd(const QString& s) { return s.toStdString(); }
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+// ---- ComponentServer ----------------------------------------------------------------------
+
+ComponentServer::ComponentServer(const QDBusConnection& connection,
+                                 std::function<void()> closeWindows, QObject* parent)
+    : QObject(parent), m_connection(connection) {
+  // The last object gone: close what is still open and end 100 ms later, unless a client has
+  // created a new object meanwhile. A bus that went away takes every client with it.
+  m_idleEnd = new automation::IdleEnd([] { return int(clsXMLViewerSrv::InstanceCount()); },
+                                      std::move(closeWindows), 100, this);
+  clsXMLViewerSrv::setLastObjectHandler([this] { m_idleEnd->lastObjectGone(); });
+  m_idleEnd->watchConnection(m_connection);
+}
+
+ComponentServer::~ComponentServer() {
+  clsXMLViewerSrv::setLastObjectHandler({});
+  const auto objects = m_objects;
+  m_objects.clear();
+  for (XMLViewerObject* object : objects) {
+    m_connection.unregisterObject(object->path());
+    delete object;
+  }
+  if (m_factory) m_connection.unregisterObject(QString::fromLatin1(kFactoryPath));
+  delete m_factory;
+}
+
+bool ComponentServer::registerObjects() {
+  if (!m_connection.isConnected()) return false;
+  if (!m_factory) m_factory = new Factory(*this);
+  return m_connection.registerObject(QString::fromLatin1(kFactoryPath), m_factory,
+                                     QDBusConnection::ExportScriptableSlots);
+}
+
+bool ComponentServer::acquireName() {
+  return automation::acquireBusName(m_connection, QString::fromLatin1(kBusName));
+}
+
+QString ComponentServer::createObject(const QString& creator) {
+  if (creator.isEmpty()) return {};
+  const QString path = QString::fromLatin1(kObjectPathPrefix) + QString::number(++m_lastNumber);
+  auto* object = new XMLViewerObject(*this, m_connection, path, creator);
+  if (!m_connection.registerVirtualObject(path, object, QDBusConnection::SingleNode)) {
+    delete object;
+    return {};
+  }
+  m_objects.insert(path, object);
+  if (!object->watchCreator()) {  // the creator left before its object was ready
+    object->release();
+    return {};
+  }
+  return path;
+}
+
+void ComponentServer::releaseObject(const QString& path) {
+  XMLViewerObject* object = m_objects.take(path);
+  if (!object) return;
+  m_connection.unregisterObject(path);
+  object->deleteLater();
+}
+
+// ---- Factory ------------------------------------------------------------------------------
+
+QDBusObjectPath Factory::CreateObject() {
+  const QString path = m_server.createObject(message().service());
+  if (path.isEmpty()) {
+    sendErrorReply(QLatin1String(kFailed), QStringLiteral("The object could not be created"));
+    return QDBusObjectPath(QStringLiteral("/"));
+  }
+  return QDBusObjectPath(path);
+}
+
+// ---- XMLViewerObject ----------------------------------------------------------------------
+
+XMLViewerObject::XMLViewerObject(ComponentServer& server, const QDBusConnection& connection,
+                                 QString path, QString creator)
+    : CreatorBoundObject(connection, std::move(path), std::move(creator)),
+      m_server(server),
+      m_srv(std::make_unique<clsXMLViewerSrv>()) {}
+
+XMLViewerObject::~XMLViewerObject() = default;
+
+void XMLViewerObject::release() {
+  if (!m_srv) return;
+  m_srv.reset();  // the object is gone for the count; the last one ends the process
+  QMetaObject::invokeMethod(
+      &m_server, [server = &m_server, objectPath = path()] { server->releaseObject(objectPath); },
+      Qt::QueuedConnection);
+}
+
+QString XMLViewerObject::introspect(const QString&) const {
+  return automation::interfaceElement(QString::fromUtf8(kInterfaceDescription),
+                                      QLatin1String(kViewerInterface)) +
+         automation::propertiesInterfaceXml();
+}
+
+bool XMLViewerObject::handleCall(const QDBusMessage& message) {
+  if (message.interface() == QLatin1String(automation::kPropertiesInterface)) {
+    handleProperties(message);
+    return true;
+  }
+  if (message.interface().isEmpty() || message.interface() == QLatin1String(kViewerInterface)) {
+    handleViewer(message);
+    return true;
+  }
+  return false;
+}
+
+void XMLViewerObject::handleProperties(const QDBusMessage& message) {
+  const QString member = message.member();
+  const QString signature = message.signature();
+  const QList<QVariant> args = message.arguments();
+  const auto interfaceOk = [&](const QString& name) {
+    return name.isEmpty() || name == QLatin1String(kViewerInterface);
+  };
+  const auto unknownProperty = [&](const QString& name) {
+    replyError(message, QLatin1String(kUnknownProperty),
+               QStringLiteral("No such property '%1'").arg(name));
+  };
+
+  if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
+    const QString iface = args.at(0).toString();
+    const QString name = args.at(1).toString();
+    if (!interfaceOk(iface)) return unknownProperty(name);
+    if (name == QLatin1String("XSDSchemesDir"))
+      return reply(message, {QVariant::fromValue(QDBusVariant(fromStd(m_srv->XSDSchemesDir())))});
+    if (name == QLatin1String("HTMLTemplatesDir"))
+      return reply(message,
+                   {QVariant::fromValue(QDBusVariant(fromStd(m_srv->HTMLTemplatesDir())))});
+    return unknownProperty(name);
+  }
+  if (member == QLatin1String("Set") && signature == QLatin1String("ssv")) {
+    const QString iface = args.at(0).toString();
+    const QString name = args.at(1).toString();
+    const QVariant value = qvariant_cast<QDBusVariant>(args.at(2)).variant();
+    if (!interfaceOk(iface)) return unknownProperty(name);
+    if (name != QLatin1String("XSDSchemesDir") && name != QLatin1String("HTMLTemplatesDir"))
+      return unknownProperty(name);
+    if (value.metaType().id() != QMetaType::QString)
+      return replyError(message, QLatin1String(kInvalidArgs),
+                        QStringLiteral("Property '%1' is of type s").arg(name));
+    if (name == QLatin1String("XSDSchemesDir"))
+      m_srv->XSDSchemesDir(toStd(value.toString()));
+    else
+      m_srv->HTMLTemplatesDir(toStd(value.toString()));
+    return reply(message);
+  }
+  if (member == QLatin1String("GetAll") && signature == QLatin1String("s")) {
+    QVariantMap values;
+    if (interfaceOk(args.at(0).toString())) {
+      values.insert(QStringLiteral("XSDSchemesDir"), fromStd(m_srv->XSDSchemesDir()));
+      values.insert(QStringLiteral("HTMLTemplatesDir"), fromStd(m_srv->HTMLTemplatesDir()));
+    }
+    return reply(message, {values});
+  }
+  replyError(message, QLatin1String(kUnknownMethod),
+             QStringLiteral("No such method '%1' with signature '%2' in interface '%3'")
+                 .arg(member, signature, QLatin1String(automation::kPropertiesInterface)));
+}
+
+void XMLViewerObject::handleViewer(const QDBusMessage& message) {
+  const QString member = message.member();
+  const QString signature = message.signature();
+  const QList<QVariant> args = message.arguments();
+
+  struct Method {
+    const char* name;
+    const char* signature;
+  };
+  static const Method methods[] = {
+      {"SetEventsHandler", "o"}, {"ReadXSDInfo", "s"},     {"ReadXMLFiles", "as"},
+      {"CheckXMLFile", "s"},     {"CheckResultSummary", ""}, {"Release", ""},
+  };
+  bool known = false;
+  for (const Method& m : methods) {
+    if (member != QLatin1String(m.name)) continue;
+    known = true;
+    if (signature != QLatin1String(m.signature))
+      return replyError(message, QLatin1String(kInvalidArgs),
+                        QStringLiteral("Method '%1' takes the signature '%2', not '%3'")
+                            .arg(member, QLatin1String(m.signature), signature));
+  }
+  if (!known)
+    return replyError(message, QLatin1String(kUnknownMethod),
+                      QStringLiteral("No such method '%1' in interface '%2'")
+                          .arg(member, QLatin1String(kViewerInterface)));
+
+  if (member == QLatin1String("SetEventsHandler")) {
+    setEventsHandlerPath(qvariant_cast<QDBusObjectPath>(args.at(0)).path());
+    return reply(message);
+  }
+  if (member == QLatin1String("ReadXSDInfo")) {
+    m_srv->ReadXSDInfo(toStd(args.at(0).toString()));
+    return reply(message);
+  }
+  if (member == QLatin1String("ReadXMLFiles")) {
+    FileList files;
+    for (const QString& f : args.at(0).toStringList()) files.push_back(toStd(f));
+    return reply(message, {m_srv->ReadXMLFiles(files)});
+  }
+  if (member == QLatin1String("CheckXMLFile")) {
+    bool checkResult = false;
+    const bool loaded = m_srv->CheckXMLFile(toStd(args.at(0).toString()), checkResult);
+    return reply(message, {loaded, checkResult});
+  }
+  if (member == QLatin1String("CheckResultSummary")) {
+    std::string summary;
+    uint32_t color = 0;
+    const bool ok = m_srv->CheckResultSummary(summary, color);
+    return reply(message, {ok, fromStd(summary), QVariant::fromValue(uint(color))});
+  }
+  // Release: answer first, then let go.
+  reply(message);
+  release();
+}
+
+void XMLViewerObject::setEventsHandlerPath(const QString& handlerPath) {
+  if (handlerPath.isEmpty() || handlerPath == QLatin1String("/")) {
+    m_srv->SetEventsHandler({});
+    return;
+  }
+  // Calls on the creator's connection that expect no reply: a slow or gone host never
+  // holds up the component.
+  m_srv->SetEventsHandler([connection = connection(), creator = creator(),
+                           handlerPath](const std::string& status) mutable {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        creator, handlerPath, QLatin1String(kEventsInterface), QStringLiteral("OnStatusChanged"));
+    call << QString::fromStdString(status);
+    call.setAutoStartService(false);
+    connection.send(call);
+  });
+}
+
+}  // namespace ostrel::server

@@ -1,0 +1,59 @@
+#pragma once
+// The component on the session bus: its bus name, the object factory and one D-Bus object per
+// clsXMLViewerSrv, each answering only its creator and released by Release() or when its
+// creator leaves the bus. The process quits 100 ms after the last object is gone. The adaptors
+// only translate org.ostrel.IXMLViewer calls; the work is clsXMLViewerSrv's.
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace ostrel::automation {
+class IdleEnd;
+}
+
+namespace ostrel::server {
+
+inline constexpr const char* kBusName = "org.ostrel.OstrelXMLViewer";
+inline constexpr const char* kFactoryPath = "/org/ostrel/OstrelXMLViewer";
+inline constexpr const char* kFactoryInterface = "org.ostrel.OstrelXMLViewer.Factory";
+inline constexpr const char* kObjectPathPrefix = "/org/ostrel/OstrelXMLViewer/clsXMLViewerSrv/";
+inline constexpr const char* kViewerInterface = "org.ostrel.IXMLViewer";
+inline constexpr const char* kEventsInterface = "org.ostrel.IXMLViewerEvents";
+
+class XMLViewerObject;
+class Factory;
+
+class ComponentServer : public QObject {
+  Q_OBJECT
+public:
+  // closeWindows runs when the process is about to end (empty: nothing to close).
+  ComponentServer(const QDBusConnection& connection, std::function<void()> closeWindows,
+                  QObject* parent = nullptr);
+  ~ComponentServer() override;
+
+  // Registers the factory object; do this before the bus name is owned, so that no call
+  // arriving with the name finds an empty tree. False when the path is taken.
+  bool registerObjects();
+  // Tries to own the bus name without queueing; false when another process owns it or the
+  // bus refuses.
+  bool acquireName();
+
+  // Creates one object for the connection with that unique name; its path, or "" on failure.
+  QString createObject(const QString& creator);
+  // Releases the object at that path (nothing when there is none).
+  void releaseObject(const QString& path);
+  int objectCount() const { return static_cast<int>(m_objects.size()); }
+
+private:
+  QDBusConnection m_connection;
+  automation::IdleEnd* m_idleEnd = nullptr;
+  Factory* m_factory = nullptr;
+  QHash<QString, XMLViewerObject*> m_objects;
+  quint64 m_lastNumber = 0;
+};
+
+}  // namespace ostrel::server
