@@ -66,66 +66,73 @@ std::vector<std::filesystem::path> folderFiles(const std::string& folder) {
   return files;
 }
 
+// A document of the list that was not read (a member that could not be written, or a reading
+// cut short) leaves a document unchecked: that must show in the summary. True when the engine
+// holds a document tree.
+bool keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept {
+  if (!allRead && engine.ctnXMLTree) engine.NoteDocumentNotRead();
+  return engine.ctnXMLTree != nullptr;
+}
+
 // Reads the files in order; a file whose content the caller already holds in memory is not
 // parsed again.
 bool readFileList(clsXMLViewer& engine, const FileList& files,
                   std::vector<std::unique_ptr<xml::Document>> loaded) {
   bool allRead = true;
-  try {
-    for (std::size_t i = 0; i < files.size(); ++i)
-      if (!engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr)) allRead = false;
-  } catch (...) {
-    // The files read so far stay in the tree.
-    allRead = false;
-  }
-  // A file of the list that was not read (a member that could not be written, say) leaves a
-  // document unchecked: that must show in the summary.
-  if (!allRead && engine.ctnXMLTree) engine.NoteDocumentNotRead();
-  return engine.ctnXMLTree != nullptr;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr)) allRead = false;
+  return keepWhatWasRead(engine, allRead);
 }
 
+// The status receivers of the hosts do not throw (the public object's own one swallows what
+// its host's handler throws).
 void notify(const StatusSink& sink, const std::string& text) {
-  if (!sink) return;
-  try {
-    sink(text);
-  } catch (...) {
-    // A failing status receiver is ignored.
+  if (sink) sink(text);
+}
+
+// The engine's own subfolder of the work folder, so that engines never share work files.
+bool prepareWorkDir(const clsXMLViewer& engine, std::string& sWorkDir) {
+  if (!CreateWorkDir(engine.workDirTag(), false, sWorkDir, "")) return false;
+  ClearDirFiles(sWorkDir);
+  return true;
+}
+
+int16_t unpackContainerDoc(xml::Document& document, const std::string& sWorkDir, FileList& files,
+                           clsXMLViewer* engine) {
+  int16_t n = 0;
+  xml::Node root = document.documentElement();
+  if (!root) return 0;
+  for (const xml::Node& body : root.selectNodes(kMembersPath)) {
+    if (body.childCount() != 1) continue;
+    xml::Node member = body.firstChild();
+    if (engine) engine->ReadXSD(engine->ctnXSDTree, member.nodeName(), true);
+    // A member whose file could not be written is listed all the same: reading it reports it.
+    files.push_back(SaveXMLFragment(member.xml(), sWorkDir,
+                                    body.nodeName() + "_" + std::to_string(n + 1), false));
+    ++n;
   }
+  return n;
 }
 
 }  // namespace
 
-bool PrepareWorkDir(const clsXMLViewer& engine, std::string& sWorkDir) {
+bool PrepareWorkDir(const clsXMLViewer& engine, std::string& sWorkDir) noexcept {
   try {
-    // The engine's own subfolder of the work folder, so that engines never share work files.
-    if (!CreateWorkDir(engine.workDirTag(), false, sWorkDir, "")) return false;
-    ClearDirFiles(sWorkDir);
-    return true;
+    return prepareWorkDir(engine, sWorkDir);
   } catch (...) {
     return false;
   }
 }
 
 int16_t UnpackContainerDoc(xml::Document& document, const std::string& sWorkDir, FileList& files,
-                           clsXMLViewer* engine) {
+                           clsXMLViewer* engine) noexcept {
   files.clear();
-  int16_t n = 0;
   try {
-    xml::Node root = document.documentElement();
-    if (!root) return 0;
-    for (const xml::Node& body : root.selectNodes(kMembersPath)) {
-      if (body.childCount() != 1) continue;
-      xml::Node member = body.firstChild();
-      if (engine) engine->ReadXSD(engine->ctnXSDTree, member.nodeName(), true);
-      // A member whose file could not be written is listed all the same: reading it reports it.
-      files.push_back(SaveXMLFragment(member.xml(), sWorkDir,
-                                      body.nodeName() + "_" + std::to_string(n + 1), false));
-      ++n;
-    }
+    return unpackContainerDoc(document, sWorkDir, files, engine);
   } catch (...) {
     // What was written so far stays listed.
+    return static_cast<int16_t>(files.size());
   }
-  return n;
 }
 
 namespace {
@@ -154,55 +161,56 @@ bool mayBeContainer(std::string_view content) {
   return !asciiStart || ::memmem(content.data(), content.size(), kMarker.data(), kMarker.size()) != nullptr;
 }
 
-// A plain document is read straight from its content, in one pass. False when the document
+// How the direct reading of a plain document went.
+enum class PlainRead { Read, NotFound, NeedsTree };
+
+// A plain document is read straight from its content, in one pass. NeedsTree when the document
 // needs the usual way: a possible container, a document the direct reading cannot take, or a
 // file that cannot be read (loading it reports why).
-bool readPlainDocument(clsXMLViewer& engine, const std::string& sXMLFile, const std::string& sWorkDir,
-                       bool& ok) {
+PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& sXMLFile,
+                            const std::string& sWorkDir) {
   clsXMLViewer::DirectReadHooks hooks;
   hooks.admits = [](std::string_view content) { return !mayBeContainer(content); };
   hooks.recordAs = [&](const std::string& rootName) {
     return copySingleDocNamed(sXMLFile, rootName, sWorkDir, engine);
   };
-  try {
-    switch (engine.ReadXMLDirect(sXMLFile, hooks)) {
-      case clsXMLViewer::DirectRead::Read: ok = engine.ctnXMLTree != nullptr; return true;
-      case clsXMLViewer::DirectRead::FileNotFound: ok = false; return true;
-      case clsXMLViewer::DirectRead::NeedsDocument: return false;
-    }
-  } catch (...) {
-    // As for a listed file: what was read stays, and the summary must show the gap.
-    if (engine.ctnXMLTree) engine.NoteDocumentNotRead();
-    ok = engine.ctnXMLTree != nullptr;
-    return true;
+  switch (engine.ReadXMLDirect(sXMLFile, hooks)) {
+    case clsXMLViewer::DirectRead::Read: return PlainRead::Read;
+    case clsXMLViewer::DirectRead::FileNotFound: return PlainRead::NotFound;
+    case clsXMLViewer::DirectRead::NeedsDocument: return PlainRead::NeedsTree;
   }
-  return false;
+  return PlainRead::NeedsTree;
 }
 
 }  // namespace
 
 int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
-                      const std::string& sWorkDir, FileList& files, clsXMLViewer* engine) {
+                      const std::string& sWorkDir, FileList& files, clsXMLViewer* engine) noexcept {
   files.clear();
-  if (!engine) {
-    files.emplace_back();
-    return 0;
-  }
   try {
-    files.push_back(copySingleDocNamed(sSourceFile, document.documentElement().nodeName(), sWorkDir, *engine));
-    return 1;
+    if (engine) {
+      files.push_back(copySingleDocNamed(sSourceFile, document.documentElement().nodeName(),
+                                         sWorkDir, *engine));
+      return 1;
+    }
   } catch (...) {
     files.clear();
-    files.emplace_back();
-    return 0;
+  }
+  files.emplace_back();
+  return 0;
+}
+
+bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files) noexcept {
+  try {
+    return readFileList(engine, files, std::vector<std::unique_ptr<xml::Document>>{});
+  } catch (...) {
+    // The files read so far stay in the tree.
+    return keepWhatWasRead(engine, false);
   }
 }
 
-bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files) {
-  return readFileList(engine, files, std::vector<std::unique_ptr<xml::Document>>{});
-}
-
-bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor) {
+bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
+                           uint32_t& lColor) noexcept {
   constexpr uint32_t kBlue = 0xFF0000;
   constexpr uint32_t kRed = 0x0000FF;
   if (!engine.CheckResult_Bool()) {
@@ -220,42 +228,50 @@ bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, ui
   return true;
 }
 
-bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir) {
+namespace {
+
+// Each work file DocBody_n.XML goes back into the n-th unpacked "DocBody", in place of the
+// member taken from it; the rest of the container stays as it was. putBack tells whether one
+// was put back, as far as it went.
+void packMembers(xml::Document& container, const std::string& sWorkDir, bool& putBack) {
+  std::vector<xml::Node> bodies = unpackableBodies(container);
+  for (const std::filesystem::path& path : folderFiles(sWorkDir)) {
+    if (bodies.empty()) break;
+    std::size_t n = memberNumber(path.filename().string(), bodies.front().nodeName());
+    if (n == 0 || n > bodies.size()) continue;
+    xml::Document member;
+    if (!member.load(path.string())) continue;
+    xml::Node memberRoot = member.documentElement();
+    if (!memberRoot || !memberRoot.hasChildNodes()) continue;
+    xml::Node body = bodies[n - 1];
+    xml::Node previous = body.firstChild();
+    xml::Node inserted = body.insertBefore(memberRoot, previous);
+    if (!inserted) continue;
+    if (previous) body.removeChild(previous);
+    putBack = true;
+  }
+}
+
+}  // namespace
+
+bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir) noexcept {
   if (sWorkDir.empty()) return false;
   bool putBack = false;
   try {
-    // Each work file DocBody_n.XML goes back into the n-th unpacked "DocBody", in place of the
-    // member taken from it; the rest of the container stays as it was.
-    std::vector<xml::Node> bodies = unpackableBodies(container);
-    for (const std::filesystem::path& path : folderFiles(sWorkDir)) {
-      if (bodies.empty()) break;
-      std::size_t n = memberNumber(path.filename().string(), bodies.front().nodeName());
-      if (n == 0 || n > bodies.size()) continue;
-      xml::Document member;
-      if (!member.load(path.string())) continue;
-      xml::Node memberRoot = member.documentElement();
-      if (!memberRoot || !memberRoot.hasChildNodes()) continue;
-      xml::Node body = bodies[n - 1];
-      xml::Node previous = body.firstChild();
-      xml::Node inserted = body.insertBefore(memberRoot, previous);
-      if (!inserted) continue;
-      if (previous) body.removeChild(previous);
-      putBack = true;
-    }
+    packMembers(container, sWorkDir, putBack);
+    ClearDirFiles(sWorkDir);
   } catch (...) {
     // The members put back so far stay.
   }
-  ClearDirFiles(sWorkDir);
   return putBack;
 }
 
-bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) {
+bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) noexcept {
   try {
     engine.EraseXMLTree();
-    ReadXMLFileList(engine, files);
-    return engine.ctnXMLTree != nullptr;
+    return readFileList(engine, files, std::vector<std::unique_ptr<xml::Document>>{});
   } catch (...) {
-    return false;
+    return keepWhatWasRead(engine, false);
   }
 }
 
@@ -284,42 +300,82 @@ bool readLoadedDocument(clsXMLViewer& engine, const std::string& sXMLFile, const
 
 }  // namespace
 
-bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
-                  const StatusSink& notifyStatus, WorkFolderAfterCheck after) {
-  bCheckResult = true;
-  SetWaitCursor();
-  notify(notifyStatus, "Проверка файла " + sXMLFile + " ...");
-  std::string workDir;
-  bool ok = false;
-  try {
-    ok = PrepareWorkDir(engine, workDir);
-    engine.EraseXMLTree();
-    if (ok && !readPlainDocument(engine, sXMLFile, workDir, ok)) ok = readLoadedDocument(engine, sXMLFile, workDir);
-    if (ok) {
-      std::string summary;
-      uint32_t color = 0;
-      bCheckResult = GetCheckResultSummary(engine, summary, color);
+namespace {
+
+// What a check does around its work, on every path: the wait cursor and the status text while
+// it runs, and the work folder gone afterwards (unless it is to be kept).
+class CheckScope {
+public:
+  CheckScope(const StatusSink& notifyStatus, const std::string& sXMLFile, WorkFolderAfterCheck after)
+      : m_notifyStatus(notifyStatus), m_after(after) {
+    SetWaitCursor();
+    notify(m_notifyStatus, "Проверка файла " + sXMLFile + " ...");
+  }
+  ~CheckScope() {
+    try {
+      if (m_after == WorkFolderAfterCheck::Removed) RemoveDirIfSet(workDir);
+      notify(m_notifyStatus, "");
+    } catch (...) {
+      // Leaving a work folder behind is not worth more than the check.
     }
-  } catch (...) {
-    ok = false;
+    ResetWaitCursor();
   }
-  try {
-    if (after == WorkFolderAfterCheck::Removed) RemoveDirIfSet(workDir);
-  } catch (...) {
+  CheckScope(const CheckScope&) = delete;
+  CheckScope& operator=(const CheckScope&) = delete;
+
+  std::string workDir;
+
+private:
+  const StatusSink& m_notifyStatus;
+  WorkFolderAfterCheck m_after;
+};
+
+// The check proper: the work folder prepared, the file read the direct way or the usual one,
+// and the result of its summary.
+bool checkFile(clsXMLViewer& engine, const std::string& sXMLFile, std::string& workDir,
+               bool& bCheckResult) {
+  if (!prepareWorkDir(engine, workDir)) return false;
+  bool ok = false;
+  switch (readPlainDocument(engine, sXMLFile, workDir)) {
+    case PlainRead::Read: ok = engine.ctnXMLTree != nullptr; break;
+    case PlainRead::NotFound: ok = false; break;
+    case PlainRead::NeedsTree: ok = readLoadedDocument(engine, sXMLFile, workDir); break;
   }
-  notify(notifyStatus, "");
-  ResetWaitCursor();
+  if (ok) {
+    std::string summary;
+    uint32_t color = 0;
+    bCheckResult = GetCheckResultSummary(engine, summary, color);
+  }
   return ok;
 }
 
-void RemoveWorkDir(const clsXMLViewer& engine) {
+}  // namespace
+
+bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
+                  const StatusSink& notifyStatus, WorkFolderAfterCheck after) noexcept {
+  bCheckResult = true;
   try {
-    RemoveDirIfSet(GetWorkDirName(engine.workDirTag(), ""));
+    engine.EraseXMLTree();
+    CheckScope scope(notifyStatus, sXMLFile, after);
+    return checkFile(engine, sXMLFile, scope.workDir, bCheckResult);
   } catch (...) {
+    // A reading cut short: what was read stays, and its summary shows the gap.
+    const bool loaded = keepWhatWasRead(engine, false);
+    if (loaded) bCheckResult = false;
+    return loaded;
   }
 }
 
-bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor) {
+void RemoveWorkDir(const clsXMLViewer& engine) noexcept {
+  try {
+    RemoveDirIfSet(GetWorkDirName(engine.workDirTag(), ""));
+  } catch (...) {
+    // Nothing more can be done about it here.
+  }
+}
+
+bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
+                        uint32_t& lColor) noexcept {
   return GetCheckResultSummary(engine, sSummary, lColor);
 }
 

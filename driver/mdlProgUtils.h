@@ -2,6 +2,8 @@
 // The check driver: prepares the work folder, unpacks containers into member files (or copies
 // a plain document), has the engine read schemas and documents, and summarises the result.
 // Used by the component's public object, the command-line checker and the viewer.
+//
+// No operation throws: failures are reported by results, out texts and the message-box seam.
 
 #include <cstdint>
 #include <functional>
@@ -15,35 +17,37 @@ namespace xml {
 class Document;
 }
 
+// Receives the status texts of a check; it must not throw.
 using StatusSink = std::function<void(const std::string&)>;
 using FileList = std::vector<std::string>;
 
 // The engine's own work folder (created and emptied of files); false after the message
 // "Ошибка при создании каталога " + path.
-bool PrepareWorkDir(const clsXMLViewer& engine, std::string& sWorkDir);
+[[nodiscard]] bool PrepareWorkDir(const clsXMLViewer& engine, std::string& sWorkDir) noexcept;
 // Writes the member of each "ContainerDoc/DocBody" that has exactly one child node as
 // DocBody_1.XML, DocBody_2.XML ... and has the engine (when given) read each member's schema.
 // The count of members written; files lists them (empty when none).
 int16_t UnpackContainerDoc(xml::Document& document, const std::string& sWorkDir, FileList& files,
-                           clsXMLViewer* engine);
+                           clsXMLViewer* engine) noexcept;
 // Copies a plain document as <root name>_0 and has the engine read its schema: 1; without an
 // engine a one-entry list with an empty text and 0.
 int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
-                      const std::string& sWorkDir, FileList& files, clsXMLViewer* engine);
+                      const std::string& sWorkDir, FileList& files, clsXMLViewer* engine) noexcept;
 // Reads each file into the engine's document tree; true when the engine holds a tree afterwards.
-bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files);
+bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files) noexcept;
 // Colour 0x00BBGGRR: blue 0xFF0000 when no error, red 0x0000FF otherwise.
-bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor);
+bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
+                           uint32_t& lColor) noexcept;
 // Puts the edited members back: the work file DocBody_n.XML (extension in any case) replaces the
 // member of the n-th "DocBody" that UnpackContainerDoc wrote out. Everything else in the
 // container stays as it was; a file that does not load, has an empty root or names no unpacked
 // member changes nothing. Every file of the folder is deleted afterwards. True when at least one
 // member was put back.
-bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir);
+bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir) noexcept;
 
 // The host operations, shared by the public object and the command-line checker.
 // Erases the document tree and reads the files; true when the engine holds a tree afterwards.
-bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files);
+bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) noexcept;
 // What a check leaves of the engine's work folder: nothing (a host's check), or the folder as it
 // is, for the next check of a batch that checks file after file with one engine: that check
 // empties it first, and RemoveWorkDir removes it when the batch ends.
@@ -52,10 +56,12 @@ enum class WorkFolderAfterCheck { Removed, Kept };
 // notifyStatus (may be empty). True when the file loaded and its documents were read; then
 // bCheckResult is the summary's result. The wait cursor is shown for the call and the work
 // folder is gone afterwards (or kept, as asked), on every path.
-bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
-                  const StatusSink& notifyStatus, WorkFolderAfterCheck after = WorkFolderAfterCheck::Removed);
+[[nodiscard]] bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile,
+                                bool& bCheckResult, const StatusSink& notifyStatus,
+                                WorkFolderAfterCheck after = WorkFolderAfterCheck::Removed) noexcept;
 // Removes the engine's work folder with anything in it.
-void RemoveWorkDir(const clsXMLViewer& engine);
-bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary, uint32_t& lColor);
+void RemoveWorkDir(const clsXMLViewer& engine) noexcept;
+bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
+                        uint32_t& lColor) noexcept;
 
 }  // namespace ostrel

@@ -26,6 +26,7 @@ void callLastObjectHandler() {
   try {
     handler();
   } catch (...) {
+    // Called from a destructor: the end of the process is not worth a terminate.
   }
 }
 
@@ -41,16 +42,22 @@ clsXMLViewerSrv::~clsXMLViewerSrv() {
   callLastObjectHandler();
 }
 
-int16_t clsXMLViewerSrv::InstanceCount() { return g_instanceCount.load(); }
+int16_t clsXMLViewerSrv::InstanceCount() noexcept { return g_instanceCount.load(); }
 
 void clsXMLViewerSrv::setLastObjectHandler(std::function<void()> handler) {
   std::lock_guard<std::mutex> lock(g_lastObjectMutex);
   g_lastObjectHandler = std::move(handler);
 }
 
-std::string clsXMLViewerSrv::XSDSchemesDir() const { return m_engine->sSchemesDir; }
+std::string clsXMLViewerSrv::XSDSchemesDir() const noexcept {
+  try {
+    return m_engine->sSchemesDir;
+  } catch (...) {
+    return {};
+  }
+}
 
-void clsXMLViewerSrv::XSDSchemesDir(const std::string& sNewValue) {
+void clsXMLViewerSrv::XSDSchemesDir(const std::string& sNewValue) noexcept {
   if (sNewValue == m_engine->sSchemesDir) return;
   try {
     std::string templatesDir = m_engine->sHTMLTemplatesDir;
@@ -59,20 +66,31 @@ void clsXMLViewerSrv::XSDSchemesDir(const std::string& sNewValue) {
     m_engine->sSchemesDir = sNewValue;
     m_engine->sHTMLTemplatesDir = std::move(templatesDir);
   } catch (...) {
+    // The old engine stays.
   }
 }
 
-std::string clsXMLViewerSrv::HTMLTemplatesDir() const { return m_engine->sHTMLTemplatesDir; }
-
-void clsXMLViewerSrv::HTMLTemplatesDir(const std::string& sNewValue) {
-  m_engine->sHTMLTemplatesDir = sNewValue;
+std::string clsXMLViewerSrv::HTMLTemplatesDir() const noexcept {
+  try {
+    return m_engine->sHTMLTemplatesDir;
+  } catch (...) {
+    return {};
+  }
 }
 
-void clsXMLViewerSrv::SetEventsHandler(StatusSink objEventsHandler) {
+void clsXMLViewerSrv::HTMLTemplatesDir(const std::string& sNewValue) noexcept {
+  try {
+    m_engine->sHTMLTemplatesDir = sNewValue;
+  } catch (...) {
+    // The old folder stays.
+  }
+}
+
+void clsXMLViewerSrv::SetEventsHandler(StatusSink objEventsHandler) noexcept {
   m_eventsHandler = std::move(objEventsHandler);
 }
 
-void clsXMLViewerSrv::NotifyStatus(const std::string& sStatus) const {
+void clsXMLViewerSrv::NotifyStatus(const std::string& sStatus) const noexcept {
   if (!m_eventsHandler) return;
   try {
     m_eventsHandler(sStatus);
@@ -81,8 +99,9 @@ void clsXMLViewerSrv::NotifyStatus(const std::string& sStatus) const {
   }
 }
 
-bool clsXMLViewerSrv::CheckSchemesDir() const {
-  const std::string& folder = m_engine->sSchemesDir;
+namespace {
+
+bool checkSchemesDir(const std::string& folder) {
   if (folder.empty()) {
     ui::showMessage("Не задан каталог схем документов", ui::Icon::Error);
     return false;
@@ -95,37 +114,37 @@ bool clsXMLViewerSrv::CheckSchemesDir() const {
   return false;
 }
 
-void clsXMLViewerSrv::ReadXSDInfo(const std::string& sXSDTitle) {
+}  // namespace
+
+bool clsXMLViewerSrv::CheckSchemesDir() const noexcept {
   try {
-    if (!CheckSchemesDir()) return;
+    return checkSchemesDir(m_engine->sSchemesDir);
+  } catch (...) {
+    return false;
+  }
+}
+
+void clsXMLViewerSrv::ReadXSDInfo(const std::string& sXSDTitle) noexcept {
+  try {
+    if (!checkSchemesDir(m_engine->sSchemesDir)) return;
     (void)m_engine->ReadXSD(m_engine->ctnXSDTree, sXSDTitle, true);
   } catch (...) {
+    // What was read stays in the schema tree.
   }
 }
 
-bool clsXMLViewerSrv::ReadXMLFiles(const FileList& vXMLFiles) {
-  try {
-    return ostrel::ReadXMLFiles(*m_engine, vXMLFiles);
-  } catch (...) {
-    return false;
-  }
+bool clsXMLViewerSrv::ReadXMLFiles(const FileList& vXMLFiles) noexcept {
+  return ostrel::ReadXMLFiles(*m_engine, vXMLFiles);
 }
 
-bool clsXMLViewerSrv::CheckXMLFile(const std::string& sXMLFile, bool& bCheckResult) {
-  try {
-    return ostrel::CheckXMLFile(*m_engine, sXMLFile, bCheckResult,
-                                [this](const std::string& s) { NotifyStatus(s); });
-  } catch (...) {
-    return false;
-  }
+bool clsXMLViewerSrv::CheckXMLFile(const std::string& sXMLFile, bool& bCheckResult) noexcept {
+  return ostrel::CheckXMLFile(*m_engine, sXMLFile, bCheckResult,
+                              [this](const std::string& s) { NotifyStatus(s); });
 }
 
-bool clsXMLViewerSrv::CheckResultSummary(std::string& sSummary, uint32_t& SummaryColor) const {
-  try {
-    return ostrel::CheckResultSummary(*m_engine, sSummary, SummaryColor);
-  } catch (...) {
-    return false;
-  }
+bool clsXMLViewerSrv::CheckResultSummary(std::string& sSummary,
+                                         uint32_t& SummaryColor) const noexcept {
+  return ostrel::CheckResultSummary(*m_engine, sSummary, SummaryColor);
 }
 
 }  // namespace ostrel

@@ -13,7 +13,7 @@ std::string StandaloneText() {
          " не предназначен для запуска в автономном режиме.";
 }
 
-bool Main(StartupProbe& probe) {
+bool Main(StartupProbe& probe) noexcept {
   try {
     if (probe.anotherCopyRunning()) {
       ui::showMessage(AlreadyRunningText(), ui::Icon::Information);

@@ -23,6 +23,6 @@ std::string StandaloneText();
 
 // The start-up procedure: true to go on serving; false after the information box that says
 // why the process must end. The second copy is checked first.
-bool Main(StartupProbe& probe);
+bool Main(StartupProbe& probe) noexcept;
 
 }  // namespace ostrel

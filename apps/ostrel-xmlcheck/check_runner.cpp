@@ -24,6 +24,14 @@ void initialiseXmlParser() {
   });
 }
 
+// A file that a worker could not check (its engine could not be made, or the check ran out of
+// memory): not loaded, no rows.
+FileResult notChecked(const std::string& file) {
+  FileResult result;
+  result.file = file;
+  return result;
+}
+
 }  // namespace
 
 FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
@@ -34,11 +42,11 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
   ui::RecordingPrompter capture;
   {
     ui::ScopedPrompter scope(capture);
-    bool bCheckResult = true;
+    bool checkResult = true;
     // The engine's work folder serves the worker's next file too (which empties it first); it
     // goes when the worker ends.
-    result.loaded = CheckXMLFile(engine, file, bCheckResult, {}, WorkFolderAfterCheck::Kept);
-    result.checkResult = bCheckResult;
+    result.loaded = CheckXMLFile(engine, file, checkResult, {}, WorkFolderAfterCheck::Kept);
+    result.checkResult = checkResult;
     // After a failed check the engine's results belong to no file (they are those of the
     // engine's previous check, if any): they are not reported.
     if (result.loaded) {
@@ -52,7 +60,8 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
 
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
-                const std::function<void(std::size_t, std::size_t)>& onProgress, bool processEndsAfter) {
+                const std::function<void(std::size_t, std::size_t)>& onProgress, bool processEndsAfter,
+                const EngineFactory& makeEngine) {
   auto finish = [processEndsAfter](std::unique_ptr<clsXMLViewer>& engine) {
     RemoveWorkDir(*engine);
     if (processEndsAfter)
@@ -65,15 +74,37 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   initialiseXmlParser();
   std::size_t workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, total);
 
+  // Each worker's engine; null when it could not be made, and then the worker's files are
+  // reported as not checked.
+  auto workerEngine = [&schemesDir, &makeEngine](const std::shared_ptr<SharedSchemas>& schemas) {
+    std::unique_ptr<clsXMLViewer> engine;
+    try {
+      engine = makeEngine ? makeEngine() : std::make_unique<clsXMLViewer>();
+      if (!engine) return engine;
+      engine->sSchemesDir = schemesDir;
+      if (schemas) engine->ShareSchemas(schemas);
+    } catch (...) {
+      engine.reset();
+    }
+    return engine;
+  };
+  auto check = [&files](clsXMLViewer* engine, std::size_t i) {
+    if (!engine) return notChecked(files[i]);
+    try {
+      return checkFile(*engine, files[i]);
+    } catch (...) {
+      return notChecked(files[i]);
+    }
+  };
+
   if (workers == 1) {
-    auto engine = std::make_unique<clsXMLViewer>();
-    engine->sSchemesDir = schemesDir;
+    auto engine = workerEngine(nullptr);
     for (std::size_t i = 0; i < total; ++i) {
-      FileResult result = checkFile(*engine, files[i]);
+      FileResult result = check(engine.get(), i);
       if (onProgress) onProgress(i + 1, total);
       onResult(result);
     }
-    finish(engine);
+    if (engine) finish(engine);
     return;
   }
 
@@ -86,17 +117,9 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   // The workers' engines take their schemas from one store: each schema is read once.
   auto schemas = std::make_shared<SharedSchemas>();
   auto work = [&] {
-    auto engine = std::make_unique<clsXMLViewer>();
-    engine->sSchemesDir = schemesDir;
-    engine->ShareSchemas(schemas);
+    auto engine = workerEngine(schemas);
     for (std::size_t i = next++; i < total; i = next++) {
-      FileResult result;
-      try {
-        result = checkFile(*engine, files[i]);
-      } catch (...) {
-        result = FileResult{};
-        result.file = files[i];
-      }
+      FileResult result = check(engine.get(), i);
       {
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);
@@ -104,7 +127,7 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
       }
       ready.notify_one();
     }
-    finish(engine);
+    if (engine) finish(engine);
   };
 
   std::vector<std::thread> threads;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -62,10 +63,13 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file);
 // done so far. With processEndsAfter, the engines are not taken apart at the end: the process
 // is about to end and the system frees their trees at once, which is much cheaper than freeing
 // them node by node.
+// A worker whose engine cannot be made (makeEngine, when given, stands in for the usual
+// construction; it may throw) reports each of its files as not checked, and the run goes on.
+using EngineFactory = std::function<std::unique_ptr<clsXMLViewer>()>;
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
                 const std::function<void(std::size_t done, std::size_t total)>& onProgress,
-                bool processEndsAfter = false);
+                bool processEndsAfter = false, const EngineFactory& makeEngine = {});
 
 // Output forms.
 std::string formatText(const FileResult& result);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
 
 namespace ostrel::xmlcheck {
@@ -157,6 +158,25 @@ TEST(Output, ExitStatus) {
   EXPECT_EQ(exitStatusOf(failed), 2);
   EXPECT_EQ(combineExitStatus(combineExitStatus(0, 2), 1), 2);
   EXPECT_EQ(combineExitStatus(combineExitStatus(0, 1), 0), 1);
+}
+
+// A worker whose engine cannot be made reports its files as not checked, in input order, and
+// the run goes on: with one job and with several.
+TEST(CheckFiles, EngineThatCannotBeMade) {
+  const std::vector<std::string> files = {"a.xml", "b.xml", "c.xml"};
+  for (int jobs : {1, 3}) {
+    SCOPED_TRACE(jobs);
+    std::vector<FileResult> results;
+    checkFiles(
+        "/nonexistent/", files, jobs, [&](const FileResult& r) { results.push_back(r); }, {}, false,
+        []() -> std::unique_ptr<clsXMLViewer> { throw std::bad_alloc(); });
+    ASSERT_EQ(results.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(results[i].file, files[i]);
+      EXPECT_FALSE(results[i].loaded);
+      EXPECT_EQ(exitStatusOf(results[i]), 2);
+    }
+  }
 }
 
 }  // namespace

@@ -416,7 +416,7 @@ TEST(CheckXMLFile, TwoEnginesAtOnce) {
     ui::ScopedPrompter scope(prompter);
     clsXMLViewer engine;
     engine.sSchemesDir = schemes.slashed();
-    PrepareWorkDir(engine, workDir);
+    if (!PrepareWorkDir(engine, workDir)) ++mismatches;
     for (int i = 0; i < 30; ++i) {
       bool bCheckResult = !expected;
       if (!CheckXMLFile(engine, file, bCheckResult, {}) || bCheckResult != expected) ++mismatches;
