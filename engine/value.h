@@ -38,7 +38,6 @@ private:
 using Value = std::variant<std::string, int32_t, double, bool, StringList>;
 
 inline bool isText(const Value& v) { return std::holds_alternative<std::string>(v); }
-inline bool isList(const Value& v) { return std::holds_alternative<StringList>(v); }
 
 // The number that a numeric value holds; nullopt for texts, booleans and lists.
 inline std::optional<double> numberOf(const Value& v) {

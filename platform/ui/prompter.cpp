@@ -56,7 +56,6 @@ Prompter& prompter() {
 }
 
 void setProcessPrompter(Prompter* p) { g_processPrompter.store(p); }
-void setThreadPrompter(Prompter* p) { t_threadPrompter = p; }
 
 ScopedPrompter::ScopedPrompter(Prompter& p) : m_previous(t_threadPrompter) { t_threadPrompter = &p; }
 ScopedPrompter::~ScopedPrompter() { t_threadPrompter = m_previous; }

@@ -56,8 +56,6 @@ private:
 Prompter& prompter();
 // Installs a process-wide prompter (nullptr: the headless form). Not owned.
 void setProcessPrompter(Prompter* p);
-// Installs a prompter for the calling thread only (nullptr: fall back). Not owned.
-void setThreadPrompter(Prompter* p);
 
 // Installs a thread prompter for a scope.
 class ScopedPrompter {
