@@ -38,20 +38,15 @@ ComponentServer::ComponentServer(const QDBusConnection& connection,
 
 ComponentServer::~ComponentServer() {
   clsXMLViewerSrv::setLastObjectHandler({});
-  const auto objects = m_objects;
+  for (const auto& [path, object] : m_objects) m_connection.unregisterObject(path);
   m_objects.clear();
-  for (XMLViewerObject* object : objects) {
-    m_connection.unregisterObject(object->path());
-    delete object;
-  }
   if (m_factory) m_connection.unregisterObject(QString::fromLatin1(kFactoryPath));
-  delete m_factory;
 }
 
 bool ComponentServer::registerObjects() {
   if (!m_connection.isConnected()) return false;
-  if (!m_factory) m_factory = new Factory(*this);
-  return m_connection.registerObject(QString::fromLatin1(kFactoryPath), m_factory,
+  if (!m_factory) m_factory = std::make_unique<Factory>(*this);
+  return m_connection.registerObject(QString::fromLatin1(kFactoryPath), m_factory.get(),
                                      QDBusConnection::ExportScriptableSlots);
 }
 
@@ -62,12 +57,11 @@ bool ComponentServer::acquireName() {
 QString ComponentServer::createObject(const QString& creator) {
   if (creator.isEmpty()) return {};
   const QString path = QString::fromLatin1(kObjectPathPrefix) + QString::number(++m_lastNumber);
-  auto* object = new XMLViewerObject(*this, m_connection, path, creator);
-  if (!m_connection.registerVirtualObject(path, object, QDBusConnection::SingleNode)) {
-    delete object;
+  auto owned = std::make_unique<XMLViewerObject>(*this, m_connection, path, creator);
+  if (!m_connection.registerVirtualObject(path, owned.get(), QDBusConnection::SingleNode))
     return {};
-  }
-  m_objects.insert(path, object);
+  XMLViewerObject* object = owned.get();
+  m_objects.emplace(path, std::move(owned));
   if (!object->watchCreator()) {  // the creator left before its object was ready
     object->release();
     return {};
@@ -76,10 +70,13 @@ QString ComponentServer::createObject(const QString& creator) {
 }
 
 void ComponentServer::releaseObject(const QString& path) {
-  XMLViewerObject* object = m_objects.take(path);
-  if (!object) return;
+  auto found = m_objects.find(path);
+  if (found == m_objects.end()) return;
   m_connection.unregisterObject(path);
-  object->deleteLater();
+  // The object may be in the middle of handling the call that released it: Qt deletes it once
+  // that is over.
+  found->second.release()->deleteLater();
+  m_objects.erase(found);
 }
 
 // ---- Factory ------------------------------------------------------------------------------

@@ -5,11 +5,12 @@
 // only translate org.ostrel.IXMLViewer calls; the work is clsXMLViewerSrv's.
 
 #include <QDBusConnection>
-#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace ostrel::automation {
 class IdleEnd;
@@ -34,6 +35,8 @@ public:
   ComponentServer(const QDBusConnection& connection, std::function<void()> closeWindows,
                   QObject* parent = nullptr);
   ~ComponentServer() override;
+  ComponentServer(const ComponentServer&) = delete;
+  ComponentServer& operator=(const ComponentServer&) = delete;
 
   // Registers the factory object; do this before the bus name is owned, so that no call
   // arriving with the name finds an empty tree. False when the path is taken.
@@ -50,9 +53,9 @@ public:
 
 private:
   QDBusConnection m_connection;
-  automation::IdleEnd* m_idleEnd = nullptr;
-  Factory* m_factory = nullptr;
-  QHash<QString, XMLViewerObject*> m_objects;
+  automation::IdleEnd* m_idleEnd = nullptr;  // a child of this object
+  std::unique_ptr<Factory> m_factory;
+  std::map<QString, std::unique_ptr<XMLViewerObject>> m_objects;
   quint64 m_lastNumber = 0;
 };
 
