@@ -48,8 +48,12 @@ Result guarded(const char* stepLabel, Result fallback, Step&& step) {
   return fallback;
 }
 
-bool isStringKind(ValueKind kind) { return kind == ValueKind::String || kind == ValueKind::ExpandString; }
-bool isNumberKind(ValueKind kind) { return kind == ValueKind::Number || kind == ValueKind::NumberBigEndian; }
+bool isStringKind(ValueKind kind) {
+  return kind == ValueKind::String || kind == ValueKind::ExpandString;
+}
+bool isNumberKind(ValueKind kind) {
+  return kind == ValueKind::Number || kind == ValueKind::NumberBigEndian;
+}
 
 // Whether a text reads as a number: blanks around it, an optional sign, digits with an
 // optional "." fraction (at least one digit in all), an optional exponent.
@@ -236,7 +240,8 @@ int clsRegistry::lOpenKey(RegistryRoot hKeyMain, std::string_view sSubKeyName, K
   });
 }
 
-int clsRegistry::lCreateKey(RegistryRoot hKeyMain, std::string_view sSubKeyName, KeyHandle& handle) {
+int clsRegistry::lCreateKey(RegistryRoot hKeyMain, std::string_view sSubKeyName,
+                            KeyHandle& handle) {
   return guarded("lCreateKey: ", registry::kOutOfMemory, [&] {
     int code = hive().createKey(sSubKeyName, handle.key);
     handle.open = code == registry::kOk;
@@ -311,8 +316,8 @@ bool clsRegistry::lPutValue(const KeyHandle& handle, std::string_view sKeyValueN
                             const ValueHolder& value) {
   return guarded("lPutValue: ", false, [&] {
     const auto* text = std::get_if<std::string>(&value);
-    registry::Value stored = text ? registry::Value::text(*text)
-                                  : registry::Value::number(std::get<int32_t>(value));
+    registry::Value stored =
+        text ? registry::Value::text(*text) : registry::Value::number(std::get<int32_t>(value));
     registry::Hive::ReplaceRule fits = [text](const registry::Value& existing) {
       return text ? isStringKind(existing.kind) : isNumberKind(existing.kind);
     };

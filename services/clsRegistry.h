@@ -72,13 +72,13 @@ public:
   // CreateIfNotExists is false; then a missing key fails, with the opening message only when
   // ErrorMessageIfNotExists. A value of that name that is a number or binary is left as it is,
   // with the type-mismatch message. True when the value was written.
-  bool PutString(RegistryRoot hKeyMain, std::string_view sSubKeyName, std::string_view sKeyValueName,
-                 std::string_view sKeyValue, bool CreateIfNotExists = true,
-                 bool ErrorMessageIfNotExists = false);
+  bool PutString(RegistryRoot hKeyMain, std::string_view sSubKeyName,
+                 std::string_view sKeyValueName, std::string_view sKeyValue,
+                 bool CreateIfNotExists = true, bool ErrorMessageIfNotExists = false);
   // As PutString for a 32-bit number value; a value of that name of a string kind or binary
   // is left as it is, with the type-mismatch message.
-  bool PutNumber(RegistryRoot hKeyMain, std::string_view sSubKeyName, std::string_view sKeyValueName,
-                 int32_t lKeyValue, bool CreateIfNotExists = true,
+  bool PutNumber(RegistryRoot hKeyMain, std::string_view sSubKeyName,
+                 std::string_view sKeyValueName, int32_t lKeyValue, bool CreateIfNotExists = true,
                  bool ErrorMessageIfNotExists = false);
 
 private:

@@ -52,7 +52,7 @@ std::string folderOf(const std::string& path) {
 // The file as read: a document, nothing (a missing or empty file), or a reason why not.
 struct Loaded {
   int code = kOk;
-  bool corrupt = false;     // read, but not a hive
+  bool corrupt = false;      // read, but not a hive
   bool badDatabase = false;  // not a hive, and it could not be kept aside
   Json doc = Json::object();
   struct stat identity {};
@@ -164,7 +164,7 @@ int makeFolders(const std::string& folder) {
 
 std::string utcStamp() {
   std::time_t now = std::time(nullptr);
-  std::tm parts {};
+  std::tm parts{};
   ::gmtime_r(&now, &parts);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &parts);
@@ -191,8 +191,9 @@ using FileVersion = std::tuple<std::string, dev_t, ino_t, off_t, long long>;
 bool firstReport(const std::string& path, const struct stat& st) {
   static std::mutex mutex;
   static std::set<FileVersion> reported;
-  FileVersion version{path, st.st_dev, st.st_ino, st.st_size,
-                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+  FileVersion version{
+      path, st.st_dev, st.st_ino, st.st_size,
+      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
   std::lock_guard<std::mutex> guard(mutex);
   return reported.insert(version).second;
 }
@@ -241,7 +242,8 @@ int splitKeyPath(std::string_view keyPath, std::vector<std::string>& parts) {
   std::size_t start = 0;
   for (;;) {
     std::size_t end = keyPath.find('\\', start);
-    std::string_view part = keyPath.substr(start, end == std::string_view::npos ? end : end - start);
+    std::string_view part =
+        keyPath.substr(start, end == std::string_view::npos ? end : end - start);
     if (part.empty()) return kInvalidParameter;
     parts.emplace_back(part);
     if (end == std::string_view::npos) return kOk;
@@ -432,7 +434,8 @@ bool fromHex(std::string_view hex, std::string& bytes) {
 uint32_t fourBytes(std::string_view data, bool bigEndian) {
   uint32_t n = 0;
   for (int i = 0; i < 4; ++i) {
-    auto byte = static_cast<uint32_t>(static_cast<unsigned char>(data[static_cast<std::size_t>(i)]));
+    auto byte =
+        static_cast<uint32_t>(static_cast<unsigned char>(data[static_cast<std::size_t>(i)]));
     n |= byte << (bigEndian ? 8 * (3 - i) : 8 * i);
   }
   return n;
@@ -441,7 +444,8 @@ uint32_t fourBytes(std::string_view data, bool bigEndian) {
 std::string bytesOf(uint32_t n, bool bigEndian) {
   std::string data(4, '\0');
   for (int i = 0; i < 4; ++i)
-    data[static_cast<std::size_t>(i)] = static_cast<char>((n >> (bigEndian ? 8 * (3 - i) : 8 * i)) & 0xff);
+    data[static_cast<std::size_t>(i)] =
+        static_cast<char>((n >> (bigEndian ? 8 * (3 - i) : 8 * i)) & 0xff);
   return data;
 }
 
@@ -500,7 +504,8 @@ Json encodeValue(const Value& value) {
     }
   }
   if (isNumberKind(value.kind) && data.size() == 4) {
-    record["number"] = static_cast<int32_t>(fourBytes(data, value.kind == ValueKind::NumberBigEndian));
+    record["number"] =
+        static_cast<int32_t>(fourBytes(data, value.kind == ValueKind::NumberBigEndian));
     return record;
   }
   record["hex"] = toHex(data);
@@ -533,7 +538,8 @@ const Value* Key::find(std::string_view name) const {
   return nullptr;
 }
 
-int Key::query(std::string_view name, std::size_t bufferSize, ValueKind& kind, std::size_t& size) const {
+int Key::query(std::string_view name, std::size_t bufferSize, ValueKind& kind,
+               std::size_t& size) const {
   const Value* value = find(name);
   if (!value) return kNotFound;
   kind = value->kind;
@@ -557,7 +563,8 @@ std::string Hive::defaultFilePath() {
     config = xdg;
   } else {
     std::string home;
-    if (const char* fromEnvironment = std::getenv("HOME"); fromEnvironment && fromEnvironment[0] == '/') {
+    if (const char* fromEnvironment = std::getenv("HOME");
+        fromEnvironment && fromEnvironment[0] == '/') {
       home = fromEnvironment;
     } else {
       struct passwd entry {};
@@ -626,7 +633,8 @@ int Hive::setValue(std::string_view keyPath, std::string_view name, const Value&
     Json& values = keysOf(doc)[stored];
     auto existing = findValue(values, name);
     if (existing != values.end()) {
-      if (mayReplace && !mayReplace(detail::decodeValue(existing.value()))) return kDataTypeMismatch;
+      if (mayReplace && !mayReplace(detail::decodeValue(existing.value())))
+        return kDataTypeMismatch;
       existing.value() = detail::encodeValue(value);
     } else {
       values[std::string(name)] = detail::encodeValue(value);

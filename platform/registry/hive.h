@@ -62,7 +62,8 @@ public:
   const std::string& path() const { return m_path; }
   // kOk with the kind and the size in bytes of the value; kNotFound without such a value;
   // kMoreData, with the kind and size still set, when the value is longer than bufferSize.
-  int query(std::string_view name, std::size_t bufferSize, ValueKind& kind, std::size_t& size) const;
+  int query(std::string_view name, std::size_t bufferSize, ValueKind& kind,
+            std::size_t& size) const;
   // kOk and the value when it fits into bufferSize bytes; kMoreData (value unchanged) when it
   // is longer; kNotFound without such a value.
   int read(std::string_view name, std::size_t bufferSize, Value& value) const;

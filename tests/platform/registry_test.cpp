@@ -80,7 +80,8 @@ TEST_F(HiveTest, KindsRoundTripThroughTheirRecords) {
       {Value{ValueKind::String, std::string("a\0b\0", 4)}, R"({"kind":"string","hex":"61006200"})"},
       {Value{ValueKind::String, "\xff\xfe"}, R"({"kind":"string","hex":"fffe"})"},
       {Value::text("\xc3("), R"({"kind":"string","hex":"c32800"})"},
-      {Value{ValueKind::Binary, std::string("\x00\x01\xff", 3)}, R"({"kind":"binary","hex":"0001ff"})"},
+      {Value{ValueKind::Binary, std::string("\x00\x01\xff", 3)},
+       R"({"kind":"binary","hex":"0001ff"})"},
       {Value::number(-2), R"({"kind":"number","number":-2})"},
       {Value{ValueKind::NumberBigEndian, std::string("\x00\x00\x01\x02", 4)},
        R"({"kind":"number-big-endian","number":258})"},
@@ -100,9 +101,12 @@ TEST_F(HiveTest, KindsRoundTripThroughTheirRecords) {
 // were when other values are written.
 TEST_F(HiveTest, UnknownRecordsAreKeptAsTheyAre) {
   const char* const records[] = {
-      R"({"kind":"multi-string","data":["a","b"]})", R"({"kind":"number","number":4294967296})",
-      R"({"kind":"number","text":"12"})",            R"({"kind":"binary","hex":"0g"})",
-      R"({"text":"no kind"})",                        R"("bare")",
+      R"({"kind":"multi-string","data":["a","b"]})",
+      R"({"kind":"number","number":4294967296})",
+      R"({"kind":"number","text":"12"})",
+      R"({"kind":"binary","hex":"0g"})",
+      R"({"text":"no kind"})",
+      R"("bare")",
   };
   for (const char* record : records) {
     SCOPED_TRACE(record);
@@ -134,8 +138,8 @@ TEST_F(HiveTest, KeysMatchInAnyLetterCaseAndKeepTheirSpelling) {
   const auto doc = nlohmann::ordered_json::parse(readAll(m_file));
   std::vector<std::string> paths;
   for (auto it = doc["keys"].begin(); it != doc["keys"].end(); ++it) paths.push_back(it.key());
-  EXPECT_EQ(paths, (std::vector<std::string>{"Software", "Software\\Ostrel", "Software\\Ostrel\\App",
-                                             "Software\\Ostrel\\App\\Deep",
+  EXPECT_EQ(paths, (std::vector<std::string>{"Software", "Software\\Ostrel",
+                                             "Software\\Ostrel\\App", "Software\\Ostrel\\App\\Deep",
                                              "Software\\Ostrel\\App\\Deep\\Er"}));
   EXPECT_EQ(m_hive.openKey("Software\\Ostrel\\Other", key), kNotFound);
 }
@@ -195,7 +199,8 @@ TEST_F(HiveTest, ReplaceRuleCanRefuse) {
   auto numbersOnly = [](const Value& existing) { return existing.kind == ValueKind::Number; };
   EXPECT_EQ(m_hive.setValue(kKey, "ViewMode", Value::number(2), numbersOnly), kDataTypeMismatch);
   EXPECT_EQ(valueOf(m_hive, kKey, "ViewMode"), Value::text("text"));
-  EXPECT_EQ(m_hive.setValue(kKey, "Fresh", Value::number(2), numbersOnly), kOk) << "no value to refuse";
+  EXPECT_EQ(m_hive.setValue(kKey, "Fresh", Value::number(2), numbersOnly), kOk)
+      << "no value to refuse";
 }
 
 // The file is replaced whole: a reader of the old file still reads the old hive in full, and
@@ -315,7 +320,9 @@ TEST_F(HiveTest, WritersSideBySideLoseNothing) {
   std::vector<std::thread> threads;
   std::vector<int> threadFailures(2, -1);
   for (int t = 0; t < 2; ++t)
-    threads.emplace_back([&, t] { threadFailures[static_cast<std::size_t>(t)] = writeMany("t" + std::to_string(t) + "_"); });
+    threads.emplace_back([&, t] {
+      threadFailures[static_cast<std::size_t>(t)] = writeMany("t" + std::to_string(t) + "_");
+    });
   for (auto& thread : threads) thread.join();
   for (pid_t pid : children) {
     int status = 0;

@@ -67,7 +67,8 @@ TEST(GetRegKeyPathTest, Rows) {
     const char* expected;
   };
   const Case cases[] = {
-      {"MAIN\\XMLViewForm", "OstrelXMLViewer", "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\XMLViewForm"},
+      {"MAIN\\XMLViewForm", "OstrelXMLViewer",
+       "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\XMLViewForm"},
       {"MAIN\\DIR", "xmlViewer", "Software\\Ostrel\\XMLViewer\\MAIN\\DIR"},
       {"MAIN\\DIR", "XMLVIEWER", "Software\\Ostrel\\XMLViewer\\MAIN\\DIR"},
       {"", "abc", "Software\\Ostrel\\ABC\\"},
@@ -127,12 +128,14 @@ TEST_F(RegistryTest, ReadsByWhatIsStored) {
       {"digits then letters", Value::text("12abc"), "12abc", 0, ""},
       {"beyond 32 bits", Value::text("99999999999"), "99999999999", 0, ""},
       {"number", Value::number(-42), "-42", -42, ""},
-      {"cut at the first NUL", Value{ValueKind::ExpandString, std::string("5\0six\0", 6)}, "5", 5, ""},
-      {"binary keeps its NUL", Value{ValueKind::Binary, std::string("a\0b", 3)}, std::string("a\0b", 3),
-       0, ""},
+      {"cut at the first NUL", Value{ValueKind::ExpandString, std::string("5\0six\0", 6)}, "5", 5,
+       ""},
+      {"binary keeps its NUL", Value{ValueKind::Binary, std::string("a\0b", 3)},
+       std::string("a\0b", 3), 0, ""},
       {"big-endian taken as it lies", Value{ValueKind::NumberBigEndian, std::string("\0\0\0\1", 4)},
        "16777216", 16777216, ""},
-      {"4095 bytes and the NUL fit", Value::text(std::string(4095, 'x')), std::string(4095, 'x'), 0, ""},
+      {"4095 bytes and the NUL fit", Value::text(std::string(4095, 'x')), std::string(4095, 'x'), 0,
+       ""},
       {"longer than the buffer", Value::text(longText), "def", 7,
        "Ошибка №234 при вызове функции RegQueryEx (lKeyValueExists): sKeyValueName=V"},
       {"number of three bytes", Value{ValueKind::Number, "\1\2\3"}, "def", 7,
@@ -168,12 +171,13 @@ TEST_F(RegistryTest, MissingKeyOrValueGivesTheDefaultSilently) {
 // A value of a kind this program does not know gives the read mismatch message and the default.
 TEST_F(RegistryTest, UnknownKindGivesTheReadMismatch) {
   m_tmp.write("Ostrel/registry.json",
-              std::string(R"({"keys":{")") + "Software\\\\Ostrel\\\\OSTRELXMLVIEWER\\\\MAIN\\\\XMLViewForm" +
+              std::string(R"({"keys":{")") +
+                  "Software\\\\Ostrel\\\\OSTRELXMLVIEWER\\\\MAIN\\\\XMLViewForm" +
                   R"(":{"ViewMode":{"kind":"multi-string","data":["1"]}}}})");
   EXPECT_EQ(m_registry.GetValueAsNumber(kUser, kForm, "viewmode", 4), 4);
-  EXPECT_EQ(m_recorder.texts(), std::vector<std::string>{
-                                    "Ошибка несоответствия типов при чтении из реестра: "
-                                    "sKeyValueName = viewmode"});
+  EXPECT_EQ(m_recorder.texts(),
+            std::vector<std::string>{"Ошибка несоответствия типов при чтении из реестра: "
+                                     "sKeyValueName = viewmode"});
 }
 
 // Written values read back; the key path is made on the way, every level of it.
@@ -182,15 +186,16 @@ TEST_F(RegistryTest, WritesCreateTheKeysAndReadBack) {
   EXPECT_TRUE(m_registry.PutString(kUser, deep, "XMLWithSchemesDir", "/home/u/Документы/"));
   EXPECT_TRUE(m_registry.PutNumber(kUser, kForm, "ViewMode", 2));
   EXPECT_TRUE(m_registry.PutNumber(kUser, kForm, "VSplitterLeft", -5));
-  EXPECT_EQ(m_registry.GetValueAsString(kUser, deep, "XMLWithSchemesDir", ""), "/home/u/Документы/");
+  EXPECT_EQ(m_registry.GetValueAsString(kUser, deep, "XMLWithSchemesDir", ""),
+            "/home/u/Документы/");
   EXPECT_EQ(m_registry.GetValueAsNumber(kUser, kForm, "ViewMode", 0), 2);
   EXPECT_EQ(m_registry.GetValueAsNumber(kUser, kForm, "VSplitterLeft", 0), -5);
   EXPECT_EQ(stored("XMLWithSchemesDir", deep), Value::text("/home/u/Документы/"));
   EXPECT_EQ(stored("ViewMode"), Value::number(2));
-  for (const char* level : {"Software", "Software\\Ostrel", "Software\\Ostrel\\OSTRELXMLVIEWER",
-                            "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN",
-                            "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR",
-                            "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR\\One"}) {
+  for (const char* level :
+       {"Software", "Software\\Ostrel", "Software\\Ostrel\\OSTRELXMLVIEWER",
+        "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN", "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR",
+        "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR\\One"}) {
     SCOPED_TRACE(level);
     registry::Key key;
     EXPECT_EQ(m_hive.openKey(level, key), registry::kOk);
@@ -213,13 +218,16 @@ TEST_F(RegistryTest, WritesKeepTheKindRule) {
   const Case cases[] = {
       {"number over text", Value::text("1"), true, false, Value::text("1")},
       {"text over number", Value::number(1), false, false, Value::number(1)},
-      {"text over binary", Value{ValueKind::Binary, "b"}, false, false, Value{ValueKind::Binary, "b"}},
-      {"number over binary", Value{ValueKind::Binary, "b"}, true, false, Value{ValueKind::Binary, "b"}},
+      {"text over binary", Value{ValueKind::Binary, "b"}, false, false,
+       Value{ValueKind::Binary, "b"}},
+      {"number over binary", Value{ValueKind::Binary, "b"}, true, false,
+       Value{ValueKind::Binary, "b"}},
       {"number over number", Value::number(1), true, true, Value::number(3)},
-      {"number over big-endian", Value{ValueKind::NumberBigEndian, std::string(4, '\0')}, true, true,
-       Value::number(3)},
+      {"number over big-endian", Value{ValueKind::NumberBigEndian, std::string(4, '\0')}, true,
+       true, Value::number(3)},
       {"text over text", Value::text("old"), false, true, Value::text("new")},
-      {"text over expandable", Value::text("old", ValueKind::ExpandString), false, true, Value::text("new")},
+      {"text over expandable", Value::text("old", ValueKind::ExpandString), false, true,
+       Value::text("new")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -244,17 +252,19 @@ TEST_F(RegistryTest, FailingStepsShowTheirMessages) {
   EXPECT_FALSE(m_registry.PutNumber(kUser, "Software\\\\Ostrel", "ViewMode", 1));
   EXPECT_EQ(m_recorder.texts(),
             (std::vector<std::string>{
-                "Ошибка №87 (Invalid parameters) при вызове функции RegOpenKeyEx (lOpenKey): " + hive +
-                    "Software\\\\Ostrel",
-                "Ошибка №87 при вызове функции RegCreateKeyEx (lCreateKey): " + hive + "Software\\\\Ostrel"}));
+                "Ошибка №87 (Invalid parameters) при вызове функции RegOpenKeyEx (lOpenKey): " +
+                    hive + "Software\\\\Ostrel",
+                "Ошибка №87 при вызове функции RegCreateKeyEx (lCreateKey): " + hive +
+                    "Software\\\\Ostrel"}));
 
   // Without creation a missing key fails, with the opening message only when asked for.
   m_recorder.clear();
   EXPECT_FALSE(m_registry.PutString(kUser, kForm, "LastDir", "/x/", false));
   EXPECT_FALSE(m_registry.PutString(kUser, kForm, "LastDir", "/x/", false, true));
-  EXPECT_EQ(m_recorder.texts(), std::vector<std::string>{
-                                    "Ошибка №2 (Не найден) при вызове функции RegOpenKeyEx (lOpenKey): " +
-                                    hive + kForm});
+  EXPECT_EQ(
+      m_recorder.texts(),
+      std::vector<std::string>{
+          "Ошибка №2 (Не найден) при вызове функции RegOpenKeyEx (lOpenKey): " + hive + kForm});
   store("LastDir", Value::text("/old/"));
   EXPECT_TRUE(m_registry.PutString(kUser, kForm, "LastDir", "/x/", false));
   EXPECT_EQ(stored("LastDir"), Value::text("/x/"));
@@ -266,13 +276,14 @@ TEST_F(RegistryTest, FailingStepsShowTheirMessages) {
   EXPECT_FALSE(m_registry.PutString(kUser, kForm, "LastDir", "/y/"));
   EXPECT_FALSE(m_registry.PutNumber(kUser, kForm, "ViewMode", 1));
   EXPECT_FALSE(m_registry.PutNumber(kUser, kForm + std::string("\\New"), "ViewMode", 1));
-  EXPECT_EQ(m_recorder.texts(),
-            (std::vector<std::string>{
-                "Ошибка №5 при вызове функции RegSetStringValue (lPutValue): sKeyValueName=LastDir, "
-                "sKeyValue=/y/",
-                "Ошибка №5 при вызове функции RegSetNumericValue (lPutValue): sKeyValueName=ViewMode, "
-                "sKeyValue=",
-                "Ошибка №5 при вызове функции RegCreateKeyEx (lCreateKey): " + hive + kForm + "\\New"}));
+  EXPECT_EQ(
+      m_recorder.texts(),
+      (std::vector<std::string>{
+          "Ошибка №5 при вызове функции RegSetStringValue (lPutValue): sKeyValueName=LastDir, "
+          "sKeyValue=/y/",
+          "Ошибка №5 при вызове функции RegSetNumericValue (lPutValue): sKeyValueName=ViewMode, "
+          "sKeyValue=",
+          "Ошибка №5 при вызове функции RegCreateKeyEx (lCreateKey): " + hive + kForm + "\\New"}));
   EXPECT_EQ(stored("LastDir"), Value::text("/x/"));
 
   // The hive file is a folder: it cannot be opened.
@@ -280,9 +291,10 @@ TEST_F(RegistryTest, FailingStepsShowTheirMessages) {
   std::filesystem::remove_all(m_tmp.pathOf("Ostrel"));
   m_tmp.folder("Ostrel/registry.json");
   EXPECT_EQ(m_registry.GetValueAsString(kUser, kForm, "LastDir", "def"), "def");
-  EXPECT_EQ(m_recorder.texts(), std::vector<std::string>{
-                                    "Ошибка №3 (Не открыть) при вызове функции RegOpenKeyEx (lOpenKey): " +
-                                    hive + kForm});
+  EXPECT_EQ(
+      m_recorder.texts(),
+      std::vector<std::string>{
+          "Ошибка №3 (Не открыть) при вызове функции RegOpenKeyEx (lOpenKey): " + hive + kForm});
   for (const auto& message : m_recorder.messages()) {
     EXPECT_EQ(message.icon, ui::Icon::Error);
     EXPECT_EQ(message.title, "OstrelXMLViewer");
@@ -304,9 +316,10 @@ TEST_F(RegistryTest, DamagedHiveGivesDefaultsAndOneWarning) {
     if (e.path().filename().string().rfind("registry.json.corrupt-", 0) == 0) aside = e.path();
   ASSERT_FALSE(aside.empty());
   EXPECT_EQ(readAll(aside), "{\"keys\": ");
-  EXPECT_EQ(m_recorder.texts()[0], "Файл настроек " + m_file +
-                                       " повреждён и не может быть прочитан. Он сохранён под именем " +
-                                       aside + ", настройки начаты заново.");
+  EXPECT_EQ(m_recorder.texts()[0],
+            "Файл настроек " + m_file +
+                " повреждён и не может быть прочитан. Он сохранён под именем " + aside +
+                ", настройки начаты заново.");
 }
 
 }  // namespace
