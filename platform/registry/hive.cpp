@@ -299,6 +299,18 @@ void fillKey(const Json& doc, const std::string& storedPath, std::string& keyPat
     values.emplace_back(it.key(), detail::decodeValue(it.value()));
 }
 
+// The file a write replaces: the target of a hive file that is a symbolic link (a settings
+// folder kept elsewhere stays linked), else the file itself.
+std::string replacedFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* target = ::realpath(path.c_str(), nullptr);
+  if (!target) return path;
+  std::string resolved = target;
+  std::free(target);
+  return resolved;
+}
+
 // Read-modify-write under the lock. change gets the document and says whether it changed it;
 // its result is the operation's result, and the file is written when it is kOk and something
 // changed.
@@ -317,7 +329,8 @@ int modify(const std::string& path, const std::function<int(Json&, bool&)>& chan
     if (result != kOk || !changed) return result;
     if (!loaded.doc.contains("version")) loaded.doc["version"] = 1;
     std::string bytes = loaded.doc.dump(2) + "\n";
-    if (int err = fs::writeFileAtomically(path, bytes); err != 0) return writeErrorCode(err);
+    if (int err = fs::writeFileAtomically(replacedFile(path), bytes); err != 0)
+      return writeErrorCode(err);
     return kOk;
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;

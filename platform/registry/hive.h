@@ -7,7 +7,8 @@
 // Readers take no lock: the file is only ever replaced whole (written beside it and renamed
 // over it), so a reader sees one version or the next, never a mix. Every change is a
 // read-modify-write under an exclusive lock on "registry.json.lock" beside the file, so two
-// processes (or threads) changing values at the same time both keep their change.
+// processes (or threads) changing values at the same time both keep their change. A hive file
+// that is a symbolic link stays one: the file it points to is the one replaced.
 //
 // A file that cannot be read as a hive is kept aside under a new name (registry.json.corrupt-
 // <UTC time>), reported once with a warning box through the Prompter, and a fresh hive is

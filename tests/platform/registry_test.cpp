@@ -230,6 +230,17 @@ TEST_F(HiveTest, WritesReplaceTheFileWhole) {
             "    }\n  },\n  \"version\": 1\n}\n");
 }
 
+// A hive file that is a link to a file elsewhere stays a link; the file it names is replaced.
+TEST_F(HiveTest, LinkedHiveFileStaysLinked) {
+  const std::string target = m_tmp.write("elsewhere/settings.json", "{}");
+  m_tmp.folder("Ostrel");
+  ASSERT_EQ(::symlink(target.c_str(), m_file.c_str()), 0);
+  ASSERT_EQ(m_hive.setValue(kKey, "ViewMode", Value::number(2)), kOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(m_file));
+  EXPECT_EQ(valueOf(Hive(target), kKey, "ViewMode"), Value::number(2));
+  EXPECT_EQ(valueOf(m_hive, kKey, "ViewMode"), Value::number(2));
+}
+
 // A file that is not a hive is renamed aside with its bytes, reported once, and a fresh hive
 // starts; an empty file or an empty object is simply an empty hive.
 TEST_F(HiveTest, FileThatIsNotAHiveIsKeptAside) {
