@@ -131,10 +131,10 @@ public:
 
   // Replace the current tree; false with parseError() set when the input does not load.
   // A file is decoded as its BOM or declaration says; a text is always UTF-8.
-  bool load(const std::string& path);
-  bool loadXML(std::string_view text);
+  [[nodiscard]] bool load(const std::string& path);
+  [[nodiscard]] bool loadXML(std::string_view text);
   // False with lastError() set when the file cannot be written; the old file stays intact.
-  bool save(const std::string& path);
+  [[nodiscard]] bool save(const std::string& path);
 
   const ParseError& parseError() const { return m_parseError; }
   // errno of the last failed save (0 when it succeeded) and its description.

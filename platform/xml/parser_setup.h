@@ -50,10 +50,10 @@ constexpr std::size_t kMaxAttributesPerElement = 10000;
 // as the "=" signs outside quotes. Comments, CDATA sections, processing instructions and
 // declarations are passed over. Works on the bytes of any ASCII-compatible encoding; for others
 // it finds nothing.
-bool tooManyAttributes(std::string_view bytes);
+[[nodiscard]] bool tooManyAttributes(std::string_view bytes);
 
 // Whether the text holds only white space (blank, tab, line feed, carriage return); such text
 // nodes are dropped unless xml:space="preserve" is in force.
-bool isBlankText(std::string_view text);
+[[nodiscard]] bool isBlankText(std::string_view text);
 
 }  // namespace ostrel::xml::detail

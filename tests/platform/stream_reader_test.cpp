@@ -128,7 +128,7 @@ TEST(StreamReaderTest, HandlerStopsDeclinesOrThrows) {
 
   EventLog throwing;
   throwing.throwOnText = true;
-  EXPECT_THROW(streamFile(path, throwing), std::runtime_error);
+  EXPECT_THROW((void)streamFile(path, throwing), std::runtime_error);
 }
 
 }  // namespace
