@@ -175,7 +175,7 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     }
 
     domXSD = std::make_shared<xml::Document>();
-    domXSD->load(path);  // a file that does not parse has no document element: no own prefix
+    (void)domXSD->load(path);  // a file that does not parse has no document element: no own prefix
     if (!ReadXSDImports(*domXSD)) {
       domXSD.reset();
       return false;
@@ -233,7 +233,7 @@ bool clsXMLViewer::ReadXSDImports(xml::Document& doc) {
         }
         if (FindXSDByPrefix(prefix).ctnXSDDoc) continue;
         xml::Document imported;
-        imported.load(location);
+        (void)imported.load(location);  // one that does not parse has no document element
         xml::Node importedRoot = imported.documentElement();
         NodePtr mirror = importedRoot ? BuildXSDMirror(importedRoot, nullptr) : nullptr;
         // Registered before its own imports are read, so that a circle of imports ends.

@@ -1,5 +1,7 @@
 #include "platform/fs/atomic_file.h"
 
+#include "platform/fs/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,17 @@
 
 namespace ostrel::fs {
 namespace {
+
+// A file that is removed when this goes, unless path is cleared first.
+struct RemovedUnlessKept {
+  const char* path = nullptr;
+  RemovedUnlessKept() = default;
+  RemovedUnlessKept(const RemovedUnlessKept&) = delete;
+  RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
+  ~RemovedUnlessKept() {
+    if (path != nullptr) ::unlink(path);
+  }
+};
 
 bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -48,17 +61,15 @@ int writeFileAtomically(const std::string& path, std::string_view bytes) {
   std::string pattern = (folder == "/" ? std::string("/") : folder + "/") + "." + name + ".XXXXXX";
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno;
-  auto abandon = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.data());
-    return err;
-  };
+  // Declared before the file so that it goes after it: the file is closed, then removed.
+  RemovedUnlessKept temporary;
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd) return errno;
+  temporary.path = temp.data();
   struct stat existing {};
   mode_t mode = 0;
   if (::stat(path.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) return abandon(EISDIR);
+    if (S_ISDIR(existing.st_mode)) return EISDIR;
     mode = existing.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -66,22 +77,14 @@ int writeFileAtomically(const std::string& path, std::string_view bytes) {
     mode = 0666 & ~mask;
   }
   const bool flush = !inTemporaryFolder(path);
-  if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || (flush && ::fsync(fd) != 0))
-    return abandon(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(temp.data());
-    return err;
-  }
-  if (::rename(temp.data(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.data());
-    return err;
-  }
-  int dirFd = flush ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes.data(), bytes.size()) ||
+      (flush && ::fsync(fd.get()) != 0))
+    return errno;
+  if (int err = fd.close()) return err;
+  if (::rename(temp.data(), path.c_str()) != 0) return errno;
+  temporary.path = nullptr;
+  if (UniqueFd dir(flush ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1); dir) {
+    ::fsync(dir.get());
   }
   return 0;
 }

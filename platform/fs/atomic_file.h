@@ -11,6 +11,6 @@ namespace ostrel::fs {
 // new file keeps the mode of the file it replaces, or gets 0666 less the umask. The new file
 // and its folder are flushed to the disk, except under the system's temporary folder ($TMPDIR,
 // /tmp), whose files do not outlive a restart anyway: the work files of checks live there.
-int writeFileAtomically(const std::string& path, std::string_view bytes);
+[[nodiscard]] int writeFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace ostrel::fs

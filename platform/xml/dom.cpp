@@ -1,6 +1,8 @@
 #include "platform/xml/dom.h"
 
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/file_reading.h"
+#include "platform/xml/libxml_ptr_p.h"
 #include "platform/xml/parser_setup.h"
 
 #include <libxml/parser.h>
@@ -45,7 +47,7 @@ constexpr std::size_t kExpansionFactor = 5;
 
 // The parser leaves out the white-space-only texts it can tell apart as it goes (never under
 // xml:space="preserve", never beside other text); dropBlankText drops the rest afterwards.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
+constexpr int kParseOptions = kUntrustedParseOptions | XML_PARSE_NODICT | XML_PARSE_NOBLANKS;
 
 bool startsWithDeclaration(std::string_view bytes) {
   auto matches = [&](std::string_view pattern, std::size_t from) {
@@ -206,15 +208,15 @@ bool expandEntityReferences(xmlNodePtr parent, std::size_t& budget, int depth) {
         child = child->next;
         continue;
       }
-      xmlNodePtr copies = entity->children != nullptr ? xmlDocCopyNodeList(child->doc, entity->children) : nullptr;
-      std::size_t cost = copiedTextSize(copies) + 16;
+      NodeListPtr copies(entity->children != nullptr ? xmlDocCopyNodeList(child->doc, entity->children)
+                                                     : nullptr);
+      std::size_t cost = copiedTextSize(copies.get()) + 16;
       if (cost > budget) {
-        xmlFreeNodeList(copies);
         return false;
       }
       budget -= cost;
       xmlNodePtr first = nullptr;
-      for (xmlNodePtr copy = copies; copy != nullptr;) {
+      for (xmlNodePtr copy = copies.release(); copy != nullptr;) {
         xmlNodePtr nextCopy = copy->next;
         copy->next = nullptr;
         copy->prev = nullptr;
@@ -364,7 +366,7 @@ void linkAttribute(xmlNodePtr element, xmlAttrPtr attr) {
 
 // Serialises one node in UTF-8 without a declaration.
 std::string dumpNode(xmlDocPtr doc, xmlNodePtr node) {
-  xmlBufferPtr buffer = xmlBufferCreate();
+  BufferPtr buffer(xmlBufferCreate());
   if (buffer == nullptr) {
     return {};
   }
@@ -376,15 +378,16 @@ std::string dumpNode(xmlDocPtr doc, xmlNodePtr node) {
   if (doc != nullptr && savedEncoding == nullptr) {
     doc->encoding = kUtf8;
   }
-  if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML)) {
-    xmlSaveTree(save, node);
-    xmlSaveClose(save);
-    out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
+  const int options = XML_SAVE_NO_DECL | XML_SAVE_AS_XML;
+  if (SaveCtxtPtr save{xmlSaveToBuffer(buffer.get(), "UTF-8", options)}) {
+    xmlSaveTree(save.get(), node);
+    save.reset();
+    out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+               static_cast<std::size_t>(xmlBufferLength(buffer.get())));
   }
   if (doc != nullptr && savedEncoding == nullptr) {
     doc->encoding = nullptr;
   }
-  xmlBufferFree(buffer);
   return out;
 }
 
@@ -611,17 +614,16 @@ std::string Node::xml() const {
     case XML_ELEMENT_NODE: {
       // A copy in a document of its own: libxml2 declares on the copy every namespace the
       // subtree uses that was declared above it.
-      xmlDocPtr scratch = xmlNewDoc(BAD_CAST "1.0");
+      DocPtr scratch(xmlNewDoc(BAD_CAST "1.0"));
       if (scratch == nullptr) {
         return {};
       }
       std::string out;
-      if (xmlNodePtr copy = xmlDocCopyNode(m_node, scratch, 1)) {
-        xmlDocSetRootElement(scratch, copy);
+      if (xmlNodePtr copy = xmlDocCopyNode(m_node, scratch.get(), 1)) {
+        xmlDocSetRootElement(scratch.get(), copy);
         keepNamespaces(copy);
-        out = dumpNode(scratch, copy);
+        out = dumpNode(scratch.get(), copy);
       }
-      xmlFreeDoc(scratch);
       return out;
     }
     default: return dumpNode(m_node->doc, m_node);
@@ -889,13 +891,10 @@ Document::Document() {
   reset();
 }
 
-Document::~Document() { release(); }
+Document::~Document() = default;
 
-void Document::release() {
-  if (m_doc == nullptr) {
-    return;
-  }
-  auto* state = static_cast<DocumentState*>(m_doc->_private);
+void Document::FreeTree::operator()(_xmlDoc* doc) const noexcept {
+  auto* state = static_cast<DocumentState*>(doc->_private);
   if (state != nullptr) {
     // Roots first, found before anything is freed: an owned node still in a tree goes with it.
     std::vector<xmlNodePtr> roots;
@@ -915,30 +914,28 @@ void Document::release() {
       xmlFreeNs(ns);
     }
     delete state;
-    m_doc->_private = nullptr;
+    doc->_private = nullptr;
   }
-  xmlFreeDoc(m_doc);
-  m_doc = nullptr;
+  xmlFreeDoc(doc);
 }
 
 void Document::reset() {
-  release();
-  m_doc = xmlNewDoc(BAD_CAST "1.0");
+  m_doc.reset();
+  m_doc.reset(xmlNewDoc(BAD_CAST "1.0"));
   if (m_doc != nullptr) {
     m_doc->_private = new DocumentState();
   }
 }
 
 bool Document::adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding) {
-  release();
-  m_doc = parsed;
+  m_doc.reset();
+  m_doc.reset(parsed);
   auto* state = new DocumentState();
   state->hadDeclaration = hadDeclaration;
   state->declaredEncoding = declaredEncoding;
   m_doc->_private = state;
   return true;
 }
-
 
 bool Document::parse(std::string_view bytes, const std::string& url, bool text) {
   m_parseError = {};
@@ -953,7 +950,7 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
     m_parseError.reason = "An element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes";
     return false;
   }
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  ParserCtxtPtr ctxt(xmlNewParserCtxt());
   if (ctxt == nullptr) {
     m_parseError.errorCode = XML_ERR_NO_MEMORY;
     m_parseError.reason = "Out of memory";
@@ -965,42 +962,40 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
   ctxt->sax->initialized = XML_SAX2_MAGIC;
   ctxt->vctxt.error = silentGenericError;
   ctxt->vctxt.warning = silentGenericError;
-  xmlDocPtr parsed = nullptr;
+  DocPtr parsed;
   {
-    ActiveContext active(ctxt);
+    ActiveContext active(ctxt.get());
     // A text is UTF-8 whatever its declaration says; a file is decoded as it declares.
-    parsed = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                               url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr, kParseOptions);
+    parsed.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                   url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr, kParseOptions));
   }
   bool wellFormed = ctxt->wellFormed != 0 && parsed != nullptr && !capture.haveError;
   if (!wellFormed) {
     if (capture.haveError) {
       m_parseError = capture.first;
     } else {
-      xmlErrorPtr last = xmlCtxtGetLastError(ctxt);
+      xmlErrorPtr last = xmlCtxtGetLastError(ctxt.get());
       m_parseError.errorCode = last != nullptr && last->code != 0 ? last->code : -1;
       m_parseError.reason = last != nullptr && last->message != nullptr ? last->message : "The document did not load";
       while (!m_parseError.reason.empty() && (m_parseError.reason.back() == '\n' || m_parseError.reason.back() == ' ')) {
         m_parseError.reason.pop_back();
       }
     }
-    if (parsed != nullptr) {
-      xmlFreeDoc(parsed);
-    }
-    xmlFreeParserCtxt(ctxt);
+    parsed.reset();
+    ctxt.reset();
     reset();
     return false;
   }
-  xmlFreeParserCtxt(ctxt);
+  ctxt.reset();
   std::size_t budget = kExpansionFloor + kExpansionFactor * bytes.size();
-  if (!expandEntityReferences(reinterpret_cast<xmlNodePtr>(parsed), budget, 0)) {
-    xmlFreeDoc(parsed);
+  if (!expandEntityReferences(reinterpret_cast<xmlNodePtr>(parsed.get()), budget, 0)) {
+    parsed.reset();
     reset();
     m_parseError.errorCode = XML_ERR_ENTITY_LOOP;
     m_parseError.reason = "Maximum entity amplification factor exceeded";
     return false;
   }
-  dropBlankText(reinterpret_cast<xmlNodePtr>(parsed), false);
+  dropBlankText(reinterpret_cast<xmlNodePtr>(parsed.get()), false);
   bool hadDeclaration = startsWithDeclaration(bytes);
   std::string declaredEncoding;
   if (hadDeclaration && text) {
@@ -1009,13 +1004,13 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
   } else if (hadDeclaration) {
     declaredEncoding = fromXmlChars(parsed->encoding);
   }
-  return adopt(parsed, hadDeclaration, declaredEncoding);
+  return adopt(parsed.release(), hadDeclaration, declaredEncoding);
 }
 
 bool Document::load(const std::string& path) {
   m_parseError = {};
   std::string bytes;
-  if (int err = readFileBytes(path, bytes); err != 0) {
+  if (int err = fs::readFileBytes(path, bytes); err != 0) {
     reset();
     m_parseError.errorCode = -err;
     m_parseError.reason = path + ": " + errnoText(err);
@@ -1073,18 +1068,18 @@ bool Document::save(const std::string& path) {
   }
   std::string bytes;
   bool serialised = false;
-  if (xmlBufferPtr buffer = xmlBufferCreate()) {
+  if (BufferPtr buffer{xmlBufferCreate()}) {
     int options = XML_SAVE_AS_XML | (writeDeclaration ? 0 : XML_SAVE_NO_DECL);
-    if (xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.c_str(), options)) {
-      long written = xmlSaveDoc(save, m_doc);
-      int closed = xmlSaveClose(save);
+    if (SaveCtxtPtr save{xmlSaveToBuffer(buffer.get(), encoding.c_str(), options)}) {
+      long written = xmlSaveDoc(save.get(), m_doc.get());
+      int closed = xmlSaveClose(save.release());
       serialised = written >= 0 && closed >= 0;
-      bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
+      bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                   static_cast<std::size_t>(xmlBufferLength(buffer.get())));
     }
-    xmlBufferFree(buffer);
   }
   if (declaration != nullptr) {
-    linkChild(reinterpret_cast<xmlNodePtr>(m_doc), declaration, declarationNext);
+    linkChild(reinterpret_cast<xmlNodePtr>(m_doc.get()), declaration, declarationNext);
   }
   if (!serialised) {
     return fail(EIO, "The document could not be serialised in " + encoding);
@@ -1096,9 +1091,9 @@ bool Document::save(const std::string& path) {
   return true;
 }
 
-Node Document::asNode() const { return Node(reinterpret_cast<xmlNodePtr>(m_doc)); }
+Node Document::asNode() const { return Node(reinterpret_cast<xmlNodePtr>(m_doc.get())); }
 
-Node Document::documentElement() const { return m_doc != nullptr ? Node(xmlDocGetRootElement(m_doc)) : Node(); }
+Node Document::documentElement() const { return m_doc != nullptr ? Node(xmlDocGetRootElement(m_doc.get())) : Node(); }
 
 Node Document::firstChild() const { return m_doc != nullptr ? Node(m_doc->children) : Node(); }
 
@@ -1116,7 +1111,7 @@ Node Document::createNode(NodeType type, std::string_view name, std::string_view
   }
   auto* state = static_cast<DocumentState*>(m_doc->_private);
   if (type == NodeType::Element) {
-    xmlNodePtr node = xmlNewDocNode(m_doc, nullptr, BAD_CAST local.c_str(), nullptr);
+    xmlNodePtr node = xmlNewDocNode(m_doc.get(), nullptr, BAD_CAST local.c_str(), nullptr);
     if (node == nullptr) {
       return {};
     }
@@ -1127,7 +1122,7 @@ Node Document::createNode(NodeType type, std::string_view name, std::string_view
     return Node(node);
   }
   if (type == NodeType::Attribute) {
-    xmlAttrPtr attr = xmlNewDocProp(m_doc, BAD_CAST local.c_str(), BAD_CAST "");
+    xmlAttrPtr attr = xmlNewDocProp(m_doc.get(), BAD_CAST local.c_str(), BAD_CAST "");
     if (attr == nullptr) {
       return {};
     }
@@ -1154,7 +1149,7 @@ Node Document::createProcessingInstruction(std::string_view target, std::string_
   }
   std::string t(target);
   std::string d(data);
-  xmlNodePtr node = xmlNewDocPI(m_doc, BAD_CAST t.c_str(), BAD_CAST d.c_str());
+  xmlNodePtr node = xmlNewDocPI(m_doc.get(), BAD_CAST t.c_str(), BAD_CAST d.c_str());
   if (node == nullptr) {
     return {};
   }

@@ -29,7 +29,6 @@
 
 struct _xmlNode;
 struct _xmlDoc;
-struct _xmlAttr;
 
 namespace ostrel::xml {
 
@@ -117,8 +116,6 @@ public:
   // Elements matching a simple child path of qualified names as written, in document order.
   std::vector<Node> selectNodes(std::string_view path) const;
 
-  _xmlNode* raw() const { return m_node; }
-
 private:
   friend class Document;
   explicit Node(_xmlNode* node) : m_node(node) {}
@@ -134,10 +131,10 @@ public:
 
   // Replace the current tree; false with parseError() set when the input does not load.
   // A file is decoded as its BOM or declaration says; a text is always UTF-8.
-  bool load(const std::string& path);
-  bool loadXML(std::string_view text);
+  [[nodiscard]] bool load(const std::string& path);
+  [[nodiscard]] bool loadXML(std::string_view text);
   // False with lastError() set when the file cannot be written; the old file stays intact.
-  bool save(const std::string& path);
+  [[nodiscard]] bool save(const std::string& path);
 
   const ParseError& parseError() const { return m_parseError; }
   // errno of the last failed save (0 when it succeeded) and its description.
@@ -153,14 +150,15 @@ public:
   Node createProcessingInstruction(std::string_view target, std::string_view data);
   Node firstChild() const;
 
-  _xmlDoc* raw() const { return m_doc; }
-
 private:
+  // Frees a tree together with the nodes its document owns apart from it.
+  struct FreeTree {
+    void operator()(_xmlDoc* doc) const noexcept;
+  };
   void reset();
-  void release();
   bool adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding);
   bool parse(std::string_view bytes, const std::string& url, bool text);
-  _xmlDoc* m_doc = nullptr;
+  std::unique_ptr<_xmlDoc, FreeTree> m_doc;
   ParseError m_parseError;
   int m_lastErrno = 0;
   std::string m_lastErrorText;

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 namespace ostrel::xml::detail {
 namespace {
@@ -119,55 +115,6 @@ bool tooManyAttributes(std::string_view bytes) {
     }
   }
   return false;
-}
-
-int openRegularFile(const std::string& path, int& fd) {
-  fd = -1;
-  if (path.empty()) return ENOENT;
-  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int err = 0;
-  if (::fstat(fd, &st) != 0)
-    err = errno;
-  else if (!S_ISREG(st.st_mode))
-    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (err != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  return err;
-}
-
-int readToEnd(int fd, std::string& bytes) {
-  bytes.clear();
-  struct stat st {};
-  // Read straight into the string: room for the size the file has now, then more if it grew.
-  std::size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
-  std::size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(std::max(room, used + std::max<std::size_t>(used, 65536)));
-    ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      bytes.clear();
-      return err;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  bytes.resize(used);
-  return 0;
-}
-
-int readFileBytes(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  int fd = -1;
-  if (int err = openRegularFile(path, fd); err != 0) return err;
-  int err = readToEnd(fd, bytes);
-  ::close(fd);
-  return err;
 }
 
 bool isBlankText(std::string_view text) {

@@ -8,7 +8,6 @@
 #include <libxml/xmlerror.h>
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace ostrel::xml::detail {
@@ -51,17 +50,10 @@ constexpr std::size_t kMaxAttributesPerElement = 10000;
 // as the "=" signs outside quotes. Comments, CDATA sections, processing instructions and
 // declarations are passed over. Works on the bytes of any ASCII-compatible encoding; for others
 // it finds nothing.
-bool tooManyAttributes(std::string_view bytes);
-
-// Opens a regular file for reading; 0, or the errno value of the failure (EISDIR for a folder).
-int openRegularFile(const std::string& path, int& fd);
-// Reads an open file from where it stands to its end; 0 or the errno value.
-int readToEnd(int fd, std::string& bytes);
-// Reads a regular file whole; 0, or the errno value of the failure.
-int readFileBytes(const std::string& path, std::string& bytes);
+[[nodiscard]] bool tooManyAttributes(std::string_view bytes);
 
 // Whether the text holds only white space (blank, tab, line feed, carriage return); such text
 // nodes are dropped unless xml:space="preserve" is in force.
-bool isBlankText(std::string_view text);
+[[nodiscard]] bool isBlankText(std::string_view text);
 
 }  // namespace ostrel::xml::detail

@@ -1,5 +1,7 @@
 #include "platform/xml/stream_reader.h"
 
+#include "platform/fs/file_reading.h"
+#include "platform/xml/libxml_ptr_p.h"
 #include "platform/xml/parser_setup.h"
 
 #include <libxml/parserInternals.h>
@@ -17,8 +19,11 @@
 namespace ostrel::xml {
 
 using detail::ActiveContext;
+using detail::DictPtr;
+using detail::DocPtr;
 using detail::initLibrary;
 using detail::isBlankText;
+using detail::ParserCtxtPtr;
 using detail::silentGenericError;
 using detail::tooManyAttributes;
 
@@ -221,31 +226,24 @@ int readSource(void* context, char* out, int length) {
 class ThreadNames {
 public:
   ThreadNames() { renew(); }
-  ~ThreadNames() { release(); }
-  ThreadNames(const ThreadNames&) = delete;
-  ThreadNames& operator=(const ThreadNames&) = delete;
 
   // The dictionary for the next reading, with a reference for the context; nullptr on failure.
   xmlDictPtr take() {
-    if (m_dict != nullptr && xmlDictSize(m_dict) > kMaxNames) renew();
-    if (m_dict == nullptr || xmlDictReference(m_dict) != 0) return nullptr;
-    return m_dict;
+    if (m_dict != nullptr && xmlDictSize(m_dict.get()) > kMaxNames) renew();
+    if (m_dict == nullptr || xmlDictReference(m_dict.get()) != 0) return nullptr;
+    return m_dict.get();
   }
   uint64_t id() const { return m_id; }
 
 private:
   static constexpr int kMaxNames = 100'000;
-  void release() {
-    if (m_dict != nullptr) xmlDictFree(m_dict);
-    m_dict = nullptr;
-  }
   void renew() {
     static std::atomic<uint64_t> counter{0};
-    release();
-    m_dict = xmlDictCreate();
+    m_dict.reset();
+    m_dict.reset(xmlDictCreate());
     m_id = ++counter;
   }
-  xmlDictPtr m_dict = nullptr;
+  DictPtr m_dict;
   uint64_t m_id = 0;
 };
 
@@ -261,12 +259,12 @@ uint64_t useThreadNames(xmlParserCtxtPtr ctxt) {
 }
 
 StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& handler) {
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  ParserCtxtPtr ctxt(xmlNewParserCtxt());
   if (ctxt == nullptr) return StreamResult::NotRead;
-  const uint64_t nameSource = useThreadNames(ctxt);
+  const uint64_t nameSource = useThreadNames(ctxt.get());
   StreamState state;
   state.handler = &handler;
-  state.ctxt = ctxt;
+  state.ctxt = ctxt.get();
   state.nameSource = nameSource;
   std::memset(ctxt->sax, 0, sizeof *ctxt->sax);
   ctxt->sax->initialized = XML_SAX2_MAGIC;
@@ -285,14 +283,13 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
   ctxt->vctxt.warning = silentGenericError;
   ctxt->_private = &state;
   {
-    ActiveContext active(ctxt);
+    ActiveContext active(ctxt.get());
     // Names come from the parser's dictionary here: they are only looked at during the calls.
-    xmlDocPtr none = xmlCtxtReadIO(ctxt, readSource, nullptr, &source, url.empty() ? nullptr : url.c_str(),
-                                   nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING);
-    if (none != nullptr) xmlFreeDoc(none);
+    DocPtr none(xmlCtxtReadIO(ctxt.get(), readSource, nullptr, &source, url.empty() ? nullptr : url.c_str(),
+                              nullptr, detail::kUntrustedParseOptions));
   }
   const bool wellFormed = ctxt->wellFormed != 0 && !state.error;
-  xmlFreeParserCtxt(ctxt);
+  ctxt.reset();
   if (state.failure) std::rethrow_exception(state.failure);
   if (state.needsDocument) return StreamResult::NeedsDocument;
   if (state.stopped) return StreamResult::Stopped;
@@ -311,10 +308,10 @@ StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
 
 StreamResult streamFile(const std::string& path, StreamHandler& handler) {
   initLibrary();
-  int fd = -1;
-  if (detail::openRegularFile(path, fd) != 0) return StreamResult::NotRead;
+  fs::UniqueFd fd;
+  if (fs::openRegularFile(path, fd) != 0) return StreamResult::NotRead;
   std::string bytes;
-  StreamResult result = detail::readToEnd(fd, bytes) == 0 ? admitContent(bytes, handler) : StreamResult::NotRead;
+  StreamResult result = fs::readToEnd(fd.get(), bytes) == 0 ? admitContent(bytes, handler) : StreamResult::NotRead;
   if (result == StreamResult::Read) {
     Source source;
     if (bytes.size() <= kParsedFromMemory) {
@@ -322,11 +319,10 @@ StreamResult streamFile(const std::string& path, StreamHandler& handler) {
       result = parseFrom(source, path, handler);
     } else {
       std::string().swap(bytes);  // frees the content before the tree is built
-      source.fd = fd;
-      result = ::lseek(fd, 0, SEEK_SET) == 0 ? parseFrom(source, path, handler) : StreamResult::NotRead;
+      source.fd = fd.get();
+      result = ::lseek(fd.get(), 0, SEEK_SET) == 0 ? parseFrom(source, path, handler) : StreamResult::NotRead;
     }
   }
-  ::close(fd);
   return result;
 }
 

@@ -64,10 +64,10 @@ enum class StreamResult {
 // admit, the attribute limit), then parsed from the file piece by piece: neither the content
 // nor a copy of it is held while the events are delivered. An exception thrown by the handler
 // stops the reading and is thrown on from here.
-StreamResult streamFile(const std::string& path, StreamHandler& handler);
+[[nodiscard]] StreamResult streamFile(const std::string& path, StreamHandler& handler);
 
 // Plays the element and its subtree as events. With releaseAsRead, the children of every
 // element are freed once its end has been delivered, so that the DOM shrinks as it is played.
-StreamResult playTree(Node element, StreamHandler& handler, bool releaseAsRead);
+[[nodiscard]] StreamResult playTree(Node element, StreamHandler& handler, bool releaseAsRead);
 
 }  // namespace ostrel::xml

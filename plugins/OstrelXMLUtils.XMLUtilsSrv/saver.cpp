@@ -4,6 +4,7 @@
 #include "platform/activation/plugin_abi.h"
 
 #include "platform/fs/atomic_file.h"
+#include "platform/xml/libxml_ptr_p.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -22,6 +23,9 @@
 
 namespace {
 
+using ostrel::xml::detail::kUntrustedParseOptions;
+using ostrel::xml::detail::ParserCtxtPtr;
+
 void ignoreStructured(void*, xmlErrorPtr) {}
 void ignoreGeneric(void*, const char*, ...) {}
 
@@ -31,13 +35,12 @@ bool isWellFormed(std::string_view text) {
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
     return false;
   }
-  xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+  ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
   if (ctxt == nullptr) {
     return false;
   }
   auto* sax = static_cast<xmlSAXHandler*>(xmlMalloc(sizeof(xmlSAXHandler)));
   if (sax == nullptr) {
-    xmlFreeParserCtxt(ctxt);
     return false;
   }
   std::memset(sax, 0, sizeof *sax);
@@ -50,18 +53,16 @@ bool isWellFormed(std::string_view text) {
   ctxt->sax = sax;
   ctxt->vctxt.error = ignoreGeneric;
   ctxt->vctxt.warning = ignoreGeneric;
-  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  xmlCtxtUseOptions(ctxt.get(), kUntrustedParseOptions | XML_PARSE_NODICT | XML_PARSE_NOERROR);
   if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8")) {
-    xmlSwitchToEncoding(ctxt, utf8);
+    xmlSwitchToEncoding(ctxt.get(), utf8);
   }
   xmlGenericErrorFunc previous = xmlGenericError;
   void* previousContext = xmlGenericErrorContext;
   xmlSetGenericErrorFunc(nullptr, ignoreGeneric);
-  xmlParseDocument(ctxt);
+  xmlParseDocument(ctxt.get());
   xmlSetGenericErrorFunc(previousContext, previous);
-  const bool ok = ctxt->wellFormed != 0;
-  xmlFreeParserCtxt(ctxt);
-  return ok;
+  return ctxt->wellFormed != 0;
 }
 
 // The text without a byte order mark and without a declaration of its own.

@@ -3,6 +3,7 @@
 
 #include "platform/xml/dom.h"
 #include "platform/xml/stream_reader.h"
+#include "tests/support/descriptors.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,26 @@ TEST(StreamReaderTest, HandlerStopsDeclinesOrThrows) {
 
   EventLog throwing;
   throwing.throwOnText = true;
-  EXPECT_THROW(streamFile(path, throwing), std::runtime_error);
+  EXPECT_THROW((void)streamFile(path, throwing), std::runtime_error);
+}
+
+// A handler that throws leaves no file open, whether the content was parsed from memory or
+// read from the file again (beyond a mebibyte).
+TEST(StreamReaderTest, ThrowingHandlerLeavesNoFileOpen) {
+  TempDir dir;
+  std::string large = "<r>";
+  while (large.size() < (2u << 20)) large += "<a>x</a>";
+  large += "</r>";
+  const std::pair<const char*, std::string> cases[] = {{"small", "<r><a>x</a></r>"}, {"large", large}};
+  for (const auto& [name, content] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.write(std::string(name) + ".xml", content);
+    const std::vector<int> before = test_support::openDescriptors();
+    EventLog throwing;
+    throwing.throwOnText = true;
+    EXPECT_THROW((void)streamFile(path, throwing), std::runtime_error);
+    EXPECT_EQ(test_support::openDescriptors(), before);
+  }
 }
 
 }  // namespace
