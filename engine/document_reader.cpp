@@ -26,7 +26,7 @@ std::string_view trimBlanks(std::string_view s) {
 
 std::string clsXMLViewer::GetNodeCaption(const clsTreeNode& node, bool bracketed) const {
   std::string_view documentation;
-  if (const Value* value = node.param("Documentation"))
+  if (const Value* value = node.param(keys::Documentation))
     if (const auto* text = std::get_if<std::string>(value)) documentation = *text;
   if (!documentation.empty() && documentation.back() == '.') {
     documentation.remove_suffix(1);
@@ -74,8 +74,8 @@ const clsXMLViewer::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& sc
   // list, the values themselves shared (lists keep one storage).
   auto layer = std::make_shared<ParamCollection::Layer>();
   layer->reserve(kRestrictionList.size() + 1);
-  const Value* documentation = schemaNode.param("Documentation");
-  layer->add(documentation ? *documentation : Value(std::string()), "Documentation");
+  const Value* documentation = schemaNode.param(keys::Documentation);
+  layer->add(documentation ? *documentation : Value(std::string()), keys::Documentation);
   for (const auto& restriction : kRestrictionList)
     if (const Value* value = schemaNode.param(restriction.key)) layer->add(*value, restriction.key);
   facts->rules = ValueRules::read([&](const KeyRecord* key) { return layer->find(key); });
@@ -187,8 +187,8 @@ public:
     if (!m_documentNode) return false;
     clsXMLViewer& v = m_viewer;
     if (!m_rootSchema) v.recordDocumentRow("Не найдена схема для документа " + m_rootName);
-    m_documentNode->addParam("XMLFile", m_xmlFile);
-    m_documentNode->addParam("CheckDocResult_Bool", v.bDocCheckResult);
+    m_documentNode->addParam(keys::XMLFile, m_xmlFile);
+    m_documentNode->addParam(keys::CheckDocResultBool, v.bDocCheckResult);
     if (v.bDocCheckResult && v.bDocSchemaFound) v.recordDocumentRow("Ошибок не обнаружено");
     v.m_checkResult = v.m_checkResult && v.bDocCheckResult;
     v.m_validForAllDocs = v.m_validForAllDocs && v.bDocSchemaFound;

@@ -23,6 +23,7 @@
 #include "engine/shared_schemas.h"
 
 #include "engine/number_reading.h"
+#include "engine/param_keys.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
@@ -57,14 +58,14 @@ bool staysInSchemaFolder(std::string_view location) {
 }
 
 // The text of a mirror node's parameter (an attribute, or "Text"); "" when absent.
-std::string textParam(const clsTreeNode* node, std::string_view key) {
+std::string textParam(const clsTreeNode* node, const KeyRecord* key) {
   if (!node) return {};
   const Value* value = node->param(key);
   if (!value || !isText(*value)) return {};
   return std::get<std::string>(*value);
 }
 
-bool hasParam(const clsTreeNode* node, std::string_view key) {
+bool hasParam(const clsTreeNode* node, const KeyRecord* key) {
   return node && node->param(key) != nullptr;
 }
 
@@ -90,7 +91,7 @@ void splitReference(const std::string& reference, std::string& prefix, std::stri
 
 std::string documentationOf(clsTreeNode* node) {
   return textParam(node ? node->SelectSingleNode("xs:annotation/xs:documentation") : nullptr,
-                   "Text");
+                   keys::xsd::Text);
 }
 
 std::string trimSpaces(std::string_view text) {
@@ -113,7 +114,7 @@ clsTreeNode* clsXMLViewer::findNamedChild(const clsTreeNode* parent, std::string
   auto [it, added] = m_declarationIndex.try_emplace(parent);
   if (added) {
     for (const auto& child : parent->Children) {
-      std::string key = child.value->sItem + '\n' + textParam(child.value.get(), "name");
+      std::string key = child.value->sItem + '\n' + textParam(child.value.get(), keys::xsd::Name);
       it->second.emplace(std::move(key), child.value.get());
     }
   }
@@ -264,7 +265,7 @@ NodePtr clsXMLViewer::BuildXSDMirror(const xml::Node& element, clsTreeNode* pare
   for (const xml::Node& child : element.childNodes()) {
     const xml::NodeType type = child.nodeType();
     if (type == xml::NodeType::Text || type == xml::NodeType::CData) {
-      if (!textAdded) params->add(element.text(), "Text");
+      if (!textAdded) params->add(element.text(), keys::xsd::Text);
       textAdded = true;
     } else {
       BuildXSDMirror(child, node.get());
@@ -288,8 +289,8 @@ NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
   clsTreeNode* source = decl;
   std::string namePrefix = prefix;
   std::string anonymousPrefix;
-  if (decl->sItem == "xs:element" && textParam(decl, "name").empty()) {
-    const std::string reference = textParam(decl, "ref");
+  if (decl->sItem == "xs:element" && textParam(decl, keys::xsd::Name).empty()) {
+    const std::string reference = textParam(decl, keys::xsd::Ref);
     if (clsTreeNode* global = reference.empty() ? nullptr : findGlobalElement(reference)) {
       source = global;
       std::string localName;
@@ -299,7 +300,7 @@ NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
   }
 
   // 1. Name.
-  const std::string declaredName = textParam(source, "name");
+  const std::string declaredName = textParam(source, keys::xsd::Name);
   std::string name = declaredName;
   if (!declaredName.empty() && !namePrefix.empty() && namePrefix != sXSDOwnPrefix)
     name = namePrefix + ":" + declaredName;
@@ -344,7 +345,7 @@ NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
       }
       clsTreeNode* restriction = firstChildNamed(simpleType, "xs:restriction");
       ReadRestriction(restriction, *params);
-      reference = textParam(restriction, "base");
+      reference = textParam(restriction, keys::xsd::Base);
       if (reference.empty() || reference.rfind("xs:", 0) == 0) break;
       splitReference(reference, referencePrefix, referenceLocal);
     }
@@ -362,11 +363,11 @@ NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
     }
   }
   // 8.
-  params->add(true, "Required");
+  params->add(true, keys::Required);
   // 9. A new node is numbered and attached before its children are read. A second declaration
   // of the same name under one parent is not attached; the first one stands.
   if (isNew) {
-    params->add(CorrectDocumentation(documentation), "Documentation");
+    params->add(CorrectDocumentation(documentation), keys::Documentation);
     node->Init(parent, name, lXSDIndex, name, params);
   }
   // 10. The content: a base type's first, then the type's own declarations.
@@ -402,33 +403,34 @@ void clsXMLViewer::GetOccursParams(clsTreeNode* decl, ParamCollection& params) {
   }
   if (up && up->sItem == "xs:choice") {
     const bool inSequence = innermostSequence != nullptr;
-    params.add(false, "Required");
-    params.add(true, "Choice");
-    params.add(inSequence, "SequenceElementInChoice");
-    if (hasParam(up, "maxOccurs")) params.add(textParam(up, "maxOccurs"), "Choice_MaxOccurs");
+    params.add(false, keys::Required);
+    params.add(true, keys::Choice);
+    params.add(inSequence, keys::SequenceElementInChoice);
+    if (hasParam(up, keys::xsd::MaxOccurs))
+      params.add(textParam(up, keys::xsd::MaxOccurs), keys::ChoiceMaxOccurs);
     bool choiceRequired = true;
     if (!GetRequiredFromOccurs(up, choiceRequired)) choiceRequired = true;
-    params.add(choiceRequired, "Choice_Required");
+    params.add(choiceRequired, keys::ChoiceRequired);
     const auto choiceCount = static_cast<int32_t>(up->SelectNodes("xs:element").size() +
                                                   up->SelectNodes("xs:sequence").size());
-    params.add(choiceCount, "ChoiceCount");
+    params.add(choiceCount, keys::ChoiceCount);
     if (inSequence)
       params.add(static_cast<int32_t>(innermostSequence->Children.count()),
-                 "ChoiceSequenceElementsCount");
+                 keys::ChoiceSequenceElementsCount);
   } else {
     bool required = true;
-    if (GetRequiredFromOccurs(decl, required)) params.add(required, "Required");
+    if (GetRequiredFromOccurs(decl, required)) params.add(required, keys::Required);
   }
-  params.add(textParam(decl, "maxOccurs"), "MaxOccurs");
+  params.add(textParam(decl, keys::xsd::MaxOccurs), keys::MaxOccurs);
 }
 
 bool clsXMLViewer::GetRequiredFromOccurs(const clsTreeNode* node, bool& required) {
-  const std::string use = textParam(node, "use");
+  const std::string use = textParam(node, keys::xsd::Use);
   if (!use.empty()) {
     required = use == "required";
     return true;
   }
-  if (std::optional<double> minOccurs = readNumber(textParam(node, "minOccurs"))) {
+  if (std::optional<double> minOccurs = readNumber(textParam(node, keys::xsd::MinOccurs))) {
     required = *minOccurs > 0;
     return true;
   }
@@ -437,10 +439,10 @@ bool clsXMLViewer::GetRequiredFromOccurs(const clsTreeNode* node, bool& required
 
 void clsXMLViewer::ParseTypeRef(const clsTreeNode* node, std::string& prefix,
                                 std::string& localName, bool& isBase) {
-  std::string reference = textParam(node, "type");
+  std::string reference = textParam(node, keys::xsd::Type);
   isBase = false;
   if (reference.empty()) {
-    reference = textParam(node, "base");
+    reference = textParam(node, keys::xsd::Base);
     isBase = !reference.empty();
   }
   splitReference(reference, prefix, localName);

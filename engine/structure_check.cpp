@@ -13,7 +13,7 @@ namespace {
 
 // The occurrence limit of a schema element: nullopt for unlimited.
 std::optional<double> occurrenceLimit(const clsTreeNode& schemaElement) {
-  const Value* value = schemaElement.param("MaxOccurs");
+  const Value* value = schemaElement.param(keys::MaxOccurs);
   std::optional<double> number;
   std::string text;
   if (value) {
@@ -32,7 +32,7 @@ std::optional<double> occurrenceLimit(const clsTreeNode& schemaElement) {
   return number;
 }
 
-int32_t intParam(const clsTreeNode& node, std::string_view key) {
+int32_t intParam(const clsTreeNode& node, const KeyRecord* key) {
   const Value* value = node.param(key);
   if (!value) return 0;
   if (auto number = numberOf(*value)) return static_cast<int32_t>(*number);
@@ -124,12 +124,12 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode, cons
 clsXMLViewer::StructureInfo clsXMLViewer::structureInfo(const clsTreeNode& schemaElement) const {
   StructureInfo info;
   info.choice = ParameterIsInChoiceGroup(schemaElement);
-  if (const Value* choiceMax = schemaElement.param("Choice_MaxOccurs")) {
+  if (const Value* choiceMax = schemaElement.param(keys::ChoiceMaxOccurs)) {
     const int32_t occurs = occursValue(choiceMax);
     info.repeatableChoice = occurs == -1 || occurs > 1;
   }
   info.sequenceElementsCount = ParameterChoiceSequenceElementsCount(schemaElement);
-  info.choiceCount = intParam(schemaElement, "ChoiceCount");
+  info.choiceCount = intParam(schemaElement, keys::ChoiceCount);
   info.requiredChoice = ParameterIsRequiredChoice(schemaElement);
   info.required = ParameterIsRequired(schemaElement);
   info.limit = occurrenceLimit(schemaElement);
