@@ -1,4 +1,5 @@
 #include "engine/clsXMLViewer.h"
+#include "engine/clsXMLViewer_p.h"
 
 #include <unistd.h>
 
@@ -6,7 +7,8 @@
 
 namespace ostrel {
 
-clsXMLViewer::clsXMLViewer() : ctnXSDTree(clsTreeNode::create()) {
+clsXMLViewer::clsXMLViewer()
+    : ctnXSDTree(clsTreeNode::create()), m_caches(std::make_unique<engine_detail::Caches>()) {
   static std::atomic<int> serial{0};
   m_workDirTag = std::to_string(::getpid()) + "_" + std::to_string(++serial);
 }

@@ -5,9 +5,11 @@
 // Sections of this class belong to: the schema reader and its restrictions (schema_reader.cpp,
 // restrictions.cpp), the document reader (document_reader.cpp), the value checks
 // (value_checks.cpp) and the structure checks with the results table (structure_check.cpp).
+// The types and caches these keep for themselves are in engine/clsXMLViewer_p.h.
 
 #include "engine/clsTreeNode.h"
-#include "engine/value_rules.h"
+#include "engine/collection.h"
+#include "engine/value.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ostrel {
@@ -27,6 +28,17 @@ struct StreamElement;
 }  // namespace xml
 
 class SharedSchemas;
+struct ValueRules;
+
+// The engine's internal types (engine/clsXMLViewer_p.h).
+namespace engine_detail {
+struct Caches;
+struct ChildMatch;
+struct Declaration;
+struct SchemaChild;
+struct SchemaFacts;
+struct StructureInfo;
+}  // namespace engine_detail
 
 struct XSDFileRec {
   NodePtr ctnXSDDoc;  // root of the file's mirror tree; null for a file that did not parse
@@ -165,6 +177,10 @@ private:
   // The node built for the declaration (the parent itself for an extension of a base type);
   // nullptr when the declaration yields no node.
   NodePtr ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl, const std::string& prefix);
+  // The steps of ReadXSDElement.
+  engine_detail::Declaration resolveDeclaration(clsTreeNode* decl, const std::string& prefix) const;
+  void readSimpleType(const engine_detail::Declaration& declaration, ParamCollection& params);
+  void readComplexContent(clsTreeNode* node, const engine_detail::Declaration& declaration);
   void GetOccursParams(clsTreeNode* decl, ParamCollection& params);
   static bool GetRequiredFromOccurs(const clsTreeNode* node, bool& required);
   static void ParseTypeRef(const clsTreeNode* node, std::string& prefix, std::string& localName,
@@ -184,46 +200,32 @@ private:
   // The first top-level child of a mirror with the given name ("xs:complexType") and "name".
   clsTreeNode* findNamedChild(const clsTreeNode* parent, std::string_view childName,
                               std::string_view localName) const;
-  mutable std::unordered_map<const clsTreeNode*, std::unordered_map<std::string, clsTreeNode*>> m_declarationIndex;
+
+  // The lookup caches of the schema and document readers (engine/clsXMLViewer_p.h).
+  std::unique_ptr<engine_detail::Caches> m_caches;
 
   // ---- document reader internals (document_reader.cpp) --------------------------------------
   // Builds the document branch from the events of one document (document_reader.cpp).
   class DocumentBuilder;
-  friend class DocumentBuilder;
   // The name under which an element's schema node is stored in its schema parent.
   void schemaKeyInto(const xml::StreamElement& element, std::string& key) const;
   // The schema node of the element among the children of schemaParent, or nullptr; the
   // element's schema key is left in key.
   clsTreeNode* findSchemaNode(const xml::StreamElement& element, const clsTreeNode* schemaParent,
                               std::string& key) const;
-  struct SchemaFacts;
   // What the reader and the element check take from a schema node, gathered once per node.
-  const SchemaFacts& schemaFacts(const clsTreeNode& schemaNode);
-  // An element's schema node among its parent's schema children, with its facts, and whether
-  // the element's schema key is that node's own name.
-  struct SchemaChild {
-    clsTreeNode* node = nullptr;
-    const SchemaFacts* facts = nullptr;
-    bool exact = false;
-  };
-  SchemaChild findSchemaChild(const xml::StreamElement& element, const clsTreeNode& schemaParent,
-                              const SchemaFacts& parentFacts, std::string& key);
-  // The child lookups of SchemaFacts hold for readings with the same stamp: names from the same
-  // dictionary, and the same root prefix, root namespace and namespace register.
-  struct LookupStamp {
-    uint64_t nameSource = 0;
-    std::string docPrefix;
-    std::string docNamespace;
-    std::size_t namespaces = 0;
-    bool operator==(const LookupStamp&) const = default;
-  };
-  LookupStamp m_lookupStamp;
+  const engine_detail::SchemaFacts& schemaFacts(const clsTreeNode& schemaNode);
+  // An element's schema node among its parent's schema children, with its facts.
+  engine_detail::SchemaChild findSchemaChild(const xml::StreamElement& element,
+                                             const clsTreeNode& schemaParent,
+                                             const engine_detail::SchemaFacts& parentFacts,
+                                             std::string& key);
+  // The child lookups of the schema facts hold for the readings stamped with this number.
   uint64_t m_lookupStampNumber = 0;
   void stampLookups(const xml::StreamElement& root);
-  std::unordered_map<const clsTreeNode*, std::unique_ptr<SchemaFacts>> m_schemaFacts;
   // The new document node of one element, with its copied restrictions.
   NodePtr makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
-                           const SchemaFacts* facts);
+                           const engine_detail::SchemaFacts* facts);
 
   int32_t lNextIndex = 0;
   std::string sDocPrefix;
@@ -252,50 +254,17 @@ private:
   std::string recordErrorRow(CheckResultRow row);
   // Records a document-level row for the current document's node.
   void recordDocumentRow(const std::string& text);
-public:
-  // One child node of an element as the structure check sees it: whether the lookup among the
-  // schema children finds it, and the schema child whose name its schema key equals exactly.
-  struct ChildMatch {
-    bool known = false;
-    const clsTreeNode* exact = nullptr;
-  };
-
-private:
   // The element check of one element; runs after the checks of its descendants. children are
   // the element's child nodes as matched against schemaNode's children.
-  void checkElement(bool isRoot, const clsTreeNode* schemaNode, const SchemaFacts* facts, clsTreeNode& docNode,
-                    const std::vector<ChildMatch>& children);
+  void checkElement(bool isRoot, const clsTreeNode* schemaNode,
+                    const engine_detail::SchemaFacts* facts, clsTreeNode& docNode,
+                    const std::vector<engine_detail::ChildMatch>& children);
   // The structure check; gives the description of the last row it recorded ("" for none).
-  std::string checkStructure(const clsTreeNode& schemaNode, const SchemaFacts& facts, const clsTreeNode& docNode,
-                             const std::vector<ChildMatch>& children);
-
+  std::string checkStructure(const clsTreeNode& schemaNode, const engine_detail::SchemaFacts& facts,
+                             const clsTreeNode& docNode,
+                             const std::vector<engine_detail::ChildMatch>& children);
   // What the structure check reads of a schema element, taken from its parameters once.
-  struct StructureInfo {
-    bool choice = false;
-    bool repeatableChoice = false;
-    int16_t sequenceElementsCount = 1;
-    int32_t choiceCount = 0;
-    bool requiredChoice = false;
-    bool required = false;
-    std::optional<double> limit;  // nullopt: unlimited
-  };
-  StructureInfo structureInfo(const clsTreeNode& schemaElement) const;
-  struct SchemaFacts {
-    std::shared_ptr<const ParamCollection::Layer> layer;  // the parameters its document nodes take over
-    ValueRules rules;                                       // of its document nodes, read from layer
-    std::vector<StructureInfo> children;                    // of its schema children, in their order
-    // The schema children found for the element names of one reading, names compared by
-    // address (the parser's dictionary); for the readings stamped lookupsReading.
-    struct ChildLookup {
-      const char* localName;
-      const char* prefix;
-      const char* defaultNamespace;
-      SchemaChild child;
-    };
-    mutable uint64_t lookupsReading = 0;
-    mutable std::vector<ChildLookup> lookups;
-    mutable std::size_t nextLookup = 0;
-  };
+  engine_detail::StructureInfo structureInfo(const clsTreeNode& schemaElement) const;
 
   bool m_checkResult = true;
   bool m_validForAllDocs = true;

@@ -55,10 +55,17 @@ inline bool foldsTo(std::string_view asciiKey, const std::string& folded) {
   return true;
 }
 
-// The folded form of a key looked up, built without allocating for short ASCII keys.
+// The folded form of a key looked up, built without allocating for short ASCII keys. The
+// folded view points into the query itself, so a query is used where it is made and is neither
+// copied nor moved.
 class FoldedQuery {
 public:
   explicit FoldedQuery(std::string_view key);
+  FoldedQuery(const FoldedQuery&) = delete;
+  FoldedQuery& operator=(const FoldedQuery&) = delete;
+  FoldedQuery(FoldedQuery&&) = delete;
+  FoldedQuery& operator=(FoldedQuery&&) = delete;
+
   std::string_view folded() const { return m_folded; }
   // Computed on first use: small collections compare texts and need no hash.
   std::size_t hash() const {

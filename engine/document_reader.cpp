@@ -2,6 +2,7 @@
 // mapped onto its schema node and checked bottom-up.
 
 #include "engine/clsXMLViewer.h"
+#include "engine/clsXMLViewer_p.h"
 #include "engine/param_keys.h"
 #include "engine/restriction_list.h"
 #include "platform/text/unicode.h"
@@ -26,7 +27,7 @@ std::string_view trimBlanks(std::string_view s) {
 
 std::string clsXMLViewer::GetNodeCaption(const clsTreeNode& node, bool bracketed) const {
   std::string_view documentation;
-  if (const Value* value = node.param("Documentation"))
+  if (const Value* value = node.param(keys::Documentation))
     if (const auto* text = std::get_if<std::string>(value)) documentation = *text;
   if (!documentation.empty() && documentation.back() == '.') {
     documentation.remove_suffix(1);
@@ -61,8 +62,9 @@ clsTreeNode* clsXMLViewer::findSchemaNode(const xml::StreamElement& element,
   return child->get();
 }
 
-const clsXMLViewer::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& schemaNode) {
-  std::unique_ptr<SchemaFacts>& facts = m_schemaFacts[&schemaNode];
+const engine_detail::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& schemaNode) {
+  using engine_detail::SchemaFacts;
+  std::unique_ptr<SchemaFacts>& facts = m_caches->schemaFacts[&schemaNode];
   if (facts && facts->children.size() == schemaNode.Children.count()) return *facts;
   // Gathered again in place when the node's children changed: lookups elsewhere keep pointing
   // at these facts.
@@ -74,8 +76,8 @@ const clsXMLViewer::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& sc
   // list, the values themselves shared (lists keep one storage).
   auto layer = std::make_shared<ParamCollection::Layer>();
   layer->reserve(kRestrictionList.size() + 1);
-  const Value* documentation = schemaNode.param("Documentation");
-  layer->add(documentation ? *documentation : Value(std::string()), "Documentation");
+  const Value* documentation = schemaNode.param(keys::Documentation);
+  layer->add(documentation ? *documentation : Value(std::string()), keys::Documentation);
   for (const auto& restriction : kRestrictionList)
     if (const Value* value = schemaNode.param(restriction.key)) layer->add(*value, restriction.key);
   facts->rules = ValueRules::read([&](const KeyRecord* key) { return layer->find(key); });
@@ -86,18 +88,19 @@ const clsXMLViewer::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& sc
 }
 
 void clsXMLViewer::stampLookups(const xml::StreamElement& root) {
-  LookupStamp stamp{root.stableNames ? root.nameSource : 0, sDocPrefix, sDocNamespace,
-                    collPrefixByNamespace.count()};
+  engine_detail::LookupStamp stamp{root.stableNames ? root.nameSource : 0, sDocPrefix,
+                                   sDocNamespace, collPrefixByNamespace.count()};
   // Names without a source of their own are compared by address within one reading only.
-  if (stamp.nameSource == 0 || !(stamp == m_lookupStamp)) ++m_lookupStampNumber;
-  m_lookupStamp = std::move(stamp);
+  if (stamp.nameSource == 0 || !(stamp == m_caches->lookupStamp)) ++m_lookupStampNumber;
+  m_caches->lookupStamp = std::move(stamp);
 }
 
-clsXMLViewer::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElement& element,
-                                                      const clsTreeNode& schemaParent,
-                                                      const SchemaFacts& parentFacts, std::string& key) {
+engine_detail::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElement& element,
+                                                       const clsTreeNode& schemaParent,
+                                                       const engine_detail::SchemaFacts& parentFacts,
+                                                       std::string& key) {
   auto find = [&] {
-    SchemaChild found;
+    engine_detail::SchemaChild found;
     found.node = findSchemaNode(element, &schemaParent, key);
     if (found.node) {
       found.facts = &schemaFacts(*found.node);
@@ -124,14 +127,14 @@ clsXMLViewer::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElement
       return lookup.child;
     }
   }
-  const SchemaChild found = find();
+  const engine_detail::SchemaChild found = find();
   lookups.push_back({localName, prefix, defaultNamespace, found});
   parentFacts.nextLookup = lookups.size();
   return found;
 }
 
 NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
-                                       const SchemaFacts* facts) {
+                                       const engine_detail::SchemaFacts* facts) {
   auto params = facts ? std::make_shared<ParamCollection>(facts->layer) : std::make_shared<ParamCollection>();
   NodePtr node = clsTreeNode::create();
   node->Init(&docParent, element.qualifiedName(), lNextIndex, std::string(), std::move(params));
@@ -142,6 +145,10 @@ NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::Stream
 // is checked when it ends, so rows come bottom-up, children before their parent, siblings in
 // document order. A read that does not complete can be taken back.
 class clsXMLViewer::DocumentBuilder final : public xml::StreamHandler {
+  using ChildMatch = engine_detail::ChildMatch;
+  using SchemaChild = engine_detail::SchemaChild;
+  using SchemaFacts = engine_detail::SchemaFacts;
+
 public:
   // A builder for the document recorded under xmlFile, or with hooks, under the name they give.
   DocumentBuilder(clsXMLViewer& viewer, std::string xmlFile, const DirectReadHooks* hooks = nullptr)
@@ -187,8 +194,8 @@ public:
     if (!m_documentNode) return false;
     clsXMLViewer& v = m_viewer;
     if (!m_rootSchema) v.recordDocumentRow("Не найдена схема для документа " + m_rootName);
-    m_documentNode->addParam("XMLFile", m_xmlFile);
-    m_documentNode->addParam("CheckDocResult_Bool", v.bDocCheckResult);
+    m_documentNode->addParam(keys::XMLFile, m_xmlFile);
+    m_documentNode->addParam(keys::CheckDocResultBool, v.bDocCheckResult);
     if (v.bDocCheckResult && v.bDocSchemaFound) v.recordDocumentRow("Ошибок не обнаружено");
     v.m_checkResult = v.m_checkResult && v.bDocCheckResult;
     v.m_validForAllDocs = v.m_validForAllDocs && v.bDocSchemaFound;

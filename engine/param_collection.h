@@ -75,6 +75,7 @@ public:
     return m_own.find(key);
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+  bool contains(const KeyRecord* record) const { return find(record) != nullptr; }
 
   void remove(std::size_t position) {
     ownLayers(true);

@@ -27,5 +27,25 @@ inline const KeyRecord* const FractDigits = internKey("FractDigits");
 inline const KeyRecord* const TextValue = internKey("TextValue");
 inline const KeyRecord* const CheckNodeResultBool = internKey("CheckNodeResult_Bool");
 inline const KeyRecord* const CheckNodeResultStr = internKey("CheckNodeResult_Str");
+inline const KeyRecord* const MaxOccurs = internKey("MaxOccurs");
+inline const KeyRecord* const ChoiceMaxOccurs = internKey("Choice_MaxOccurs");
+inline const KeyRecord* const ChoiceCount = internKey("ChoiceCount");
+inline const KeyRecord* const Documentation = internKey("Documentation");
+inline const KeyRecord* const XMLFile = internKey("XMLFile");
+inline const KeyRecord* const CheckDocResultBool = internKey("CheckDocResult_Bool");
+
+// The parameters of a schema file's mirror nodes: the attributes of the schema element as they
+// are spelled in the file, and "Text" for its text.
+namespace xsd {
+inline const KeyRecord* const Name = internKey("name");
+inline const KeyRecord* const Ref = internKey("ref");
+inline const KeyRecord* const Type = internKey("type");
+inline const KeyRecord* const Base = internKey("base");
+inline const KeyRecord* const Use = internKey("use");
+inline const KeyRecord* const MinOccurs = internKey("minOccurs");
+inline const KeyRecord* const MaxOccurs = internKey("maxOccurs");
+inline const KeyRecord* const Value = internKey("value");
+inline const KeyRecord* const Text = internKey("Text");
+}  // namespace xsd
 
 }  // namespace ostrel::keys

@@ -3,33 +3,36 @@
 // description of an element's restrictions and the copying of restrictions from a schema node
 // onto a document node. Several labels end with a blank; a label is joined to its value as is.
 
+#include "engine/param_keys.h"
+
 #include <array>
 #include <string_view>
 
 namespace ostrel {
 
 struct RestrictionEntry {
-  std::string_view key;
+  const KeyRecord* key;
   std::string_view label;
 };
 
-inline constexpr std::array<RestrictionEntry, 16> kRestrictionList{{
-    {"DataType", "Тип"},
-    {"Required", "Обязательный элемент"},
-    {"Choice", "Элемент по выбору"},
-    {"MaxOccurs", "Вхождений не более "},
-    {"MinLen", "Знаков не менее "},
-    {"MaxLen", "Знаков не более "},
-    {"Length", "Знаков "},
-    {"LikeClauses", "Шаблон "},
-    {"NoLeadingSpaces", "Недопустимы пробелы в начале"},
-    {"NoTrailingSpaces", "Недопустимы пробелы в конце"},
-    {"NoInternalDupSpaces", "Недопустимы сдвоенные пробелы в середине"},
-    {"InvalidSymbols", "Недопустимый cимвол"},  // the "c" is Latin
-    {"MinInclusive", ">="},
-    {"MaxInclusive", "<="},
-    {"TotalDigits", "Всего цифр не более "},
-    {"FractDigits", "Цифр в дробной части не более "},
+// Initialised after the keys, which this header defines first.
+inline const std::array<RestrictionEntry, 16> kRestrictionList{{
+    {keys::DataType, "Тип"},
+    {keys::Required, "Обязательный элемент"},
+    {keys::Choice, "Элемент по выбору"},
+    {keys::MaxOccurs, "Вхождений не более "},
+    {keys::MinLen, "Знаков не менее "},
+    {keys::MaxLen, "Знаков не более "},
+    {keys::Length, "Знаков "},
+    {keys::LikeClauses, "Шаблон "},
+    {keys::NoLeadingSpaces, "Недопустимы пробелы в начале"},
+    {keys::NoTrailingSpaces, "Недопустимы пробелы в конце"},
+    {keys::NoInternalDupSpaces, "Недопустимы сдвоенные пробелы в середине"},
+    {keys::InvalidSymbols, "Недопустимый cимвол"},  // the "c" is Latin
+    {keys::MinInclusive, ">="},
+    {keys::MaxInclusive, "<="},
+    {keys::TotalDigits, "Всего цифр не более "},
+    {keys::FractDigits, "Цифр в дробной части не более "},
 }};
 
 }  // namespace ostrel

@@ -4,12 +4,15 @@
 // Kinds of the values: facet numbers ("MinLen", "MaxLen", "Length", "MinInclusive",
 // "MaxInclusive", "FractDigits", "TotalDigits") are doubles; the built-in defaults are 32-bit
 // integers ("MaxLen" 255, the integer bounds, "FractDigits" 0, "TotalDigits" 64) except the
-// upper bound 4294967295 of xs:unsignedInt, which is a double; "DataType" is a 32-bit integer;
+// upper bound 4294967295 of xs:unsignedInt, which is a double; "DataType" is a 32-bit integer,
+// the code of the DataType;
 // the clause and symbol lists are string lists.
 
 #include "engine/clsXMLViewer.h"
 
+#include "engine/data_type.h"
 #include "engine/number_reading.h"
+#include "engine/param_keys.h"
 #include "engine/pattern_translation.h"
 #include "platform/ui/prompter.h"
 
@@ -23,12 +26,12 @@ namespace {
 std::string facetValue(clsTreeNode* restriction, std::string_view facet) {
   clsTreeNode* node = restriction->SelectSingleNode(facet);
   if (!node) return {};
-  const Value* value = node->param("value");
+  const Value* value = node->param(keys::xsd::Value);
   if (!value || !isText(*value)) return {};
   return std::get<std::string>(*value);
 }
 
-void addIfAbsent(ParamCollection& params, std::string_view key, Value value) {
+void addIfAbsent(ParamCollection& params, const KeyRecord* key, Value value) {
   params.add(std::move(value), key);
 }
 
@@ -64,12 +67,12 @@ bool clsXMLViewer::ReadStringFacets(clsTreeNode* restriction, ParamCollection& p
   std::vector<std::string> clauses;
   if (pattern.empty()) {
     for (clsTreeNode* enumeration : restriction->SelectNodes("xs:enumeration")) {
-      const Value* value = enumeration->param("value");
+      const Value* value = enumeration->param(keys::xsd::Value);
       if (value && isText(*value)) clauses.push_back(std::get<std::string>(*value));
     }
   }
-  const std::array<std::pair<const char*, const std::string*>, 3> lengths{
-      {{"MinLen", &minLength}, {"MaxLen", &maxLength}, {"Length", &length}}};
+  const std::array<std::pair<const KeyRecord*, const std::string*>, 3> lengths{
+      {{keys::MinLen, &minLength}, {keys::MaxLen, &maxLength}, {keys::Length, &length}}};
   for (const auto& [key, text] : lengths) {
     if (std::optional<double> number = readNumber(*text)) {
       params.add(*number, key);
@@ -80,17 +83,17 @@ bool clsXMLViewer::ReadStringFacets(clsTreeNode* restriction, ParamCollection& p
     found = true;
     clauses = TranslatePattern(pattern);
   }
-  if (!clauses.empty()) params.add(StringList(std::move(clauses)), "LikeClauses");
+  if (!clauses.empty()) params.add(StringList(std::move(clauses)), keys::LikeClauses);
   return found;
 }
 
 bool clsXMLViewer::ReadNumericFacets(clsTreeNode* restriction, ParamCollection& params) {
   bool added = false;
-  static constexpr std::array<std::pair<const char*, const char*>, 4> facets{
-      {{"xs:minInclusive", "MinInclusive"},
-       {"xs:maxInclusive", "MaxInclusive"},
-       {"xs:fractionDigits", "FractDigits"},
-       {"xs:totalDigits", "TotalDigits"}}};
+  const std::array<std::pair<const char*, const KeyRecord*>, 4> facets{
+      {{"xs:minInclusive", keys::MinInclusive},
+       {"xs:maxInclusive", keys::MaxInclusive},
+       {"xs:fractionDigits", keys::FractDigits},
+       {"xs:totalDigits", keys::TotalDigits}}};
   for (const auto& [facet, key] : facets) {
     if (std::optional<double> number = readNumber(facetValue(restriction, facet)))
       added = params.add(*number, key) || added;
@@ -99,85 +102,85 @@ bool clsXMLViewer::ReadNumericFacets(clsTreeNode* restriction, ParamCollection& 
 }
 
 void clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& params) {
-  int32_t dataType = 8;
+  DataType dataType = DataType::String;
   auto bounds = [&params](Value lower, Value upper) {
-    addIfAbsent(params, "MinInclusive", std::move(lower));
-    addIfAbsent(params, "MaxInclusive", std::move(upper));
+    addIfAbsent(params, keys::MinInclusive, std::move(lower));
+    addIfAbsent(params, keys::MaxInclusive, std::move(upper));
   };
   try {
     if (isOneOf(t, {"xs:string", "xs:normalizedString", "xs:token", "xs:Name", "xs:NCName",
                     "xs:anyURI", "xs:QName", "xs:NOTATION"})) {
-      dataType = 8;
-      if (!params.contains("MaxLen") && !params.contains("Length"))
-        params.add(int32_t{255}, "MaxLen");
+      dataType = DataType::String;
+      if (!params.contains(keys::MaxLen) && !params.contains(keys::Length))
+        params.add(int32_t{255}, keys::MaxLen);
       if (t == "xs:normalizedString" || t == "xs:token")
-        addIfAbsent(params, "InvalidSymbols", StringList{"\r", "\n", "\t"});
+        addIfAbsent(params, keys::InvalidSymbols, StringList{"\r", "\n", "\t"});
       if (t == "xs:token") {
-        addIfAbsent(params, "NoLeadingSpaces", true);
-        addIfAbsent(params, "NoTrailingSpaces", true);
-        addIfAbsent(params, "NoInternalDupSpaces", true);
+        addIfAbsent(params, keys::NoLeadingSpaces, true);
+        addIfAbsent(params, keys::NoTrailingSpaces, true);
+        addIfAbsent(params, keys::NoInternalDupSpaces, true);
       }
     } else if (t == "xs:boolean") {
-      dataType = 8;
-      addIfAbsent(params, "LikeClauses", StringList{"0", "1", "true", "false"});
+      dataType = DataType::String;
+      addIfAbsent(params, keys::LikeClauses, StringList{"0", "1", "true", "false"});
     } else if (isOneOf(t, {"xs:float", "xs:double", "xs:decimal"})) {
-      dataType = 5;
+      dataType = DataType::Float64;
     } else if (t == "xs:duration" || t == "xs:dateTime") {
-      dataType = 8;
-      addIfAbsent(params, "LikeClauses", StringList{"####-##-##T##:##:##", "####-##-##"});
+      dataType = DataType::String;
+      addIfAbsent(params, keys::LikeClauses, StringList{"####-##-##T##:##:##", "####-##-##"});
     } else if (t == "xs:time") {
-      dataType = 8;
-      addIfAbsent(params, "LikeClauses", StringList{"##:##:##"});
+      dataType = DataType::String;
+      addIfAbsent(params, keys::LikeClauses, StringList{"##:##:##"});
     } else if (t == "xs:date") {
-      dataType = 7;
+      dataType = DataType::Date;
     } else if (t == "xs:gYear") {
-      dataType = 8;
-      addIfAbsent(params, "LikeClauses", StringList{"####"});
+      dataType = DataType::String;
+      addIfAbsent(params, keys::LikeClauses, StringList{"####"});
     } else if (t == "xs:gYearMonth") {
-      dataType = 8;
-      addIfAbsent(params, "LikeClauses",
+      dataType = DataType::String;
+      addIfAbsent(params, keys::LikeClauses,
                   StringList{"####-##", "-####-##", "####-##+##:##", "####-##Z"});
     } else if (t == "xs:integer" || t == "xs:int") {
-      dataType = 3;
+      dataType = DataType::Integer32;
       bounds(int32_t{-2147483647 - 1}, int32_t{2147483647});
     } else if (t == "xs:negativeInteger") {
-      dataType = 3;
+      dataType = DataType::Integer32;
       bounds(int32_t{-2147483647 - 1}, int32_t{-1});
     } else if (t == "xs:positiveInteger") {
-      dataType = 3;
+      dataType = DataType::Integer32;
       bounds(int32_t{1}, int32_t{2147483647});
     } else if (t == "xs:nonNegativeInteger") {
-      dataType = 3;
+      dataType = DataType::Integer32;
       bounds(int32_t{0}, int32_t{2147483647});
     } else if (t == "xs:nonPositiveInteger") {
-      dataType = 3;
+      dataType = DataType::Integer32;
       bounds(int32_t{-2147483647 - 1}, int32_t{0});
     } else if (t == "xs:unsignedInt") {
-      dataType = 3;
+      dataType = DataType::Integer32;
       bounds(int32_t{0}, 4294967295.0);
     } else if (t == "xs:short") {
-      dataType = 2;
+      dataType = DataType::Integer16;
       bounds(int32_t{-32768}, int32_t{32767});
     } else if (t == "xs:unsignedShort") {
-      dataType = 3;
+      dataType = DataType::Integer32;
       bounds(int32_t{0}, int32_t{65535});
     } else if (t == "xs:long" || t == "xs:unsignedLong") {
-      dataType = 5;
-      addIfAbsent(params, "MinInclusive", int32_t{0});
-      addIfAbsent(params, "FractDigits", int32_t{0});
-      addIfAbsent(params, "TotalDigits", int32_t{64});
+      dataType = DataType::Float64;
+      addIfAbsent(params, keys::MinInclusive, int32_t{0});
+      addIfAbsent(params, keys::FractDigits, int32_t{0});
+      addIfAbsent(params, keys::TotalDigits, int32_t{64});
     } else if (t == "xs:byte") {
-      dataType = 17;
+      dataType = DataType::Byte;
       bounds(int32_t{-128}, int32_t{127});
     } else if (!t.empty()) {
-      dataType = 8;
+      dataType = DataType::String;
       ui::showMessage("Нераспознан тип: " + t, ui::Icon::Error);
     }
   } catch (...) {
     // A default that cannot be added is passed over; the data type still stands.
   }
-  params.add(dataType, "DataType");
-  params.add(true, "Required");
+  params.add(dataTypeCode(dataType), keys::DataType);
+  params.add(true, keys::Required);
 }
 
 }  // namespace ostrel

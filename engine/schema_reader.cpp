@@ -20,9 +20,11 @@
 //   Circular imports end because a file is registered before its own imports are read.
 
 #include "engine/clsXMLViewer.h"
+#include "engine/clsXMLViewer_p.h"
 #include "engine/shared_schemas.h"
 
 #include "engine/number_reading.h"
+#include "engine/param_keys.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
@@ -57,14 +59,14 @@ bool staysInSchemaFolder(std::string_view location) {
 }
 
 // The text of a mirror node's parameter (an attribute, or "Text"); "" when absent.
-std::string textParam(const clsTreeNode* node, std::string_view key) {
+std::string textParam(const clsTreeNode* node, const KeyRecord* key) {
   if (!node) return {};
   const Value* value = node->param(key);
   if (!value || !isText(*value)) return {};
   return std::get<std::string>(*value);
 }
 
-bool hasParam(const clsTreeNode* node, std::string_view key) {
+bool hasParam(const clsTreeNode* node, const KeyRecord* key) {
   return node && node->param(key) != nullptr;
 }
 
@@ -90,7 +92,7 @@ void splitReference(const std::string& reference, std::string& prefix, std::stri
 
 std::string documentationOf(clsTreeNode* node) {
   return textParam(node ? node->SelectSingleNode("xs:annotation/xs:documentation") : nullptr,
-                   "Text");
+                   keys::xsd::Text);
 }
 
 std::string trimSpaces(std::string_view text) {
@@ -110,10 +112,10 @@ clsTreeNode* clsXMLViewer::findNamedChild(const clsTreeNode* parent, std::string
   if (!parent) return nullptr;
   // The top-level declarations of a mirror are indexed by kind and name on first use; the
   // first declaration of a kind and name stands, as a scan in document order would find it.
-  auto [it, added] = m_declarationIndex.try_emplace(parent);
+  auto [it, added] = m_caches->declarations.try_emplace(parent);
   if (added) {
     for (const auto& child : parent->Children) {
-      std::string key = child.value->sItem + '\n' + textParam(child.value.get(), "name");
+      std::string key = child.value->sItem + '\n' + textParam(child.value.get(), keys::xsd::Name);
       it->second.emplace(std::move(key), child.value.get());
     }
   }
@@ -264,7 +266,7 @@ NodePtr clsXMLViewer::BuildXSDMirror(const xml::Node& element, clsTreeNode* pare
   for (const xml::Node& child : element.childNodes()) {
     const xml::NodeType type = child.nodeType();
     if (type == xml::NodeType::Text || type == xml::NodeType::CData) {
-      if (!textAdded) params->add(element.text(), "Text");
+      if (!textAdded) params->add(element.text(), keys::xsd::Text);
       textAdded = true;
     } else {
       BuildXSDMirror(child, node.get());
@@ -280,117 +282,133 @@ clsTreeNode* clsXMLViewer::findGlobalElement(const std::string& reference) const
   return findNamedChild(FindXSDByPrefix(prefix).ctnXSDDoc.get(), "xs:element", localName);
 }
 
+// A declaration as the schema tree takes it. For an element reference the global declaration
+// gives name, documentation and type, and the reference itself keeps its place for the
+// occurrence data.
+struct engine_detail::Declaration {
+  clsTreeNode* source = nullptr;  // the global declaration of a reference; else the declaration
+  std::string name;               // with its prefix when that is not the main schema's own
+  std::string documentation;      // of the declaration, else of its source, else of its complex type
+  // The type the declaration names; for one without a type name, the prefix its anonymous
+  // type's content takes (that of the reference, if any) and an empty local name.
+  std::string typePrefix;
+  std::string typeLocal;
+  bool isBase = false;                // the type is the base of an extension
+  clsTreeNode* complexType = nullptr;  // the complex type, if it is one
+};
+
 NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
                                      const std::string& prefix) {
   if (!parent || !decl) return nullptr;
-  // An element reference: the global declaration gives name, documentation and type; the
-  // reference itself keeps its place for the occurrence data.
-  clsTreeNode* source = decl;
+  const engine_detail::Declaration declaration = resolveDeclaration(decl, prefix);
+  // An extension of a base type adds the base's content to the parent; any other declaration
+  // makes a node, which needs a name.
+  const bool extendsParent = declaration.complexType && declaration.isBase;
+  if (!extendsParent && declaration.name.empty()) return nullptr;
+
+  NodePtr node;
+  if (extendsParent) {
+    node = NodePtr(parent);
+  } else {
+    auto params = std::make_shared<ParamCollection>();
+    GetOccursParams(decl, *params);
+    if (!declaration.complexType) readSimpleType(declaration, *params);
+    params->add(true, keys::Required);
+    params->add(CorrectDocumentation(declaration.documentation), keys::Documentation);
+    // Numbered and attached before its children are read. A second declaration of the same
+    // name under one parent is not attached; the first one stands.
+    node = clsTreeNode::create();
+    node->Init(parent, declaration.name, lXSDIndex, declaration.name, params);
+  }
+  if (declaration.complexType) readComplexContent(node.get(), declaration);
+  return node;
+}
+
+engine_detail::Declaration clsXMLViewer::resolveDeclaration(clsTreeNode* decl,
+                                                            const std::string& prefix) const {
+  engine_detail::Declaration declaration;
+  declaration.source = decl;
   std::string namePrefix = prefix;
   std::string anonymousPrefix;
-  if (decl->sItem == "xs:element" && textParam(decl, "name").empty()) {
-    const std::string reference = textParam(decl, "ref");
+  if (decl->sItem == "xs:element" && textParam(decl, keys::xsd::Name).empty()) {
+    const std::string reference = textParam(decl, keys::xsd::Ref);
     if (clsTreeNode* global = reference.empty() ? nullptr : findGlobalElement(reference)) {
-      source = global;
+      declaration.source = global;
       std::string localName;
       splitReference(reference, namePrefix, localName);
       anonymousPrefix = namePrefix;
     }
   }
+  clsTreeNode* source = declaration.source;
 
-  // 1. Name.
-  const std::string declaredName = textParam(source, "name");
-  std::string name = declaredName;
+  const std::string declaredName = textParam(source, keys::xsd::Name);
+  declaration.name = declaredName;
   if (!declaredName.empty() && !namePrefix.empty() && namePrefix != sXSDOwnPrefix)
-    name = namePrefix + ":" + declaredName;
-  // 2. Documentation.
-  std::string documentation = documentationOf(decl);
-  if (documentation.empty() && source != decl) documentation = documentationOf(source);
-  // 3. Occurrence data.
-  auto params = std::make_shared<ParamCollection>();
-  GetOccursParams(decl, *params);
-  // 4. Type reference.
-  std::string typePrefix;
-  std::string typeLocal;
-  bool isBase = false;
-  ParseTypeRef(source, typePrefix, typeLocal, isBase);
-  const bool typed = !typePrefix.empty() || !typeLocal.empty();
-  // 5. Complex type.
-  clsTreeNode* complexType = nullptr;
-  if (typed) {
-    complexType =
-        findNamedChild(FindXSDByPrefix(typePrefix).ctnXSDDoc.get(), "xs:complexType", typeLocal);
-  } else {
-    complexType = firstChildNamed(source, "xs:complexType");
-    typePrefix = anonymousPrefix;
-  }
+    declaration.name = namePrefix + ":" + declaredName;
 
-  NodePtr node;
-  bool isNew = true;
-  if (!complexType) {
-    // 6. Simple type: the chain of named simple types to a built-in type.
-    if (name.empty()) return nullptr;
-    std::string referencePrefix = typePrefix;
-    std::string referenceLocal = typeLocal;
-    std::string reference;
-    std::unordered_set<const clsTreeNode*> visited;
-    while (true) {
-      clsTreeNode* simpleType = findNamedChild(FindXSDByPrefix(referencePrefix).ctnXSDDoc.get(),
-                                               "xs:simpleType", referenceLocal);
-      if (!simpleType) simpleType = source;
-      if (!visited.insert(simpleType).second) {
-        reference.clear();  // the chain came round: no built-in type at its end
-        break;
-      }
-      clsTreeNode* restriction = firstChildNamed(simpleType, "xs:restriction");
-      ReadRestriction(restriction, *params);
-      reference = textParam(restriction, "base");
-      if (reference.empty() || reference.rfind("xs:", 0) == 0) break;
-      splitReference(reference, referencePrefix, referenceLocal);
-    }
-    SetBuiltInTypeParams(reference, *params);
-    node = clsTreeNode::create();
+  declaration.documentation = documentationOf(decl);
+  if (declaration.documentation.empty() && source != decl)
+    declaration.documentation = documentationOf(source);
+
+  ParseTypeRef(source, declaration.typePrefix, declaration.typeLocal, declaration.isBase);
+  if (!declaration.typePrefix.empty() || !declaration.typeLocal.empty()) {
+    declaration.complexType = findNamedChild(FindXSDByPrefix(declaration.typePrefix).ctnXSDDoc.get(),
+                                             "xs:complexType", declaration.typeLocal);
   } else {
-    // 7. Complex type: its documentation when the declaration has none.
-    if (documentation.empty()) documentation = documentationOf(complexType);
-    if (isBase) {
-      node = NodePtr(parent);
-      isNew = false;
-    } else {
-      if (name.empty()) return nullptr;
-      node = clsTreeNode::create();
+    declaration.complexType = firstChildNamed(source, "xs:complexType");
+    declaration.typePrefix = anonymousPrefix;
+  }
+  if (declaration.complexType && declaration.documentation.empty())
+    declaration.documentation = documentationOf(declaration.complexType);
+  return declaration;
+}
+
+void clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
+                                  ParamCollection& params) {
+  // The chain of named simple types to a built-in type, each restriction's facets on the way.
+  std::string referencePrefix = declaration.typePrefix;
+  std::string referenceLocal = declaration.typeLocal;
+  std::string reference;
+  std::unordered_set<const clsTreeNode*> visited;
+  while (true) {
+    clsTreeNode* simpleType = findNamedChild(FindXSDByPrefix(referencePrefix).ctnXSDDoc.get(),
+                                             "xs:simpleType", referenceLocal);
+    if (!simpleType) simpleType = declaration.source;
+    if (!visited.insert(simpleType).second) {
+      reference.clear();  // the chain came round: no built-in type at its end
+      break;
     }
+    clsTreeNode* restriction = firstChildNamed(simpleType, "xs:restriction");
+    ReadRestriction(restriction, params);
+    reference = textParam(restriction, keys::xsd::Base);
+    if (reference.empty() || reference.rfind("xs:", 0) == 0) break;
+    splitReference(reference, referencePrefix, referenceLocal);
   }
-  // 8.
-  params->add(true, "Required");
-  // 9. A new node is numbered and attached before its children are read. A second declaration
-  // of the same name under one parent is not attached; the first one stands.
-  if (isNew) {
-    params->add(CorrectDocumentation(documentation), "Documentation");
-    node->Init(parent, name, lXSDIndex, name, params);
-  }
-  // 10. The content: a base type's first, then the type's own declarations.
-  if (complexType) {
-    const std::ptrdiff_t onPath = std::count(m_expandingTypes.begin(), m_expandingTypes.end(), complexType);
-    const bool withinBudget = lXSDIndex - m_readFirstIndex < kRecursionNodeBudget;
-    const bool expand = onPath == 0 || (onPath < kMaxTypeRepetition && withinBudget);
-    if (expand && m_elementDepth < kMaxElementDepth) {
-      m_expandingTypes.push_back(complexType);
-      ++m_elementDepth;
-      struct Restore {
-        clsXMLViewer* self;
-        ~Restore() {
-          self->m_expandingTypes.pop_back();
-          --self->m_elementDepth;
-        }
-      } restore{this};
-      if (clsTreeNode* extension = complexType->SelectSingleNode("xs:complexContent/xs:extension"))
-        ReadXSDElement(node.get(), extension, typePrefix);
-      for (clsTreeNode* child : GetXSDContentElements(complexType))
-        ReadXSDElement(node.get(), child, typePrefix);
+  SetBuiltInTypeParams(reference, params);
+}
+
+void clsXMLViewer::readComplexContent(clsTreeNode* node,
+                                      const engine_detail::Declaration& declaration) {
+  // A base type's content first, then the type's own declarations; a type already on the path
+  // is expanded again only a few times, and only while the read is small.
+  clsTreeNode* complexType = declaration.complexType;
+  const std::ptrdiff_t onPath = std::count(m_expandingTypes.begin(), m_expandingTypes.end(), complexType);
+  const bool withinBudget = lXSDIndex - m_readFirstIndex < kRecursionNodeBudget;
+  const bool expand = onPath == 0 || (onPath < kMaxTypeRepetition && withinBudget);
+  if (!expand || m_elementDepth >= kMaxElementDepth) return;
+  m_expandingTypes.push_back(complexType);
+  ++m_elementDepth;
+  struct Restore {
+    clsXMLViewer* self;
+    ~Restore() {
+      self->m_expandingTypes.pop_back();
+      --self->m_elementDepth;
     }
-  }
-  return node;
+  } restore{this};
+  if (clsTreeNode* extension = complexType->SelectSingleNode("xs:complexContent/xs:extension"))
+    ReadXSDElement(node, extension, declaration.typePrefix);
+  for (clsTreeNode* child : GetXSDContentElements(complexType))
+    ReadXSDElement(node, child, declaration.typePrefix);
 }
 
 void clsXMLViewer::GetOccursParams(clsTreeNode* decl, ParamCollection& params) {
@@ -402,33 +420,34 @@ void clsXMLViewer::GetOccursParams(clsTreeNode* decl, ParamCollection& params) {
   }
   if (up && up->sItem == "xs:choice") {
     const bool inSequence = innermostSequence != nullptr;
-    params.add(false, "Required");
-    params.add(true, "Choice");
-    params.add(inSequence, "SequenceElementInChoice");
-    if (hasParam(up, "maxOccurs")) params.add(textParam(up, "maxOccurs"), "Choice_MaxOccurs");
+    params.add(false, keys::Required);
+    params.add(true, keys::Choice);
+    params.add(inSequence, keys::SequenceElementInChoice);
+    if (hasParam(up, keys::xsd::MaxOccurs))
+      params.add(textParam(up, keys::xsd::MaxOccurs), keys::ChoiceMaxOccurs);
     bool choiceRequired = true;
     if (!GetRequiredFromOccurs(up, choiceRequired)) choiceRequired = true;
-    params.add(choiceRequired, "Choice_Required");
+    params.add(choiceRequired, keys::ChoiceRequired);
     const auto choiceCount = static_cast<int32_t>(up->SelectNodes("xs:element").size() +
                                                   up->SelectNodes("xs:sequence").size());
-    params.add(choiceCount, "ChoiceCount");
+    params.add(choiceCount, keys::ChoiceCount);
     if (inSequence)
       params.add(static_cast<int32_t>(innermostSequence->Children.count()),
-                 "ChoiceSequenceElementsCount");
+                 keys::ChoiceSequenceElementsCount);
   } else {
     bool required = true;
-    if (GetRequiredFromOccurs(decl, required)) params.add(required, "Required");
+    if (GetRequiredFromOccurs(decl, required)) params.add(required, keys::Required);
   }
-  params.add(textParam(decl, "maxOccurs"), "MaxOccurs");
+  params.add(textParam(decl, keys::xsd::MaxOccurs), keys::MaxOccurs);
 }
 
 bool clsXMLViewer::GetRequiredFromOccurs(const clsTreeNode* node, bool& required) {
-  const std::string use = textParam(node, "use");
+  const std::string use = textParam(node, keys::xsd::Use);
   if (!use.empty()) {
     required = use == "required";
     return true;
   }
-  if (std::optional<double> minOccurs = readNumber(textParam(node, "minOccurs"))) {
+  if (std::optional<double> minOccurs = readNumber(textParam(node, keys::xsd::MinOccurs))) {
     required = *minOccurs > 0;
     return true;
   }
@@ -437,10 +456,10 @@ bool clsXMLViewer::GetRequiredFromOccurs(const clsTreeNode* node, bool& required
 
 void clsXMLViewer::ParseTypeRef(const clsTreeNode* node, std::string& prefix,
                                 std::string& localName, bool& isBase) {
-  std::string reference = textParam(node, "type");
+  std::string reference = textParam(node, keys::xsd::Type);
   isBase = false;
   if (reference.empty()) {
-    reference = textParam(node, "base");
+    reference = textParam(node, keys::xsd::Base);
     isBase = !reference.empty();
   }
   splitReference(reference, prefix, localName);

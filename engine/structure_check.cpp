@@ -1,6 +1,7 @@
 // The element check (structure and value of one element) and the check-results table.
 
 #include "engine/clsXMLViewer.h"
+#include "engine/clsXMLViewer_p.h"
 #include "engine/number_format.h"
 #include "engine/number_reading.h"
 #include "engine/param_keys.h"
@@ -9,11 +10,16 @@
 #include <vector>
 
 namespace ostrel {
+
+using engine_detail::ChildMatch;
+using engine_detail::SchemaFacts;
+using engine_detail::StructureInfo;
+
 namespace {
 
 // The occurrence limit of a schema element: nullopt for unlimited.
 std::optional<double> occurrenceLimit(const clsTreeNode& schemaElement) {
-  const Value* value = schemaElement.param("MaxOccurs");
+  const Value* value = schemaElement.param(keys::MaxOccurs);
   std::optional<double> number;
   std::string text;
   if (value) {
@@ -32,12 +38,73 @@ std::optional<double> occurrenceLimit(const clsTreeNode& schemaElement) {
   return number;
 }
 
-int32_t intParam(const clsTreeNode& node, std::string_view key) {
+int32_t intParam(const clsTreeNode& node, const KeyRecord* key) {
   const Value* value = node.param(key);
   if (!value) return 0;
   if (auto number = numberOf(*value)) return static_cast<int32_t>(*number);
   return 0;
 }
+
+// Whether the next child node the schema knows (from the cursor on) is the expected schema
+// child; the cursor stops at that node.
+bool nextIsPresent(const std::vector<ChildMatch>& children, std::size_t& cursor, const clsTreeNode& expected) {
+  while (cursor < children.size() && !children[cursor].known) ++cursor;
+  return cursor < children.size() && children[cursor].exact == &expected;
+}
+
+// The number of child nodes in a row, from the present one at the cursor, that are the
+// expected schema child; the cursor moves past them.
+std::size_t takeRun(const std::vector<ChildMatch>& children, std::size_t& cursor, const clsTreeNode& expected) {
+  std::size_t run = 1;
+  std::size_t next = cursor + 1;
+  while (next < children.size() && children[next].exact == &expected) {
+    ++run;
+    ++next;
+  }
+  cursor = next;
+  return run;
+}
+
+// The choice group being walked: its alternatives as the schema children come (a sequence
+// within the choice is one alternative, closed by its last element), and how many of them
+// are present.
+class ChoiceGroup {
+public:
+  // Takes the next schema child of a choice group; true when it completes the group, which is
+  // then read and closed.
+  bool add(const StructureInfo& info, const clsTreeNode& expected, bool present) {
+    if (!m_open || info.repeatableChoice) {
+      m_alternatives.clear();
+      m_sequencePosition = 0;
+      m_alternativePresent = false;
+      m_presentCount = 0;
+    }
+    ++m_sequencePosition;
+    if (m_sequencePosition == info.sequenceElementsCount) {
+      m_alternatives.push_back(&expected);
+      m_sequencePosition = 0;
+      if (m_alternativePresent || present) ++m_presentCount;
+      m_alternativePresent = false;
+    } else {
+      m_alternativePresent = m_alternativePresent || present;
+    }
+    m_open = info.choiceCount != static_cast<int32_t>(m_alternatives.size());
+    return !m_open;
+  }
+  const std::vector<const clsTreeNode*>& alternatives() const { return m_alternatives; }
+  int32_t presentCount() const { return m_presentCount; }
+  void close() {
+    m_alternatives.clear();
+    m_presentCount = 0;
+  }
+
+private:
+  bool m_open = false;
+  std::vector<const clsTreeNode*> m_alternatives;
+  int32_t m_sequencePosition = 0;
+  bool m_alternativePresent = false;
+  int32_t m_presentCount = 0;
+};
 
 }  // namespace
 
@@ -121,15 +188,15 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode, cons
   docNode.addParam(keys::CheckNodeResultStr, std::move(resultText));
 }
 
-clsXMLViewer::StructureInfo clsXMLViewer::structureInfo(const clsTreeNode& schemaElement) const {
+engine_detail::StructureInfo clsXMLViewer::structureInfo(const clsTreeNode& schemaElement) const {
   StructureInfo info;
   info.choice = ParameterIsInChoiceGroup(schemaElement);
-  if (const Value* choiceMax = schemaElement.param("Choice_MaxOccurs")) {
+  if (const Value* choiceMax = schemaElement.param(keys::ChoiceMaxOccurs)) {
     const int32_t occurs = occursValue(choiceMax);
     info.repeatableChoice = occurs == -1 || occurs > 1;
   }
   info.sequenceElementsCount = ParameterChoiceSequenceElementsCount(schemaElement);
-  info.choiceCount = intParam(schemaElement, "ChoiceCount");
+  info.choiceCount = intParam(schemaElement, keys::ChoiceCount);
   info.requiredChoice = ParameterIsRequiredChoice(schemaElement);
   info.required = ParameterIsRequired(schemaElement);
   info.limit = occurrenceLimit(schemaElement);
@@ -141,7 +208,7 @@ std::string clsXMLViewer::checkStructure(const clsTreeNode& schemaNode, const Sc
   std::string lastDescription;
   if (schemaNode.Children.empty()) return lastDescription;
 
-  // The captions of the examined node, made only when a row needs them.
+  // The rows about the examined node; its caption is made only when a row needs it.
   std::optional<std::string> bracketedCaption;
   auto nodeBracketed = [&]() -> const std::string& {
     if (!bracketedCaption) bracketedCaption = GetNodeCaption(docNode, true);
@@ -156,82 +223,55 @@ std::string clsXMLViewer::checkStructure(const clsTreeNode& schemaNode, const Sc
     row.parentNode = GetNodeCaption(docNode, false);
     lastDescription = recordErrorRow(std::move(row));
   };
+  // A completed choice group needs exactly one present alternative (none when not required).
+  auto reportChoice = [&](const ChoiceGroup& group, bool required) {
+    const int32_t present = group.presentCount();
+    if (present == 1 || (present == 0 && !required)) return;
+    std::string list;
+    for (const clsTreeNode* alternative : group.alternatives()) {
+      if (!list.empty()) list += "; ";
+      list += GetNodeCaption(*alternative, true);
+    }
+    if (present == 0)
+      record("Отсутствует обязательный элемент по списку выбора",
+             "В узле " + nodeBracketed() + " отсутствует обязательный элемент по списку выбора: " + list,
+             list);
+    else
+      record("Присутствует более, чем один элемент по списку выбора",
+             "В узле " + nodeBracketed() + " присутствует более, чем один элемент по списку выбора: " + list,
+             list);
+  };
+  auto reportOccurrences = [&](const clsTreeNode& expected, const std::optional<double>& limit,
+                               std::size_t run) {
+    if (!limit || static_cast<double>(run) <= *limit) return;
+    const std::string limitText = formatNumber(*limit);
+    record("Превышено допустимое число вхождений элемента - " + limitText,
+           "В узле " + nodeBracketed() + " превышено допустимое число вхождений - " + limitText +
+               "- для элемента " + GetNodeCaption(expected, true),
+           GetNodeCaption(expected, false));
+  };
+  auto reportMissing = [&](const clsTreeNode& expected) {
+    record("Отсутствует обязательный элемент",
+           "В узле " + nodeBracketed() + " отсутствует обязательный элемент " +
+               GetNodeCaption(expected, true),
+           GetNodeCaption(expected, false));
+  };
 
+  // The schema children in their order against the child nodes in theirs.
   std::size_t cursor = 0;
-  bool inGroup = false;
-  std::vector<const clsTreeNode*> alternatives;
-  int32_t sequencePosition = 0;
-  bool alternativePresent = false;
-  int32_t presentCount = 0;
-
+  ChoiceGroup group;
   for (std::size_t i = 0; i < facts.children.size(); ++i) {
     const clsTreeNode& expected = *schemaNode.Children.item(i + 1);
     const StructureInfo& info = facts.children[i];
-    while (cursor < children.size() && !children[cursor].known) ++cursor;
-    const bool present = cursor < children.size() && children[cursor].exact == &expected;
-
-    if (info.choice) {
-      if (!inGroup || info.repeatableChoice) {
-        alternatives.clear();
-        sequencePosition = 0;
-        alternativePresent = false;
-        presentCount = 0;
-      }
-      ++sequencePosition;
-      if (sequencePosition == info.sequenceElementsCount) {
-        alternatives.push_back(&expected);
-        sequencePosition = 0;
-        if (alternativePresent || present) ++presentCount;
-        alternativePresent = false;
-      } else {
-        alternativePresent = alternativePresent || present;
-      }
-      if (info.choiceCount != static_cast<int32_t>(alternatives.size())) {
-        inGroup = true;
-      } else {
-        if (presentCount == 0 || presentCount > 1) {
-          std::string list;
-          for (const clsTreeNode* alternative : alternatives) {
-            if (!list.empty()) list += "; ";
-            list += GetNodeCaption(*alternative, true);
-          }
-          if (presentCount == 0 && info.requiredChoice)
-            record("Отсутствует обязательный элемент по списку выбора",
-                   "В узле " + nodeBracketed() + " отсутствует обязательный элемент по списку выбора: " + list,
-                   list);
-          if (presentCount > 1)
-            record("Присутствует более, чем один элемент по списку выбора",
-                   "В узле " + nodeBracketed() + " присутствует более, чем один элемент по списку выбора: " + list,
-                   list);
-        }
-        alternatives.clear();
-        presentCount = 0;
-        inGroup = false;
-      }
+    const bool present = nextIsPresent(children, cursor, expected);
+    if (info.choice && group.add(info, expected, present)) {
+      reportChoice(group, info.requiredChoice);
+      group.close();
     }
-
-    if (present) {
-      const std::optional<double>& limit = info.limit;
-      std::size_t run = 1;
-      std::size_t next = cursor + 1;
-      while (next < children.size() && children[next].exact == &expected) {
-        ++run;
-        ++next;
-      }
-      cursor = next;
-      if (limit && static_cast<double>(run) > *limit) {
-        const std::string limitText = formatNumber(*limit);
-        record("Превышено допустимое число вхождений элемента - " + limitText,
-               "В узле " + nodeBracketed() + " превышено допустимое число вхождений - " + limitText +
-                   "- для элемента " + GetNodeCaption(expected, true),
-               GetNodeCaption(expected, false));
-      }
-    } else if (info.required) {
-      record("Отсутствует обязательный элемент",
-             "В узле " + nodeBracketed() + " отсутствует обязательный элемент " +
-                 GetNodeCaption(expected, true),
-             GetNodeCaption(expected, false));
-    }
+    if (present)
+      reportOccurrences(expected, info.limit, takeRun(children, cursor, expected));
+    else if (info.required)
+      reportMissing(expected);
   }
   return lastDescription;
 }

@@ -1,6 +1,7 @@
 // Value checks of element texts against their restrictions, and restriction descriptions.
 
 #include "engine/clsXMLViewer.h"
+#include "engine/data_type.h"
 #include "engine/dates.h"
 #include "engine/like_pattern.h"
 #include "engine/number_format.h"
@@ -55,17 +56,14 @@ std::string valueText(const Value& value) {
 
 std::string dataTypeText(const Value& value) {
   const auto number = numberOf(value);
-  const int code = number ? static_cast<int>(*number) : 8;
-  switch (code) {
-    case 2:
-    case 3:
-    case 17:
-      return "Целое число";
-    case 5:
+  const DataType type = number ? dataTypeOfCode(static_cast<int32_t>(*number)) : DataType::String;
+  if (isWholeNumberType(type)) return "Целое число";
+  switch (type) {
+    case DataType::Float64:
       return "Число с плав. точкой";
-    case 11:
+    case DataType::Boolean:
       return "Логический";
-    case 7:
+    case DataType::Date:
       return "Дата";
     default:
       return "Строка";
@@ -137,17 +135,14 @@ bool clsXMLViewer::checkValue(const ValueRules& rules, std::string& sParamValue,
     sErrorInfo = "Пустое значение не допускается";
     return false;
   }
+  if (isWholeNumberType(rules.dataType)) return checkNumeric(rules, sParamValue, true, sErrorInfo);
   switch (rules.dataType) {
-    case 2:
-    case 3:
-    case 17:
-      return checkNumeric(rules, sParamValue, true, sErrorInfo);
-    case 4:
-    case 5:
+    case DataType::Float32:
+    case DataType::Float64:
       return checkNumeric(rules, sParamValue, false, sErrorInfo);
-    case 7:
+    case DataType::Date:
       return checkDate(sParamValue, sErrorInfo, bEditParameterContext);
-    case 8:
+    case DataType::String:
       return checkString(rules, sParamValue, sErrorInfo);
     default:
       return true;
@@ -315,17 +310,18 @@ std::string clsXMLViewer::GetRestrictionsInfoString(const clsTreeNode& ctnItem) 
       continue;
     }
 
-    if (entry.key == "DataType") {
+    if (entry.key == keys::DataType) {
       addPiece(dataTypeText(*value));
-    } else if (entry.key == "MaxOccurs") {
+    } else if (entry.key == keys::MaxOccurs) {
       const int32_t occurs = occursValue(value);
       if (occurs == -1)
         addPiece("Число вхождений не ограничено");
       else if (occurs != 0 && occurs != 1)
         addPiece(label + valueText(*value));
-    } else if (entry.key == "Required" || entry.key == "Choice" || entry.key == "NoLeadingSpaces" ||
-               entry.key == "NoTrailingSpaces" || entry.key == "NoInternalDupSpaces") {
-      if (boolParam(ctnItem, internKey(entry.key))) addPiece(label);
+    } else if (entry.key == keys::Required || entry.key == keys::Choice ||
+               entry.key == keys::NoLeadingSpaces || entry.key == keys::NoTrailingSpaces ||
+               entry.key == keys::NoInternalDupSpaces) {
+      if (boolParam(ctnItem, entry.key)) addPiece(label);
     } else {
       addPiece(label + valueText(*value));
     }

@@ -3,6 +3,7 @@
 // The document reader reads them once per schema node (every document node of one schema node
 // has the same), a check of one node reads them from that node.
 
+#include "engine/data_type.h"
 #include "engine/number_reading.h"
 #include "engine/param_keys.h"
 #include "engine/value.h"
@@ -32,7 +33,7 @@ inline const StringList* paramList(const Value* value) { return value ? std::get
 
 struct ValueRules {
   bool required = false;
-  int dataType = 0;  // the "DataType" code; 0 without one or when it is not a number
+  DataType dataType = DataType::None;  // None without a "DataType" or when it is not a number
   std::optional<double> minLen, maxLen, length;
   const StringList* likeClauses = nullptr;     // valid while the parameters are
   const StringList* invalidSymbols = nullptr;  // valid while the parameters are
@@ -50,7 +51,7 @@ struct ValueRules {
     ValueRules rules;
     rules.required = flag(keys::Required);
     if (const Value* type = find(keys::DataType))
-      if (auto code = numberOf(*type)) rules.dataType = static_cast<int>(*code);
+      if (auto code = numberOf(*type)) rules.dataType = dataTypeOfCode(static_cast<int32_t>(*code));
     rules.minLen = number(keys::MinLen);
     rules.maxLen = number(keys::MaxLen);
     rules.length = number(keys::Length);

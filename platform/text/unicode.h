@@ -8,10 +8,11 @@
 
 namespace ostrel::text {
 
-// Unicode full case folding; ASCII-only input takes a fast path. Invalid UTF-8 is folded bytewise.
+// Unicode full case folding; ASCII-only input takes a fast path. Text that is not valid UTF-8
+// is returned unchanged (its ASCII letters too), so that it only ever equals itself.
 std::string foldCase(std::string_view s);
 
-// Unicode upper-casing (root locale).
+// Unicode upper-casing (root locale); text that is not valid UTF-8 is returned unchanged.
 std::string toUpper(std::string_view s);
 
 // Whether text begins with head, letter case ignored (simple case folding, character by

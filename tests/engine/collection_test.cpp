@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace ostrel {
 namespace {
@@ -93,6 +94,36 @@ TEST(ParamCollection, TrailingSharedLayer) {
   c.add(Value{true}, "CheckNodeResult_Bool");
   EXPECT_FALSE(c.addSharedEnd(end));
   EXPECT_EQ(c.count(), 1u);
+}
+
+// A query's folded view points into the query: it can be neither copied nor moved, so that no
+// copy can be left viewing a buffer that has gone.
+static_assert(!std::is_copy_constructible_v<collection_detail::FoldedQuery>);
+static_assert(!std::is_copy_assignable_v<collection_detail::FoldedQuery>);
+static_assert(!std::is_move_constructible_v<collection_detail::FoldedQuery>);
+static_assert(!std::is_move_assignable_v<collection_detail::FoldedQuery>);
+
+// The folded form of short and long ASCII keys, Cyrillic and invalid UTF-8 (kept as it is),
+// with the hash of that form.
+TEST(FoldedQuery, FoldsKeys) {
+  const std::string longKey = "Key" + std::string(70, 'X');
+  const std::string longFolded = "key" + std::string(70, 'x');
+  const struct {
+    std::string key;
+    std::string folded;
+  } cases[] = {
+      {"DataType", "datatype"},
+      {longKey, longFolded},
+      {"НаИменование", "наименование"},
+      {"AB\xD0", "AB\xD0"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const collection_detail::FoldedQuery query(c.key);
+    EXPECT_EQ(query.folded(), c.folded);
+    EXPECT_EQ(query.hash(), collection_detail::foldedHash(c.folded));
+  }
 }
 
 }  // namespace

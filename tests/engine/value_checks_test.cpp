@@ -1,4 +1,5 @@
 #include "engine/clsXMLViewer.h"
+#include "engine/data_type.h"
 #include "platform/ui/prompter.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@ Params token(Params more = {}) {
   p.insert(p.end(), more.begin(), more.end());
   return p;
 }
+
+// The data types are stored (and dumped) as these numbers.
+static_assert(dataTypeCode(DataType::Integer16) == 2 && dataTypeCode(DataType::Integer32) == 3 &&
+              dataTypeCode(DataType::Float32) == 4 && dataTypeCode(DataType::Float64) == 5 &&
+              dataTypeCode(DataType::Date) == 7 && dataTypeCode(DataType::String) == 8 &&
+              dataTypeCode(DataType::Boolean) == 11 && dataTypeCode(DataType::Byte) == 17);
 
 struct CheckCase {
   const char* intent;
@@ -97,6 +104,8 @@ TEST(ValueChecks, CheckParameterReasons) {
       {"comma in a whole", whole, "12,5", "Требуется целочисленное значение"},
       {"comma with a whole value", whole, "12,0", "Целую и дробную части числа допустимо разделять только точкой"},
       {"not a number, real", real, "abc", "Требуется числовое значение"},
+      {"not a number, code 4", {{"DataType", int32_t{4}}}, "abc", "Требуется числовое значение"},
+      {"real, code 4", {{"DataType", int32_t{4}}}, "-0.5", ""},
       {"not a number, byte", {{"DataType", int32_t{17}}}, "1e3", "Требуется целочисленное значение"},
       {"blank around a number", whole, " 12", "Требуется целочисленное значение"},
       {"sign accepted", {{"DataType", int32_t{2}}}, "+12", ""},
