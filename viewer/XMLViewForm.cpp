@@ -1,0 +1,741 @@
+#include "viewer/XMLViewForm.h"
+
+#include "driver/mdlProgUtils.h"
+#include "engine/clsXMLViewer.h"
+#include "platform/ui/prompter.h"
+#include "platform/xml/dom.h"
+#include "services/clsRegistry.h"
+#include "services/file_services.h"
+#include "services/messages.h"
+#include "services/paths.h"
+#include "services/xml_document_services.h"
+#include "viewer/file_list.h"
+#include "viewer/folder_chooser.h"
+#include "viewer/pictures_p.h"
+#include "viewer/splitter_widgets_p.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace ostrel::viewer {
+namespace {
+
+constexpr const char* kSubKey = "MAIN\\XMLViewForm";
+constexpr const char* kCaption = "Просмотр на диске";
+constexpr const char* kContainerRoot = "ED_Container";
+// Pale yellow (&H00E1FFFF&).
+constexpr const char* kPaleYellow = "#FFFFE1";
+
+// Twips of the design, in pixels.
+constexpr int px(int twips) { return twips / kTwipsPerPixel; }
+
+// Item data of the views: the tree node's key number and the document node's lIndex.
+constexpr int kTreeNumberRole = Qt::UserRole + 1;
+constexpr int kTagRole = Qt::UserRole + 2;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& text) { return text.toStdString(); }
+
+std::string captionOf(const clsTreeNode& node) {
+  const Value* doc = node.param("Documentation");
+  const auto* text = doc ? std::get_if<std::string>(doc) : nullptr;
+  return text && !text->empty() ? *text : node.sItem;
+}
+
+std::string textValueOf(const clsTreeNode& node) {
+  const Value* value = node.param("TextValue");
+  const auto* text = value ? std::get_if<std::string>(value) : nullptr;
+  return text ? *text : std::string();
+}
+
+void setPaleYellow(QWidget* widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, QColor(kPaleYellow));
+  palette.setColor(QPalette::Window, QColor(kPaleYellow));
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+QToolButton* graphicalButton(QWidget* parent, const char* name, const char* caption,
+                             const char* tooltip) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setText(QString::fromUtf8(caption));
+  button->setToolTip(QString::fromUtf8(tooltip));
+  button->setFocusPolicy(Qt::StrongFocus);
+  button->setAutoRaise(false);
+  button->setFixedSize(px(405), px(285) + 2);
+  setGraphicalStyle(*button);
+  return button;
+}
+
+// A placeholder for a browser control: it only remembers what it was sent to.
+QWidget* browserPlaceholder(QWidget* parent, const char* name, const char* accessibleName) {
+  auto* view = new QWidget(parent);
+  view->setObjectName(QLatin1String(name));
+  view->setAccessibleName(QString::fromUtf8(accessibleName));
+  view->setAutoFillBackground(true);
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  view->setPalette(palette);
+  return view;
+}
+
+void navigate(QWidget* browser, const std::string& file) {
+  browser->setProperty("url", q(file));
+}
+
+}  // namespace
+
+XMLViewForm::XMLViewForm(clsXMLViewer& engine, QWidget* parent)
+    : QWidget(parent), oXMLViewer(engine) {
+  setObjectName(QStringLiteral("XMLViewForm"));
+  setProperty("IconId", IconId());
+  setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+  tmrDisplayFile.setObjectName(QStringLiteral("tmrDisplayFile"));
+  tmrDisplayFile.setInterval(10);
+  tmrDisplayFile.setSingleShot(true);
+  connect(&tmrDisplayFile, &QTimer::timeout, this, [this] {
+    tmrDisplayFile.stop();
+    DisplayFile();
+    SetBusy(false);
+    if (m_closeRequested) close();
+  });
+  buildLayout();
+}
+
+XMLViewForm::~XMLViewForm() {
+  if (m_loaded && !m_unloaded) Unload();
+}
+
+std::string XMLViewForm::settingsKey() { return GetRegKeyPath(kSubKey, ""); }
+
+// ---- layout ----------------------------------------------------------------------------------
+
+void XMLViewForm::buildLayout() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  pctBrowser = new QWidget(this);
+  pctBrowser->setObjectName(QStringLiteral("pctBrowser"));
+  auto* browserLayout = new QVBoxLayout(pctBrowser);
+  browserLayout->setContentsMargins(0, 0, 0, 0);
+  wbViewXML = browserPlaceholder(pctBrowser, "wbViewXML", "Просмотр файла");
+  browserLayout->addWidget(wbViewXML);
+  outer->addWidget(pctBrowser, 1);
+
+  pctTreeView = new QWidget(this);
+  pctTreeView->setObjectName(QStringLiteral("pctTreeView"));
+  auto* treeLayout = new QVBoxLayout(pctTreeView);
+  treeLayout->setContentsMargins(0, 0, 0, 0);
+  treeLayout->setSpacing(0);
+  tbTreeMode = new QToolBar(pctTreeView);
+  tbTreeMode->setObjectName(QStringLiteral("tbTreeMode"));
+  tbTreeMode->setAccessibleName(QStringLiteral("Команды редактируемого списка"));
+  tbTreeMode->setIconSize(QSize(16, 16));
+  treeLayout->addWidget(tbTreeMode);
+
+  pctCheckResults = new QWidget(pctTreeView);
+  pctCheckResults->setObjectName(QStringLiteral("pctCheckResults"));
+  auto* strip = new QHBoxLayout(pctCheckResults);
+  strip->setContentsMargins(px(60), 2, 2, 2);
+  strip->setSpacing(px(105));
+  lblCheckResults = new QPushButton(QStringLiteral("Результаты проверки"), pctCheckResults);
+  lblCheckResults->setObjectName(QStringLiteral("lblCheckResults"));
+  lblCheckResults->setFlat(true);
+  lblCheckResults->setCursor(Qt::PointingHandCursor);
+  lblCheckResults->setFixedWidth(px(2775));
+  lblCheckResults->setAccessibleDescription(QStringLiteral("Открыть окно результатов проверки"));
+  lblCheckResults->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; text-decoration: underline; color: blue; }"
+                     "QPushButton:focus { border: 1px dotted palette(text); }"));
+  strip->addWidget(lblCheckResults);
+  lblNodeCheckResult = new QLabel(pctCheckResults);
+  lblNodeCheckResult->setObjectName(QStringLiteral("lblNodeCheckResult"));
+  lblNodeCheckResult->setAccessibleName(QStringLiteral("Сообщение проверки элемента"));
+  lblNodeCheckResult->setFrameShape(QFrame::Box);
+  lblNodeCheckResult->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                              Qt::TextSelectableByKeyboard);
+  lblNodeCheckResult->setFocusPolicy(Qt::TabFocus);
+  lblNodeCheckResult->setMinimumWidth(0);
+  lblNodeCheckResult->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setPaleYellow(lblNodeCheckResult);
+  strip->addWidget(lblNodeCheckResult, 1);
+  auto errorButton = [&](const char* name, const char* text, const char* tooltip) {
+    auto* button = new QPushButton(QString::fromUtf8(text), pctCheckResults);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(QString::fromUtf8(tooltip));
+    button->setAccessibleName(QString::fromUtf8(tooltip));
+    button->setFixedSize(px(375) + 8, px(255) + 4);
+    button->setEnabled(false);
+    strip->addWidget(button);
+    return button;
+  };
+  cmdPrevError = errorButton("cmdPrevError", "<<", "Предыдущая ошибка");
+  cmdNextError = errorButton("cmdNextError", ">>", "Следующая ошибка");
+  strip->setSpacing(0);
+  strip->insertSpacing(1, px(105));
+  treeLayout->addWidget(pctCheckResults);
+
+  m_paneArea = new QWidget(pctTreeView);
+  m_paneArea->setObjectName(QStringLiteral("paneArea"));
+  m_paneArea->installEventFilter(this);
+  tvXML = new QTreeView(m_paneArea);
+  tvXML->setObjectName(QStringLiteral("tvXML"));
+  tvXML->setAccessibleName(QStringLiteral("Дерево документа"));
+  tvXML->setHeaderHidden(true);
+  tvXML->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  pctSplitterVert = new QWidget(m_paneArea);
+  pctSplitterVert->setObjectName(QStringLiteral("pctSplitterVert"));
+  pctSplitterVert->setAccessibleName(QStringLiteral("Разделитель дерева и списка"));
+  pctSplitterVert->setCursor(Qt::SizeHorCursor);
+  lvXML = new QTreeView(m_paneArea);
+  lvXML->setObjectName(QStringLiteral("lvXML"));
+  lvXML->setAccessibleName(QStringLiteral("Элементы выбранного узла"));
+  lvXML->setRootIsDecorated(false);
+  lvXML->setItemsExpandable(false);
+  lvXML->setUniformRowHeights(true);
+  lvXML->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  pctHTMLView = new QWidget(m_paneArea);
+  pctHTMLView->setObjectName(QStringLiteral("pctHTMLView"));
+  auto* htmlLayout = new QVBoxLayout(pctHTMLView);
+  htmlLayout->setContentsMargins(0, 0, 0, 0);
+  wbHTMLView = browserPlaceholder(pctHTMLView, "wbHTMLView", "Просмотр документа");
+  htmlLayout->addWidget(wbHTMLView);
+  pctHTMLView->hide();
+  tvXML->setGeometry(0, 0, px(4485), 100);
+  pctSplitterVert->setGeometry(px(4485), 0, px(120), 100);
+  lvXML->setGeometry(px(4485) + px(120), 0, 300, 100);
+  pctHTMLView->setGeometry(lvXML->geometry());
+  treeLayout->addWidget(m_paneArea, 1);
+  outer->addWidget(pctTreeView, 1);
+
+  m_treeModel = new QStandardItemModel(this);
+  tvXML->setModel(m_treeModel);
+  m_listModel = new QStandardItemModel(0, 4, this);
+  m_listModel->setHorizontalHeaderLabels(
+      {QStringLiteral("Параметр/Группа параметров"), QStringLiteral("Значение"),
+       QStringLiteral("Название в XML-файле"), QStringLiteral("Тип, ограничения")});
+  lvXML->setModel(m_listModel);
+  connect(tvXML->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) fillElementList(current.data(kTreeNumberRole).toInt());
+          });
+
+  pctViewMode = new QWidget(this);
+  pctViewMode->setObjectName(QStringLiteral("pctViewMode"));
+  pctViewMode->setFixedHeight(px(345) + 4);
+  auto* modes = new QHBoxLayout(pctViewMode);
+  modes->setContentsMargins(px(60), 0, px(60), 0);
+  modes->setSpacing(px(240));
+  modes->addWidget(new QLabel(QStringLiteral("Отображение:"), pctViewMode));
+  const char* modeTexts[3] = {"редактируемый список", "стиль Internet Explorer", "графическое"};
+  for (int mode : {0, 2, 1}) {
+    optViewMode[mode] = new QRadioButton(QString::fromUtf8(modeTexts[mode]), pctViewMode);
+    optViewMode[mode]->setObjectName(QStringLiteral("optViewMode%1").arg(mode));
+    modes->addWidget(optViewMode[mode]);
+    connect(optViewMode[mode], &QRadioButton::clicked, this, [this] { ApplyViewMode(); });
+  }
+  optViewMode[2]->hide();
+  modes->addStretch(1);
+  outer->addWidget(pctViewMode);
+
+  pctDirAndFiles = new QWidget(this);
+  pctDirAndFiles->setObjectName(QStringLiteral("pctDirAndFiles"));
+  pctDirAndFiles->setFixedHeight(px(2580));
+  auto* files = new QGridLayout(pctDirAndFiles);
+  files->setContentsMargins(px(60), px(60), px(60), px(60));
+  files->setHorizontalSpacing(4);
+  auto* dirLabel = new QLabel(QStringLiteral("&Каталог"), pctDirAndFiles);
+  txtDir = new QLineEdit(pctDirAndFiles);
+  txtDir->setObjectName(QStringLiteral("txtDir"));
+  setPaleYellow(txtDir);
+  dirLabel->setBuddy(txtDir);
+  txtDir->installEventFilter(this);
+  connect(txtDir, &QLineEdit::returnPressed, this, [this] { FillFileList(); });
+  cmdFind = graphicalButton(pctDirAndFiles, "cmdFind", "~Opened_Folder~", "Изменить каталог");
+  connect(cmdFind, &QToolButton::clicked, this, [this] { chooseFolder(); });
+  cmdApply = graphicalButton(pctDirAndFiles, "cmdApply", "~Refresh~",
+                             "Показать список файлов в каталоге");
+  connect(cmdApply, &QToolButton::clicked, this, [this] { FillFileList(); });
+  lstFiles = new QListWidget(pctDirAndFiles);
+  lstFiles->setObjectName(QStringLiteral("lstFiles"));
+  lstFiles->setAccessibleName(QStringLiteral("XML-файлы каталога"));
+  lstFiles->setSortingEnabled(false);
+  setPaleYellow(lstFiles);
+  lstFiles->installEventFilter(this);
+  connect(lstFiles, &QListWidget::itemDoubleClicked, this, [this] { StartDisplayFile(); });
+  files->addWidget(dirLabel, 0, 0);
+  files->addWidget(txtDir, 0, 1);
+  files->addWidget(cmdFind, 0, 2);
+  files->addWidget(cmdApply, 0, 3);
+  files->addWidget(lstFiles, 1, 0, 1, 4);
+  files->setColumnStretch(1, 1);
+  files->setRowStretch(1, 1);
+  outer->addWidget(pctDirAndFiles);
+
+  resize(px(12000), px(9000));
+}
+
+void XMLViewForm::buildToolbar() {
+  struct ButtonSpec {
+    const char* key;
+    const char* image;
+    const char* tooltip;
+  };
+  static const ButtonSpec kButtons[] = {
+      {"Open", "OPENED_FOLDER", "Открыть все уровни"},
+      {"Close", "CLOSED_FOLDER", "Закрыть все уровни"},
+      {"Up", "UP_TO_FOLDER", "На уровень вверх"},
+      {"Search", "FIND", "Поиск"},
+      {"Edit", "EDIT", "Редактировать элемент"},
+      {"Delete", "MINUS", "Удалить элемент"},
+      {"Save", "SAVE", "Сохранить изменения"},
+  };
+  for (const ButtonSpec& spec : kButtons) {
+    QAction* action = tbTreeMode->addAction(menuBitmap(QLatin1String(spec.image)),
+                                            QString::fromUtf8(spec.tooltip));
+    action->setObjectName(QLatin1String(spec.key));
+    action->setToolTip(QString::fromUtf8(spec.tooltip));
+    // The commands of the toolbar come with the editing of documents.
+    action->setEnabled(false);
+  }
+  tbTreeMode->findChild<QAction*>(QStringLiteral("Save"))->setVisible(false);
+  QAction* separator = tbTreeMode->addSeparator();
+  separator->setObjectName(QStringLiteral("HTMLViewSeparator"));
+  QAction* htmlView = tbTreeMode->addAction(menuBitmap(QStringLiteral("IE")),
+                                            QStringLiteral("Функции окна просмотра документа"));
+  htmlView->setObjectName(QStringLiteral("HTMLView"));
+  htmlView->setMenu(new QMenu(tbTreeMode));
+  htmlView->setEnabled(false);
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+void XMLViewForm::Load() {
+  if (m_loaded) return;
+  m_loaded = true;
+  clsRegistry& registry = clsRegistry::shared();
+  const std::string key = settingsKey();
+  StartFolderSources sources;
+  sources.lastDir = [&] {
+    return registry.GetValueAsString(RegistryRoot::CurrentUser, key, "LastDir", "");
+  };
+  sources.documentsFolder = [] {
+    std::string folder;
+    return GetFolderPath(5, true, folder, true) == 0 ? folder : std::string();
+  };
+  sources.ownFolder = [] { return executableFolder(); };
+  sInitialDir = resolveStartFolder(sInitialDir, sInitialFile, sources);
+
+  txtDir->setText(q(sInitialDir));
+  setWindowTitle(QString::fromUtf8(kCaption));
+
+  m_splitterWidgets = std::make_unique<SplitterWidgets>(
+      cVSplitter, this, std::vector<QWidget*>{tvXML}, std::vector<QWidget*>{lvXML, pctHTMLView},
+      pctSplitterVert);
+  cVSplitter.OnSplitterReposition = [this] { tvXML->viewport()->update(); };
+  m_splitterWidgets->init(settingsKey());
+
+  buildToolbar();
+  ClearCheckStrip();
+
+  m_markerFile = EmptyDirMarkerFile();
+  FillFileList();
+
+  int mode = registry.GetValueAsNumber(RegistryRoot::CurrentUser, key, "ViewMode", 0);
+  optViewMode[2]->setVisible(bHTMLViewAvailable());
+  if (mode == 2 && !bHTMLViewAvailable()) mode = 0;
+  // A stored mode outside the options selects the first one.
+  if (mode < 0 || mode > 2) mode = 0;
+  optViewMode[mode]->setChecked(true);
+  ApplyViewMode();
+
+  applyCaptionPictures(*this);
+}
+
+bool XMLViewForm::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && !m_activated && !m_activating) firstActivation();
+  return QWidget::event(e);
+}
+
+void XMLViewForm::firstActivation() {
+  m_activating = true;
+  cVSplitter.clientActivated();
+  SizeListColumns();
+  setTopmost(true);
+  activateWindow();
+  setFocus();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  m_activated = true;
+  m_activating = false;
+  if (bShowResultsOnActivate) ShowCheckResultsWindow();
+}
+
+void XMLViewForm::closeEvent(QCloseEvent* e) {
+  if (m_busy) {
+    // The display runs to its end first; the window closes then.
+    m_closeRequested = true;
+    e->ignore();
+    return;
+  }
+  if (!m_unloaded) {
+    cVSplitter.clientQueryUnload();
+    Unload();
+  }
+  e->accept();
+}
+
+void XMLViewForm::Unload() {
+  if (m_unloaded) return;
+  m_unloaded = true;
+  try {
+    ClearViews();
+    navigate(wbViewXML, "");
+    oXMLDocument.reset();
+    RemoveDirIfSet(sWorkDir);
+    navigate(wbHTMLView, "");
+    RemoveDirIfSet(sHTMLViewDir);
+    clsRegistry& registry = clsRegistry::shared();
+    if (sInitialFile.empty()) {
+      sInitialDir = AddBackslash(s(txtDir->text()));
+      (void)registry.PutString(RegistryRoot::CurrentUser, settingsKey(), "LastDir", sInitialDir);
+    }
+    (void)registry.PutNumber(RegistryRoot::CurrentUser, settingsKey(), "ViewMode",
+                             selectedViewMode());
+    tbTreeMode->clear();
+    cVSplitter.release();
+    oXMLViewer.EraseXMLTree();
+  } catch (...) {
+    // Nothing stops the closing.
+  }
+  emit unloaded(q(sInitialDir));
+}
+
+// ---- folder and file list --------------------------------------------------------------------
+
+std::string XMLViewForm::selectedLine() const {
+  const QListWidgetItem* item = lstFiles->currentItem();
+  return item && item->isSelected() ? s(item->text()) : std::string();
+}
+
+std::string XMLViewForm::CurrentFile() const {
+  return displayedFilePath(m_listedFolder, selectedLine(), m_markerFile);
+}
+
+void XMLViewForm::FillFileList() {
+  lstFiles->clear();
+  std::string folder = s(txtDir->text());
+  std::vector<std::string> names;
+  if (DirExists(folder)) {
+    SetWaitCursor();
+    names = ListXMLFiles(folder);
+  }
+  m_listedFolder = folder;
+  const std::vector<std::string> lines = fileListLines(std::move(names));
+  for (const std::string& line : lines) lstFiles->addItem(q(line));
+  bool startFileFound = false;
+  const std::string startName = m_firstFill && !sInitialFile.empty() ? GetFileName(sInitialFile)
+                                                                     : std::string();
+  const int index = lineToSelect(lines, startName, startFileFound);
+  m_firstFill = false;
+  lstFiles->setCurrentRow(index);
+  StartDisplayFile();
+  if (startFileFound && bDisplayCheckResultsOnInitialFileLoad) bShowResultsOnActivate = true;
+  ResetWaitCursor();
+}
+
+void XMLViewForm::chooseFolder() {
+  dropTopmost();
+  std::string text = s(txtDir->text());
+  if (SelectFolderInto(text, false)) txtDir->setText(q(text));
+  FillFileList();
+  restoreTopmost();
+}
+
+// ---- display pipeline ------------------------------------------------------------------------
+
+void XMLViewForm::StartDisplayFile() {
+  SetBusy(true);
+  tmrDisplayFile.start();
+}
+
+void XMLViewForm::notifyStatus(const std::string& text) { emit StatusChanged(q(text)); }
+
+void XMLViewForm::DisplayFile() {
+  try {
+    sHTMLViewXMLFile.clear();
+    sHTMLViewPage.clear();
+    const std::string line = selectedLine();
+    if (line.empty()) {
+      ui::showMessage("Не выбран файл", ui::Icon::Warning);
+    } else if (line == kEmptyDirLine) {
+      SetWaitCursor();
+      ClearViews();
+      writeEmptyDirMarker(m_markerFile);
+      navigate(wbViewXML, m_markerFile);
+    } else {
+      SetWaitCursor();
+      wbViewXML->hide();
+      wbHTMLView->hide();
+      notifyStatus("Загрузка файла в редактируемый список ...");
+      LoadFileIntoTree();
+      notifyStatus("Загрузка файла в окно стиля Internet Explorer ...");
+      wbViewXML->show();
+      navigate(wbViewXML, CurrentFile());
+    }
+  } catch (const std::exception& e) {
+    SetCurrentError(51, e.what());
+    ShowError("при отображении файла");
+  } catch (...) {
+    SetCurrentError(51, "неизвестная ошибка");
+    ShowError("при отображении файла");
+  }
+  notifyStatus("");
+  ResetWaitCursor();
+}
+
+void XMLViewForm::LoadFileIntoTree() {
+  ClearViews();
+  if (!PrepareWorkDir(oXMLViewer, sWorkDir)) return;
+  oXMLDocument.reset();
+  const std::string file = CurrentFile();
+  std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
+  if (!document) return;
+  const std::string rootName = document->documentElement().nodeName();
+  FileList files;
+  int16_t members = 0;
+  if (rootName == kContainerRoot) members = UnpackContainerDoc(*document, sWorkDir, files, &oXMLViewer);
+  std::unique_ptr<xml::Document> plainDocument;
+  if (rootName != kContainerRoot || members == 0) {
+    const std::string copy = sWorkDir + GetFileName(file);
+    std::error_code ec;
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    files = {copy};
+    oXMLViewer.ReadXSD(oXMLViewer.ctnXSDTree, rootName, true);
+    // The engine takes the loaded plain document instead of reading its copy again; only a
+    // container's document is kept for putting edited members back.
+    if (!ec && rootName != kContainerRoot) plainDocument = std::move(document);
+  }
+  oXMLDocument = std::move(document);
+  oXMLViewer.EraseXMLTree();
+  if (plainDocument) {
+    if (!oXMLViewer.ReadXML(files.front(), std::move(plainDocument)) && oXMLViewer.ctnXMLTree)
+      oXMLViewer.NoteDocumentNotRead();
+  } else {
+    (void)ReadXMLFileList(oXMLViewer, files);
+  }
+  fillTree();
+  ShowCheckSummary();
+  if (selectedViewMode() == 0) tvXML->setFocus();
+}
+
+void XMLViewForm::ClearViews() {
+  m_treeModel->clear();
+  m_listModel->removeRows(0, m_listModel->rowCount());
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  m_listTag.clear();
+  lTreeNodeCount = 0;
+  ClearCheckStrip();
+}
+
+void XMLViewForm::SetBusy(bool b) {
+  m_busy = b;
+  for (QWidget* widget : std::initializer_list<QWidget*>{tbTreeMode, lblCheckResults, tvXML,
+                                                        lvXML, txtDir, cmdFind, cmdApply,
+                                                        lstFiles})
+    widget->setEnabled(!b);
+  cmdPrevError->setEnabled(!b && m_errorButtonsEnabled);
+  cmdNextError->setEnabled(!b && m_errorButtonsEnabled);
+}
+
+int XMLViewForm::selectedViewMode() const {
+  for (int mode = 0; mode < 3; ++mode)
+    if (optViewMode[mode]->isChecked()) return mode;
+  return -1;
+}
+
+void XMLViewForm::ApplyViewMode() {
+  const int mode = selectedViewMode();
+  QAction* separator = tbTreeMode->findChild<QAction*>(QStringLiteral("HTMLViewSeparator"));
+  QAction* htmlView = tbTreeMode->findChild<QAction*>(QStringLiteral("HTMLView"));
+  if (mode == 0 || mode == 2) {
+    pctBrowser->hide();
+    pctTreeView->show();
+    lvXML->setVisible(mode == 0);
+    pctHTMLView->setVisible(mode == 2);
+    if (separator) separator->setVisible(mode == 2);
+    if (htmlView) htmlView->setVisible(mode == 2);
+  } else if (mode == 1) {
+    pctTreeView->hide();
+    pctBrowser->show();
+  }
+}
+
+// ---- check strip -----------------------------------------------------------------------------
+
+void XMLViewForm::ClearCheckStrip() {
+  lblCheckResults->setText(QString());
+  lblCheckResults->setAccessibleName(QStringLiteral("Результаты проверки"));
+  m_errorButtonsEnabled = false;
+  cmdNextError->setEnabled(false);
+  cmdPrevError->setEnabled(false);
+}
+
+void XMLViewForm::ShowCheckSummary() {
+  std::string summary;
+  uint32_t color = 0;
+  const bool noErrors = GetCheckResultSummary(oXMLViewer, summary, color);
+  const QColor shown(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                     static_cast<int>((color >> 16) & 0xFF));
+  lblCheckResults->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; text-decoration: underline; color: %1; }"
+                     "QPushButton:focus { border: 1px dotted palette(text); }")
+          .arg(shown.name()));
+  lblCheckResults->setText(q(summary));
+  lblCheckResults->setAccessibleName(QStringLiteral("Результаты проверки: ") + q(summary));
+  m_errorButtonsEnabled = !noErrors;
+  cmdNextError->setEnabled(m_errorButtonsEnabled && !m_busy);
+  cmdPrevError->setEnabled(m_errorButtonsEnabled && !m_busy);
+}
+
+void XMLViewForm::ShowCheckResultsWindow() {
+  dropTopmost();
+  // The check results window opens here.
+  restoreTopmost();
+}
+
+// ---- tree and list ---------------------------------------------------------------------------
+
+void XMLViewForm::fillTree() {
+  if (!oXMLViewer.ctnXMLTree) return;
+  std::vector<std::pair<QStandardItem*, clsTreeNode*>> stack;
+  QStandardItem* root = m_treeModel->invisibleRootItem();
+  const NodeCollection& top = oXMLViewer.ctnXMLTree->Children;
+  for (std::size_t i = top.count(); i >= 1; --i) stack.emplace_back(root, top.item(i).get());
+  // Pre-order: parents before children, children in document order.
+  while (!stack.empty()) {
+    auto [parent, node] = stack.back();
+    stack.pop_back();
+    ++lTreeNodeCount;
+    auto* item = new QStandardItem(q(captionOf(*node)));
+    item->setData(lTreeNodeCount, kTreeNumberRole);
+    item->setData(node->lIndex, kTagRole);
+    item->setIcon(menuBitmap(node->Children.count() > 0 ? QStringLiteral("CLOSED_FOLDER")
+                                                        : QStringLiteral("EDIT")));
+    parent->appendRow(item);
+    for (std::size_t i = node->Children.count(); i >= 1; --i)
+      stack.emplace_back(item, node->Children.item(i).get());
+  }
+  if (m_treeModel->rowCount() > 0) tvXML->setCurrentIndex(m_treeModel->index(0, 0));
+}
+
+void XMLViewForm::fillElementList(int treeNumber) {
+  const QString tag = QString::number(treeNumber);
+  if (m_listTag == tag) return;
+  m_listTag = tag;
+  m_listModel->removeRows(0, m_listModel->rowCount());
+  const QModelIndex current = tvXML->currentIndex();
+  if (!current.isValid() || !oXMLViewer.ctnXMLTree) return;
+  clsTreeNode* node = oXMLViewer.ctnXMLTree->SearchByIndex(current.data(kTagRole).toInt());
+  if (!node) return;
+  std::vector<clsTreeNode*> rows;
+  if (node->Children.count() == 0) {
+    rows.push_back(node);
+  } else {
+    for (std::size_t i = 1; i <= node->Children.count(); ++i) rows.push_back(node->Children.item(i).get());
+  }
+  for (clsTreeNode* row : rows) {
+    const bool group = row->Children.count() > 0;
+    auto* first = new QStandardItem(menuBitmap(group ? QStringLiteral("CLOSED_FOLDER")
+                                                     : QStringLiteral("EDIT")),
+                                    q(captionOf(*row)));
+    first->setData(row->lIndex, kTagRole);
+    m_listModel->appendRow({first, new QStandardItem(group ? QString() : q(textValueOf(*row))),
+                            new QStandardItem(q(row->sItem)),
+                            new QStandardItem(q(oXMLViewer.GetRestrictionsInfoString(*row)))});
+  }
+  if (m_listModel->rowCount() > 0) lvXML->setCurrentIndex(m_listModel->index(0, 0));
+}
+
+void XMLViewForm::SizeListColumns() {
+  const int columns = m_listModel->columnCount();
+  if (columns == 0) return;
+  const int width = (pctTreeView->width() - lvXML->x() - px(100)) / columns;
+  for (int column = 0; column < columns; ++column) lvXML->setColumnWidth(column, width);
+  lvXML->header()->setStretchLastSection(true);
+}
+
+// ---- window geometry and topmost state -------------------------------------------------------
+
+bool XMLViewForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == m_paneArea && e->type() == QEvent::Resize) {
+    layoutPanes();
+  } else if (watched == txtDir && e->type() == QEvent::MouseButtonDblClick) {
+    if (txtDir->isEnabled()) chooseFolder();
+    return true;
+  } else if (watched == lstFiles && e->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      StartDisplayFile();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void XMLViewForm::layoutPanes() {
+  const int height = m_paneArea->height();
+  for (QWidget* pane : std::initializer_list<QWidget*>{tvXML, pctSplitterVert, lvXML, pctHTMLView})
+    pane->setGeometry(pane->x(), 0, pane->width(), height);
+  cVSplitter.clientResized();
+}
+
+bool XMLViewForm::isTopmost() const { return m_topmost; }
+
+void XMLViewForm::setTopmost(bool on) {
+  const bool hasHint = (windowFlags() & Qt::WindowStaysOnTopHint) != 0;
+  m_topmost = on;
+  if (hasHint == on) return;
+  const bool maximized = isMaximized();
+  const QRect geometry = this->geometry();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (maximized) {
+    showMaximized();
+  } else {
+    setGeometry(geometry);
+    show();
+  }
+}
+
+void XMLViewForm::dropTopmost() {
+  if (m_activated) setTopmost(false);
+}
+
+void XMLViewForm::restoreTopmost() {
+  if (m_activated && !m_unloaded) setTopmost(true);
+}
+
+}  // namespace ostrel::viewer

@@ -1,0 +1,170 @@
+#pragma once
+// The viewer window: the XML files of one folder in a list at the bottom, the chosen file
+// loaded, checked against its schema and shown as a tree with an element list, or as the file
+// itself in a browser pane; the check strip between the toolbar and the tree. The display of a
+// chosen file is deferred to a one-shot timer, and the working controls are disabled while it
+// runs.
+
+#include "viewer/splitter.h"
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QStandardItemModel;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+namespace ostrel {
+class clsXMLViewer;
+namespace xml {
+class Document;
+}
+}  // namespace ostrel
+
+namespace ostrel::viewer {
+
+class SplitterWidgets;
+
+class XMLViewForm : public QWidget {
+  Q_OBJECT
+
+public:
+  // The engine must outlive the window.
+  explicit XMLViewForm(clsXMLViewer& engine, QWidget* parent = nullptr);
+  ~XMLViewForm() override;
+
+  // Set by the host before Load; sInitialDir holds the folder last shown after the unload.
+  std::string sInitialDir;
+  std::string sInitialFile;
+  bool bDisplayCheckResultsOnInitialFileLoad = false;
+  clsXMLViewer& oXMLViewer;
+
+  // The full path of the displayed file: the folder the file list shows, with "/", followed by
+  // the selected line; the empty-folder marker file for the line "Каталог не содержит
+  // XML-файлов"; "" when no line is selected.
+  std::string CurrentFile() const;
+  static QString IconId() { return QStringLiteral("PreviewDisk"); }
+
+  // The window's load: start folder, splitter, toolbar, file list, view mode, pictures. Runs
+  // once, before the window is shown.
+  void Load();
+
+  void FillFileList();
+  void StartDisplayFile();
+  void DisplayFile();
+  void LoadFileIntoTree();
+  void ClearViews();
+  void SetBusy(bool b);
+  void ApplyViewMode();
+  void ClearCheckStrip();
+  void ShowCheckSummary();
+  void ShowCheckResultsWindow();
+
+  // The index of the selected view-mode option; -1 when none is selected.
+  int selectedViewMode() const;
+  bool isBusy() const { return m_busy; }
+  bool isUnloaded() const { return m_unloaded; }
+  bool firstActivationDone() const { return m_activated; }
+  bool isTopmost() const;
+  // The topmost state around a modal child window.
+  void dropTopmost();
+  void restoreTopmost();
+
+  // The full settings key of the window's sub-key.
+  static std::string settingsKey();
+
+signals:
+  // Progress of the display pipeline; "" when it ends.
+  void StatusChanged(const QString& sStatus);
+  // The window has closed and unloaded; sInitialDir is final.
+  void unloaded(const QString& sInitialDir);
+
+protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  void buildLayout();
+  void buildToolbar();
+  void firstActivation();
+  void Unload();
+  void chooseFolder();
+  void fillTree();
+  void fillElementList(int treeNumber);
+  void SizeListColumns();
+  void layoutPanes();
+  void setTopmost(bool on);
+  void notifyStatus(const std::string& text);
+  std::string selectedLine() const;
+  bool bHTMLViewAvailable() const { return false; }
+
+  // Controls, named as their objectName.
+  QWidget* pctBrowser = nullptr;
+  QWidget* wbViewXML = nullptr;
+  QWidget* pctTreeView = nullptr;
+  QToolBar* tbTreeMode = nullptr;
+  QWidget* pctCheckResults = nullptr;
+  QPushButton* lblCheckResults = nullptr;
+  QLabel* lblNodeCheckResult = nullptr;
+  QPushButton* cmdPrevError = nullptr;
+  QPushButton* cmdNextError = nullptr;
+  QWidget* m_paneArea = nullptr;
+  QTreeView* tvXML = nullptr;
+  QWidget* pctSplitterVert = nullptr;
+  QTreeView* lvXML = nullptr;
+  QWidget* pctHTMLView = nullptr;
+  QWidget* wbHTMLView = nullptr;
+  QWidget* pctViewMode = nullptr;
+  QRadioButton* optViewMode[3] = {nullptr, nullptr, nullptr};
+  QWidget* pctDirAndFiles = nullptr;
+  QLineEdit* txtDir = nullptr;
+  QToolButton* cmdFind = nullptr;
+  QToolButton* cmdApply = nullptr;
+  QListWidget* lstFiles = nullptr;
+  QTimer tmrDisplayFile;
+
+  // Views (stand-ins until the document models take their place).
+  QStandardItemModel* m_treeModel = nullptr;
+  QStandardItemModel* m_listModel = nullptr;
+  QString m_listTag;  // the number of the tree node the list shows; "" when cleared
+
+  // Window state.
+  bool bShowResultsOnActivate = false;
+  int32_t lTreeNodeCount = 0;
+  std::string sWorkDir;
+  std::unique_ptr<xml::Document> oXMLDocument;
+  bool bModified = false;
+  std::string sModifiedFile;
+  std::string sHTMLViewDir;
+  std::string sHTMLViewXMLFile;
+  std::string sHTMLViewPage;
+  std::string m_listedFolder;  // the folder the file list last listed, with "/"
+  std::string m_markerFile;    // the empty-folder marker file
+  bool m_busy = false;
+  bool m_errorButtonsEnabled = false;  // as the check strip last left them
+  bool m_loaded = false;
+  bool m_firstFill = true;
+  bool m_activated = false;
+  bool m_activating = false;
+  bool m_topmost = false;
+  bool m_closeRequested = false;
+  bool m_unloaded = false;
+
+  std::unique_ptr<SplitterWidgets> m_splitterWidgets;
+  clsSplitter cVSplitter;
+};
+
+}  // namespace ostrel::viewer

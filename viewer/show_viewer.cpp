@@ -1,0 +1,42 @@
+#include "viewer/show_viewer.h"
+
+#include "viewer/XMLViewForm.h"
+#include "viewer/folder_chooser.h"
+#include "viewer/qt_folder_dialog.h"
+
+#include <QObject>
+
+namespace ostrel::viewer {
+
+void openViewer(clsXMLViewer& engine, const ViewerOptions& options,
+                std::function<void(const std::string&)> statusChanged,
+                std::function<void(const std::string& sInitialDir)> closed) {
+  if (!folderDialog()) setFolderDialog(&QtFolderDialog::instance());
+  auto* form = new XMLViewForm(engine);
+  form->setAttribute(Qt::WA_DeleteOnClose);
+  form->sInitialDir = options.sInitialDir;
+  form->sInitialFile = options.sInitialFile;
+  form->bDisplayCheckResultsOnInitialFileLoad = options.bDisplayCheckResultsOnInitialFileLoad;
+  QObject::connect(form, &XMLViewForm::StatusChanged, form,
+                   [statusChanged = std::move(statusChanged)](const QString& sStatus) {
+                     try {
+                       if (statusChanged) statusChanged(sStatus.toStdString());
+                     } catch (...) {
+                       // A host's handler does not stop the display.
+                     }
+                   });
+  QObject::connect(form, &XMLViewForm::unloaded, form,
+                   [closed = std::move(closed)](const QString& sInitialDir) {
+                     try {
+                       if (closed) closed(sInitialDir.toStdString());
+                     } catch (...) {
+                       // The window is gone either way.
+                     }
+                   });
+  form->Load();
+  form->showMaximized();
+  form->raise();
+  form->activateWindow();
+}
+
+}  // namespace ostrel::viewer
