@@ -77,6 +77,8 @@ public:
   bool isBusy() const { return m_busy; }
   bool isUnloaded() const { return m_unloaded; }
   bool firstActivationDone() const { return m_activated; }
+  // Whether the first activation opens the check results window.
+  bool showsResultsOnActivate() const { return bShowResultsOnActivate; }
   bool isTopmost() const;
   // The topmost state around a modal child window.
   void dropTopmost();
