@@ -56,7 +56,7 @@ std::optional<CalendarDate> readDayFirstDate(std::string_view text) {
   return CalendarDate{year, month, day};
 }
 
-bool IsValidDayFirstDate(std::string_view text, bool bAllowBefore1900) {
+bool IsValidDayFirstDate(std::string_view text, bool allowBefore1900) {
   const auto date = readDayFirstDate(text);
   if (!date) return false;
   // The number formed by the first two characters after leading blanks ("5." gives 5).
@@ -66,7 +66,7 @@ bool IsValidDayFirstDate(std::string_view text, bool bAllowBefore1900) {
   for (std::size_t i = pos; i < pos + 2 && i < text.size() && isDigit(text[i]); ++i)
     leading = leading * 10 + (text[i] - '0');
   if (leading != date->day) return false;
-  return bAllowBefore1900 || date->year >= 1900;
+  return allowBefore1900 || date->year >= 1900;
 }
 
 std::string formatIsoDate(const CalendarDate& date) {

@@ -345,7 +345,7 @@ bool clsXMLViewer::ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Doc
   return builder.finish();
 }
 
-clsXMLViewer::DirectRead clsXMLViewer::ReadXMLDirect(const std::string& sourceFile, const DirectReadHooks& hooks) {
+clsXMLViewer::DirectRead clsXMLViewer::readXmlDirect(const std::string& sourceFile, const DirectReadHooks& hooks) {
   DocumentBuilder builder(*this, std::string(), &hooks);
   const xml::StreamResult result = xml::streamFile(sourceFile, builder);
   if (!builder.fileFound()) return DirectRead::FileNotFound;

@@ -192,11 +192,11 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     domXSD.reset();
     return true;
   } catch (const std::bad_alloc&) {
-    SetCurrentError(7, "Недостаточно памяти");
+    setCurrentError(7, "Недостаточно памяти");
   } catch (const std::exception& e) {
-    SetCurrentError(51, e.what());
+    setCurrentError(51, e.what());
   } catch (...) {
-    SetCurrentError(51, "Внутренняя ошибка");
+    setCurrentError(51, "Внутренняя ошибка");
   }
   domXSD.reset();
   m_expandingTypes.clear();

@@ -2,15 +2,15 @@
 
 namespace ostrel {
 
-bool SharedSchemas::read(clsXMLViewer& engine, const std::string& sXSDTitle, bool bUseAutoDscCorrection) {
+bool SharedSchemas::read(clsXMLViewer& engine, const std::string& title, bool useAutoDscCorrection) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_reader.sSchemesDir = engine.sSchemesDir;
-  const bool read = m_reader.ReadXSD(m_reader.ctnXSDTree, sXSDTitle, bUseAutoDscCorrection);
+  const bool read = m_reader.ReadXSD(m_reader.ctnXSDTree, title, useAutoDscCorrection);
   engine.adoptSchemasOf(m_reader);
   return read;
 }
 
-void clsXMLViewer::ShareSchemas(std::shared_ptr<SharedSchemas> store) { m_sharedSchemas = std::move(store); }
+void clsXMLViewer::shareSchemas(std::shared_ptr<SharedSchemas> store) { m_sharedSchemas = std::move(store); }
 
 void clsXMLViewer::adoptSchemasOf(const clsXMLViewer& source) {
   // A root of this engine's own over the source's branches: the source may add branches later,

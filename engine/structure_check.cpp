@@ -38,7 +38,7 @@ std::optional<double> occurrenceLimit(const clsTreeNode& schemaElement) {
   return number;
 }
 
-int32_t intParam(const clsTreeNode& node, const KeyRecord* key) {
+int32_t integerParam(const clsTreeNode& node, const KeyRecord* key) {
   const Value* value = node.param(key);
   if (!value) return 0;
   if (auto number = numberOf(*value)) return static_cast<int32_t>(*number);
@@ -196,7 +196,7 @@ engine_detail::StructureInfo clsXMLViewer::structureInfo(const clsTreeNode& sche
     info.repeatableChoice = occurs == -1 || occurs > 1;
   }
   info.sequenceElementsCount = ParameterChoiceSequenceElementsCount(schemaElement);
-  info.choiceCount = intParam(schemaElement, keys::ChoiceCount);
+  info.choiceCount = integerParam(schemaElement, keys::ChoiceCount);
   info.requiredChoice = ParameterIsRequiredChoice(schemaElement);
   info.required = ParameterIsRequired(schemaElement);
   info.limit = occurrenceLimit(schemaElement);

@@ -90,10 +90,10 @@ void clsXMLViewerSrv::SetEventsHandler(StatusSink objEventsHandler) noexcept {
   m_eventsHandler = std::move(objEventsHandler);
 }
 
-void clsXMLViewerSrv::NotifyStatus(const std::string& sStatus) const noexcept {
+void clsXMLViewerSrv::NotifyStatus(const std::string& status) const noexcept {
   if (!m_eventsHandler) return;
   try {
-    m_eventsHandler(sStatus);
+    m_eventsHandler(status);
   } catch (...) {
     // A failing handler is the host's business; the component goes on.
   }

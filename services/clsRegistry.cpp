@@ -135,13 +135,13 @@ std::string RegistryErrorText(int code) {
   }
 }
 
-std::string GetRegKeyPath(std::string_view sSubKey, std::string_view sProductCode) {
-  std::string code(sProductCode);
+std::string GetRegKeyPath(std::string_view subKey, std::string_view productCode) {
+  std::string code(productCode);
   if (code.empty()) code = executableTitle();
   const std::string upper = text::toUpper(code);
   std::string path = upper == "XMLVIEWER" ? std::string("Software\\Ostrel\\XMLViewer\\")
                                           : "Software\\Ostrel\\" + upper + "\\";
-  path += sSubKey;
+  path += subKey;
   return path;
 }
 

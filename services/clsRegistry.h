@@ -44,7 +44,7 @@ std::string RegistryErrorText(int code);
 // name without its extension; the code XMLVIEWER (any letter case) gives
 // "Software\Ostrel\XMLViewer\", any other "Software\Ostrel\" + the code in upper case + "\";
 // the sub key follows as given.
-std::string GetRegKeyPath(std::string_view sSubKey, std::string_view sProductCode);
+std::string GetRegKeyPath(std::string_view subKey, std::string_view productCode);
 
 class clsRegistry {
 public:

@@ -252,7 +252,7 @@ std::string workDirBelow(const std::string& root, std::string_view subfolder,
 
 }  // namespace
 
-std::string GetPrivateTempDir() {
+std::string privateTempDir() {
   std::string temp = GetTempDir();
   if (temp.empty()) return std::string();
   const uid_t uid = ::geteuid();
@@ -265,7 +265,7 @@ std::string GetPrivateTempDir() {
 }
 
 std::string GetWorkDirName(std::string_view subfolder, std::string_view applicationName) {
-  std::string root = GetPrivateTempDir();
+  std::string root = privateTempDir();
   if (root.empty()) return std::string();
   return workDirBelow(root, subfolder, applicationName);
 }
@@ -316,7 +316,7 @@ bool ForceDir(std::string& path, bool emptyIt) {
       if (prompts >= kMaxPromptsForSameFailure) return false;
       lastFailure = failure;
       ++prompts;
-      SetCurrentErrorFromErrno(failure, ErrnoSubject::Path);
+      setCurrentErrorFromErrno(failure, ErrnoSubject::Path);
       if (AskFileErrorAction("при создании каталога " + path, false) != ui::Answer::Retry) {
         return false;
       }
@@ -372,7 +372,7 @@ void DeleteFiles(std::string_view pattern) {
     if (!listing) return;
     while (const dirent* entry = ::readdir(listing.get())) {
       if (isDotEntry(entry->d_name)) continue;
-      if (NameMatchesPattern(name, entry->d_name)) matches.emplace_back(entry->d_name);
+      if (nameMatchesPattern(name, entry->d_name)) matches.emplace_back(entry->d_name);
     }
   }
   for (const std::string& match : matches) {
@@ -394,7 +394,7 @@ bool CanWriteToDir(std::string_view folder, bool showMessage) {
   }
   const int failure = errno;
   std::string message;
-  switch (ErrorNumberFromErrno(failure, ErrnoSubject::Path)) {
+  switch (errorNumberFromErrno(failure, ErrnoSubject::Path)) {
     case 70: message = "Нет доступа на запись в каталог " + std::string(folder); break;
     case 75: message = "Недостаточно прав для записи в каталог " + std::string(folder); break;
     default: return true;
@@ -411,8 +411,8 @@ std::string GetLongFileName(std::string_view path) {
   if (!resolved) {
     const int failure = errno;
     if (failure != 0) {
-      SetCurrentErrorFromErrno(failure);
-      ui::showMessage("Ошибка " + std::to_string(GetCurrentError().number) +
+      setCurrentErrorFromErrno(failure);
+      ui::showMessage("Ошибка " + std::to_string(currentError().number) +
                           " при вызове функции GetLongPathNameA",
                       ui::Icon::Error);
     }
@@ -439,9 +439,9 @@ int GetFolderPath(int kind, bool create, std::string& path, bool showMessage) {
     }
   }
   if (failure != 0) {
-    SetCurrentErrorFromErrno(failure, ErrnoSubject::Path);
+    setCurrentErrorFromErrno(failure, ErrnoSubject::Path);
     if (showMessage) {
-      ui::showMessage("Ошибка " + std::to_string(GetCurrentError().number) +
+      ui::showMessage("Ошибка " + std::to_string(currentError().number) +
                           " при вызове функции SHGetSpecialFolderPath.",
                       ui::Icon::Error);
     }
@@ -511,8 +511,8 @@ bool OpenWithShell(std::string_view verb, std::string_view file, std::string_vie
   if (failure == 0) pid = detail::spawnOpener(file, workDir, showShellErrors, &failure);
   if (pid < 0) {
     if (failure == 0) failure = EINVAL;
-    SetCurrentErrorFromErrno(failure);
-    ui::showMessage("Ошибка " + std::to_string(GetCurrentError().number) + " при выполнении операции.",
+    setCurrentErrorFromErrno(failure);
+    ui::showMessage("Ошибка " + std::to_string(currentError().number) + " при выполнении операции.",
                     ui::Icon::Error);
     return false;
   }

@@ -19,20 +19,20 @@ thread_local CurrentError t_currentError;
 
 }  // namespace
 
-const CurrentError& GetCurrentError() { return t_currentError; }
+const CurrentError& currentError() { return t_currentError; }
 
-void SetCurrentError(int32_t number, std::string description) {
+void setCurrentError(int32_t number, std::string description) {
   t_currentError.number = number;
   t_currentError.description = std::move(description);
 }
 
-void SetCurrentErrorFromErrno(int errnoValue, ErrnoSubject subject) {
-  SetCurrentError(ErrorNumberFromErrno(errnoValue, subject), ErrnoDescription(errnoValue));
+void setCurrentErrorFromErrno(int errnoValue, ErrnoSubject subject) {
+  setCurrentError(errorNumberFromErrno(errnoValue, subject), errnoDescription(errnoValue));
 }
 
-void ClearCurrentError() { SetCurrentError(0, std::string()); }
+void clearCurrentError() { setCurrentError(0, std::string()); }
 
-int32_t ErrorNumberFromErrno(int errnoValue, ErrnoSubject subject) {
+int32_t errorNumberFromErrno(int errnoValue, ErrnoSubject subject) {
   switch (errnoValue) {
     case 0: return 0;
     case ENOENT: return subject == ErrnoSubject::Path ? 76 : 53;
@@ -67,7 +67,7 @@ int32_t ErrorNumberFromErrno(int errnoValue, ErrnoSubject subject) {
   return 51;
 }
 
-std::string ErrnoDescription(int errnoValue) {
+std::string errnoDescription(int errnoValue) {
   char buffer[256] = {};
   return describe(strerror_r(errnoValue, buffer, sizeof buffer), buffer);
 }
@@ -95,7 +95,7 @@ bool GetFileErrorText(int32_t number, std::string& text) {
 }
 
 std::string FormatErrorText(std::string_view context, std::string_view description) {
-  const CurrentError& error = GetCurrentError();
+  const CurrentError& error = currentError();
   std::string text = "Ошибка " + std::to_string(error.number) + " ";
   text += context;
   text += ":\r\n\r\n";
@@ -114,8 +114,8 @@ void ShowError(std::string_view context) {
 
 ui::Answer AskFileErrorAction(std::string_view context, bool allowIgnore) {
   std::string description;
-  if (!GetFileErrorText(GetCurrentError().number, description)) {
-    description = GetCurrentError().description;
+  if (!GetFileErrorText(currentError().number, description)) {
+    description = currentError().description;
   }
   ui::Message message;
   message.text = FormatErrorText(context, description);

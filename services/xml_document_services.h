@@ -50,8 +50,8 @@ private:
 bool GetXMLUtilsSrv(std::unique_ptr<XMLUtilsSrv>& saver);
 
 // The call error pending in the calling thread, set by a failed creation or saver call.
-void SetCallError(int32_t number, std::string description);
-void ClearCallError();
+void setCallError(int32_t number, std::string description);
+void clearCallError();
 // Shows and clears a pending call error with the context; true when none was pending.
 bool CheckCallError(std::string_view context);
 // "Ошибка " + number + " при вызове функции " + context + ": " + description, error icon.
@@ -59,8 +59,8 @@ void ShowCallError(int32_t number, std::string_view description, std::string_vie
 
 // Whether the saver failed to be created once in this process; it never turns back.
 extern std::atomic<bool> bXMLUtilsSrvFailed;
-bool XMLUtilsSrvFailed();
+bool xmlUtilsSrvFailed();
 // For tests: forget an earlier failed creation.
-void ResetXMLUtilsSrvFailed();
+void resetXmlUtilsSrvFailed();
 
 }  // namespace ostrel

@@ -51,7 +51,7 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
     // engine's previous check, if any): they are not reported.
     if (result.loaded) {
       CheckResultSummary(engine, result.summary, result.color);
-      result.rows = engine.CheckResults();
+      result.rows = engine.checkResults();
     }
   }
   result.messages = capture.messages();
@@ -63,7 +63,7 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
                 const std::function<void(std::size_t, std::size_t)>& onProgress, bool processEndsAfter,
                 const EngineFactory& makeEngine) {
   auto finish = [processEndsAfter](std::unique_ptr<clsXMLViewer>& engine) {
-    RemoveWorkDir(*engine);
+    removeWorkDir(*engine);
     if (processEndsAfter)
       (void)engine.release();  // freed with the process
     else
@@ -82,7 +82,7 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
       engine = makeEngine ? makeEngine() : std::make_unique<clsXMLViewer>();
       if (!engine) return engine;
       engine->sSchemesDir = schemesDir;
-      if (schemas) engine->ShareSchemas(schemas);
+      if (schemas) engine->shareSchemas(schemas);
     } catch (...) {
       engine.reset();
     }

@@ -93,7 +93,7 @@ std::unique_ptr<xml::Document> parse(const std::string& text) {
 
 std::vector<std::string> docsOfRows(const clsXMLViewer& engine) {
   std::vector<std::string> docs;
-  for (const CheckResultRow& row : engine.CheckResults()) docs.push_back(row.doc);
+  for (const CheckResultRow& row : engine.checkResults()) docs.push_back(row.doc);
   return docs;
 }
 
@@ -193,11 +193,11 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
   auto store = std::make_shared<SharedSchemas>();
   auto check = [&](clsXMLViewer& engine, const std::string& text) {
     engine.sSchemesDir = f.schemes.slashed();
-    engine.ShareSchemas(store);
+    engine.shareSchemas(store);
     bool bCheckResult = false;
     EXPECT_TRUE(CheckXMLFile(engine, f.file("doc.xml", text), bCheckResult, {}));
     std::vector<std::string> rows;
-    for (const CheckResultRow& row : engine.CheckResults()) rows.push_back(row.dsc);
+    for (const CheckResultRow& row : engine.checkResults()) rows.push_back(row.dsc);
     return rows;
   };
   std::vector<std::string> expected;
@@ -205,7 +205,7 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
     Fixture alone;
     bool bCheckResult = false;
     EXPECT_TRUE(CheckXMLFile(alone.engine, alone.file("doc.xml", codeDoc("A", "123")), bCheckResult, {}));
-    for (const CheckResultRow& row : alone.engine.CheckResults()) expected.push_back(row.dsc);
+    for (const CheckResultRow& row : alone.engine.checkResults()) expected.push_back(row.dsc);
   }
   auto first = std::make_unique<clsXMLViewer>();
   clsXMLViewer second;
@@ -218,7 +218,7 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
 }
 
 // A batch's checks keep the work folder for the next one, which empties it before its own work;
-// RemoveWorkDir takes it away.
+// removeWorkDir takes it away.
 TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
   Fixture f;
   std::string workDir;
@@ -237,7 +237,7 @@ TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
                                                "</DocBody></ContainerDoc></ED_Container>"),
                            bCheckResult, {}, WorkFolderAfterCheck::Kept));
   EXPECT_THAT(names(), ElementsAre("DocBody_1.XML"));
-  RemoveWorkDir(f.engine);
+  removeWorkDir(f.engine);
   EXPECT_FALSE(fs::exists(workDir));
 }
 
@@ -277,7 +277,7 @@ TEST(CheckXMLFile, ContainerWithoutMembersIsOneDocument) {
   ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 1u);
   EXPECT_EQ(f.engine.ctnXMLTree->Children.item(1)->sItem, "ED_Container");
   EXPECT_THAT(docsOfRows(f.engine), ElementsAre("ED_Container"));
-  EXPECT_EQ(f.engine.CheckResults()[0].dsc, "Не найдена схема для документа ED_Container");
+  EXPECT_EQ(f.engine.checkResults()[0].dsc, "Не найдена схема для документа ED_Container");
   EXPECT_FALSE(f.schemaRead("A"));
 }
 
@@ -292,8 +292,8 @@ TEST(CheckXMLFile, ContainerMembersAreDocuments) {
   EXPECT_FALSE(bCheckResult);
   ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 2u);
   EXPECT_THAT(docsOfRows(f.engine), ElementsAre("A\r\nДокумент A", "C\r\nДокумент C"));
-  EXPECT_EQ(f.engine.CheckResults()[0].dsc, "Ошибок не обнаружено");
-  EXPECT_EQ(f.engine.CheckResults()[1].order, 1);
+  EXPECT_EQ(f.engine.checkResults()[0].dsc, "Ошибок не обнаружено");
+  EXPECT_EQ(f.engine.checkResults()[1].order, 1);
 }
 
 // A plain document gives the same check whichever way it is read: straight from its file, or
@@ -320,7 +320,7 @@ TEST(CheckXMLFile, PlainDocumentReadEitherWay) {
     ASSERT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", text), bCheckResult, {}));
     EXPECT_FALSE(bCheckResult);
     std::vector<std::string> rows;
-    for (const CheckResultRow& row : f.engine.CheckResults()) rows.push_back(row.dsc);
+    for (const CheckResultRow& row : f.engine.checkResults()) rows.push_back(row.dsc);
     if (first.empty()) first = rows;
     EXPECT_EQ(rows, first);
     ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 1u);

@@ -63,13 +63,13 @@ inline Params choiceMember(const std::string& documentation, int32_t choiceCount
 // The rows as short texts, for whole-table comparisons.
 inline std::vector<std::string> rowTexts(const clsXMLViewer& engine) {
   std::vector<std::string> texts;
-  for (const auto& row : engine.CheckResults()) texts.push_back(row.text);
+  for (const auto& row : engine.checkResults()) texts.push_back(row.text);
   return texts;
 }
 
 inline std::vector<std::string> rowDescriptions(const clsXMLViewer& engine) {
   std::vector<std::string> texts;
-  for (const auto& row : engine.CheckResults()) texts.push_back(row.dsc);
+  for (const auto& row : engine.checkResults()) texts.push_back(row.dsc);
   return texts;
 }
 

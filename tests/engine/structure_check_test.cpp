@@ -39,7 +39,7 @@ TEST(StructureCheck, OutOfOrderGivesTwoMissingRows) {
   f.add("B", required("Элемент Б"));
   f.add("C", required("Элемент В."));
   EXPECT_EQ(f.read("<R><B>1</B><A>1</A><C>1</C></R>"), (std::vector<std::string>{kMissing, kMissing}));
-  const auto& rows = f.engine.CheckResults();
+  const auto& rows = f.engine.checkResults();
   clsTreeNode* doc = f.lastDocument();
   EXPECT_EQ(rows[0].index, doc->lIndex);
   EXPECT_EQ(rows[0].doc, "R\r\nДокумент");
@@ -85,7 +85,7 @@ TEST(StructureCheck, Occurrences) {
   SchemaFixture f;
   f.add("A", {{"Required", true}, {"MaxOccurs", std::string("2")}, {"Documentation", std::string("Элемент А")}});
   f.read("<R><A>1</A><A>1</A><A>1</A></R>");
-  const auto& row = f.engine.CheckResults()[0];
+  const auto& row = f.engine.checkResults()[0];
   EXPECT_EQ(row.dsc, "В узле <Документ> превышено допустимое число вхождений - 2- для элемента <Элемент А>");
   EXPECT_EQ(row.errNode, "A\r\nЭлемент А");
   EXPECT_EQ(row.parentNode, "R\r\nДокумент");
@@ -128,13 +128,13 @@ TEST(StructureCheck, ChoiceGroups) {
   f.add("X", choiceMember("Икс", 2, true));
   f.add("W", choiceMember("Дубль-вэ.", 2, true));
   f.read("<R>1</R>");
-  auto row = f.engine.CheckResults()[0];
+  auto row = f.engine.checkResults()[0];
   EXPECT_EQ(row.dsc, "В узле <Документ> отсутствует обязательный элемент по списку выбора: <Икс>; <Дубль-вэ>");
   EXPECT_EQ(row.errNode, "<Икс>; <Дубль-вэ>");
   EXPECT_EQ(row.parentNode, "R\r\nДокумент");
   f.engine.EraseXMLTree();
   f.read("<R><X>1</X><W>1</W></R>");
-  row = f.engine.CheckResults()[0];
+  row = f.engine.checkResults()[0];
   EXPECT_EQ(row.dsc, "В узле <Документ> присутствует более, чем один элемент по списку выбора: <Икс>; <Дубль-вэ>");
   EXPECT_EQ(row.errNode, "<Икс>; <Дубль-вэ>");
 }
@@ -148,7 +148,7 @@ TEST(StructureCheck, ChoiceBetweenElements) {
   f.add("Z", choiceMember("Зет", 2, true, 2));
   f.add("B", required("Элемент Б"));
   EXPECT_EQ(f.read("<R><A>1</A><B>1</B></R>"), (std::vector<std::string>{kMissingChoice}));
-  EXPECT_EQ(f.engine.CheckResults()[0].errNode, "<Икс>; <Зет>");
+  EXPECT_EQ(f.engine.checkResults()[0].errNode, "<Икс>; <Зет>");
 }
 
 // Another letter case: found by the lookup, so the cursor stops on it, but never present.
@@ -169,7 +169,7 @@ TEST(StructureCheck, UnrecognisedElement) {
   f.add("A", required("Элемент А"));
   f.add("B", required("Элемент Б"));
   EXPECT_EQ(f.read("<R><A>1</A><Q>1</Q><B>1</B></R>"), (std::vector<std::string>{"Элемент не распознан"}));
-  const auto& row = f.engine.CheckResults()[0];
+  const auto& row = f.engine.checkResults()[0];
   clsTreeNode* q = f.lastDocument()->Children.item(2).get();
   EXPECT_EQ(row.index, q->lIndex);
   EXPECT_EQ(row.order, 1);
@@ -188,7 +188,7 @@ TEST(StructureCheck, StructureAndValueOnOneElement) {
   addSchemaNode(f.engine, a, "X", required("Икс"));
   EXPECT_EQ(f.read("<R><A>x</A></R>"),
             (std::vector<std::string>{kMissing, "Введено неверное значение - x\r\nТребуется целочисленное значение"}));
-  const auto& rows = f.engine.CheckResults();
+  const auto& rows = f.engine.checkResults();
   clsTreeNode* node = f.lastDocument()->Children.item(1).get();
   EXPECT_EQ(rows[1].index, node->lIndex);
   EXPECT_EQ(rows[1].dsc, "Для элемента <Сумма> введено неверное значение - x\r\nТребуется целочисленное значение");
@@ -211,7 +211,7 @@ TEST(StructureCheck, OrderNumbersBottomUp) {
   f.read("<R><A>1</A><B>b</B></R>");
   f.read("<R><A><X>1</X></A><B>1</B><C>1</C></R>");
   f.read("<R><A><X>1</X></A><B>z</B><C>1</C></R>");
-  const auto& rows = f.engine.CheckResults();
+  const auto& rows = f.engine.checkResults();
   ASSERT_EQ(rows.size(), 5u);
   const std::vector<std::pair<int32_t, std::string>> expected = {
       {1, "В узле <Элемент А> отсутствует обязательный элемент <Икс>"},
@@ -244,7 +244,7 @@ TEST(StructureCheck, EmptyRequiredElement) {
   EXPECT_EQ(f.read("<R><A/><B/><C/></R>"),
             (std::vector<std::string>{"Введено неверное значение - \r\nПустое значение не допускается",
                                       "Введено неверное значение - \r\nПустое значение не допускается"}));
-  EXPECT_EQ(f.engine.CheckResults()[1].dsc,
+  EXPECT_EQ(f.engine.checkResults()[1].dsc,
             "Для элемента <Элемент Б> введено неверное значение - \r\nПустое значение не допускается");
 }
 
@@ -376,7 +376,7 @@ TEST(CheckEndToEnd, SchemaFromFile) {
 TEST(CheckEndToEnd, RowFields) {
   EndToEnd e;
   e.check("<A>a</A><B>x</B><G/>");
-  const auto& rows = e.engine.CheckResults();
+  const auto& rows = e.engine.checkResults();
   ASSERT_EQ(rows.size(), 4u);
   clsTreeNode* doc = e.engine.ctnXMLTree->Children.item(1).get();
   clsTreeNode* b = doc->Children.item(2).get();
@@ -418,9 +418,9 @@ TEST(CheckEndToEnd, DocumentWithoutSchemaThenValid) {
   ASSERT_TRUE(e.engine.ReadXML(e.dir.write("other.xml", "<Other><A>1</A></Other>")));
   ASSERT_TRUE(e.engine.ReadXML(e.dir.write("doc.xml", "<Doc xmlns=\"urn:ostrel:test:doc\"><A>a</A><B>1</B><X>x</X><G><H>h</H></G></Doc>")));
   EXPECT_EQ(rowDescriptions(e.engine), (Rows{"Не найдена схема для документа Other", "Ошибок не обнаружено"}));
-  EXPECT_EQ(e.engine.CheckResults()[0].doc, "Other");
-  EXPECT_EQ(e.engine.CheckResults()[1].doc, "Doc\r\nДокумент");
-  EXPECT_EQ(e.engine.CheckResults()[1].index, e.engine.ctnXMLTree->Children.item(2)->lIndex);
+  EXPECT_EQ(e.engine.checkResults()[0].doc, "Other");
+  EXPECT_EQ(e.engine.checkResults()[1].doc, "Doc\r\nДокумент");
+  EXPECT_EQ(e.engine.checkResults()[1].index, e.engine.ctnXMLTree->Children.item(2)->lIndex);
   EXPECT_TRUE(e.engine.CheckResult_Bool());
   EXPECT_FALSE(e.engine.CheckResultIsValidForAllDocs());
 }

@@ -29,7 +29,7 @@ int fuzzDocument(const uint8_t* data, std::size_t size) {
     std::string summary;
     uint32_t color = 0;
     (void)CheckResultSummary(engine, summary, color);
-    for (const CheckResultRow& row : engine.CheckResults()) (void)row.dsc.size();
+    for (const CheckResultRow& row : engine.checkResults()) (void)row.dsc.size();
   }
   // The viewer's round trip of a container: members out into a work folder and back in.
   xml::Document document;

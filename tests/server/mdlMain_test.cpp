@@ -42,7 +42,7 @@ TEST(MdlMain, StartupRules) {
     ui::RecordingPrompter rec;
     ui::ScopedPrompter scope(rec);
     FakeProbe probe(c.running, c.forClient);
-    EXPECT_EQ(Main(probe), c.serves);
+    EXPECT_EQ(startup(probe), c.serves);
     EXPECT_EQ(rec.texts(), c.messages);
     for (const auto& m : rec.messages()) EXPECT_EQ(m.icon, ui::Icon::Information);
   }

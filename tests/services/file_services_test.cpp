@@ -272,21 +272,21 @@ TEST(FileServicesTest, PrivateTempDir) {
   const std::string expected = tmp.path() + "/ostrel-" + std::to_string(geteuid()) + "/";
   const std::string bare = expected.substr(0, expected.size() - 1);
   EXPECT_EQ(GetTempDir(), tmp.path() + "/");
-  EXPECT_EQ(GetPrivateTempDir(), expected);
+  EXPECT_EQ(privateTempDir(), expected);
   struct stat st {};
   ASSERT_EQ(lstat(bare.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   chmod(bare.c_str(), 0777);
-  EXPECT_EQ(GetPrivateTempDir(), "");
+  EXPECT_EQ(privateTempDir(), "");
   chmod(bare.c_str(), 0750);
-  EXPECT_EQ(GetPrivateTempDir(), "");
+  EXPECT_EQ(privateTempDir(), "");
   rmdir(bare.c_str());
 
   std::string elsewhere = tmp.folder("elsewhere");
   chmod(elsewhere.c_str(), 0700);
   fs::create_directory_symlink(elsewhere, bare);
-  EXPECT_EQ(GetPrivateTempDir(), "");
+  EXPECT_EQ(privateTempDir(), "");
   EXPECT_EQ(GetWorkDirName("", "OstrelXMLViewer"), "");
   {
     // Refused, the work folder is not made and the message names it.
@@ -303,7 +303,7 @@ TEST(FileServicesTest, PrivateTempDir) {
   if (geteuid() == 0) {
     ASSERT_EQ(mkdir(bare.c_str(), 0700), 0);
     ASSERT_EQ(chown(bare.c_str(), 12345, 12345), 0);
-    EXPECT_EQ(GetPrivateTempDir(), "");
+    EXPECT_EQ(privateTempDir(), "");
   }
 }
 

@@ -144,8 +144,8 @@ TEST(PathsTest, CheckFileExistsWarns) {
   EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
 }
 
-// NameMatchesPattern: letter case counts, dots are ordinary, "*.*" matches every name.
-TEST(PathsTest, NameMatchesPattern) {
+// nameMatchesPattern: letter case counts, dots are ordinary, "*.*" matches every name.
+TEST(PathsTest, nameMatchesPattern) {
   struct Case {
     const char* pattern;
     const char* name;
@@ -157,7 +157,7 @@ TEST(PathsTest, NameMatchesPattern) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
-    EXPECT_EQ(NameMatchesPattern(c.pattern, c.name), c.expected);
+    EXPECT_EQ(nameMatchesPattern(c.pattern, c.name), c.expected);
   }
 }
 

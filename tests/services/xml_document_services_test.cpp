@@ -38,12 +38,12 @@ protected:
     ASSERT_NE(made, nullptr);
     m_dir = made;
     ::mkdir((m_dir + "/plugins-none").c_str(), 0755);
-    ResetXMLUtilsSrvFailed();
-    ClearCallError();
+    resetXmlUtilsSrvFailed();
+    clearCallError();
   }
   void TearDown() override {
     activation::setPluginSearchPath(std::nullopt);
-    ResetXMLUtilsSrvFailed();
+    resetXmlUtilsSrvFailed();
     std::string command = "rm -rf '" + m_dir + "'";
     if (std::system(command.c_str()) != 0) {
     }
@@ -81,7 +81,7 @@ TEST_F(XmlDocumentServices, SavesThroughThePlugin) {
     EXPECT_EQ(readFile(file("a.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.written);
   }
   EXPECT_TRUE(m_prompter.texts().empty());
-  EXPECT_FALSE(XMLUtilsSrvFailed());
+  EXPECT_FALSE(xmlUtilsSrvFailed());
 }
 
 // Without a saver the first save shows the creation message once; later saves use the DOM silently.
@@ -91,7 +91,7 @@ TEST_F(XmlDocumentServices, WithoutSaverFirstSaveShowsCreationOnce) {
   ASSERT_EQ(m_prompter.messages().size(), 1u);
   EXPECT_EQ(m_prompter.messages()[0].text, creationMessage());
   EXPECT_EQ(m_prompter.messages()[0].icon, ui::Icon::Error);
-  EXPECT_TRUE(XMLUtilsSrvFailed());
+  EXPECT_TRUE(xmlUtilsSrvFailed());
   EXPECT_EQ(readFile(file("1.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>Жук</r>\n");
 
   // Even with the plugin back, no further attempt is made in this process.
@@ -113,7 +113,7 @@ TEST_F(XmlDocumentServices, MalformedTextIsReported) {
   } cases[] = {{"with saver", true, 1}, {"without saver", false, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetXMLUtilsSrvFailed();
+    resetXmlUtilsSrvFailed();
     m_prompter.clear();
     if (c.saver) {
       withSaver();
@@ -220,7 +220,7 @@ TEST_F(XmlDocumentServices, ConcurrentFirstFailureShownOnce) {
 
 // Call errors are per thread; ShowCallError writes a signed number.
 TEST_F(XmlDocumentServices, CallErrorsPerThread) {
-  SetCallError(-5, "minus");
+  setCallError(-5, "minus");
   std::thread other([] { EXPECT_TRUE(CheckCallError("other")); });
   other.join();
   EXPECT_FALSE(CheckCallError("ctx"));
