@@ -49,7 +49,7 @@ function(ostrel_test name)
   target_compile_definitions(${name} PRIVATE
     OSTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     OSTREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    OSTREL_FIXTURES_DIR="${OSTREL_SHARED_DIR}/fixtures")
+    OSTREL_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   ostrel_target_options(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "OSTREL_PLUGIN_PATH=${OSTREL_PLUGIN_OUTPUT_DIR}")
