@@ -52,11 +52,12 @@ void replay(const std::string& kind, std::size_t& count) {
   }
 }
 
-// Every input that once crashed a target runs through it cleanly now.
+// Every kept regression runs through its target cleanly now; an empty or missing folder fails,
+// since then nothing was replayed.
 TEST(FuzzReplay, RegressionsRunCleanly) {
   std::size_t count = 0;
   replay("regressions", count);
-  SUCCEED() << count << " inputs";
+  EXPECT_GT(count, 0u);
 }
 
 // The seed corpora, the examples and the album's real files, run cleanly too.

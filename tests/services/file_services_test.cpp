@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +68,43 @@ std::vector<std::string> entries(const std::string& folder) {
   return names;
 }
 
-// Permissions mean nothing to root; the tests that rely on them skip there.
-bool permissionsEnforced() { return geteuid() != 0; }
+// Permissions mean nothing to root: a test that relies on them runs its body in a child
+// process as the user nobody then (as the same user otherwise), and gets back what it wrote.
+constexpr uid_t kNobody = 65534;
+
+std::string runUnprivileged(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return "no fork";
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      out = "the user could not be changed";
+    else
+      out = body();
+    for (std::size_t done = 0; done < out.size();) {
+      const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    out += "\nthe child did not end well";
+  return out;
+}
 
 // ForceDir creates the missing levels below an existing folder and gives the path its "/".
 TEST(FileServicesTest, ForceDirCreatesMissingLevels) {
@@ -240,25 +277,32 @@ TEST(FileServicesTest, CanWriteToDirWritableFolder) {
   EXPECT_EQ(readAll(tmp.path() + "/TEST.TXT"), "MINE");
 }
 
-// A read-only folder is reported with the warning and left without a probe.
+// A read-only folder is reported with the warning and left without a probe. The check runs as
+// a user without the right to write there, which it can reach.
 TEST(FileServicesTest, CanWriteToDirReadOnlyFolder) {
-  if (!permissionsEnforced()) GTEST_SKIP() << "permissions are not enforced for root";
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
   std::string folder = tmp.folder("ro");
   tmp.write("ro/test.txt", "mine");
+  fs::permissions(tmp.path(), fs::perms(0755));
   fs::permissions(folder, fs::perms(0555));
-  for (bool show : {true, false}) {
-    SCOPED_TRACE(show);
-    ui::RecordingPrompter recorder;
-    ui::ScopedPrompter scope(recorder);
-    EXPECT_FALSE(CanWriteToDir(folder, show));
-    ASSERT_EQ(recorder.messages().size(), show ? 1u : 0u);
-    if (show) {
-      EXPECT_EQ(recorder.messages()[0].text, "Нет доступа на запись в каталог " + folder);
-      EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
+  const std::string got = runUnprivileged([&folder] {
+    std::string out = "uid " + std::to_string(geteuid()) +
+                      (access(folder.c_str(), R_OK | X_OK) == 0 ? ", folder reachable\n" : ", folder not reachable\n");
+    for (bool show : {true, false}) {
+      ui::RecordingPrompter recorder;
+      ui::ScopedPrompter scope(recorder);
+      out += std::string(CanWriteToDir(folder, show) ? "writable" : "not writable");
+      for (const auto& message : recorder.messages())
+        out += "; " + message.text + (message.icon == ui::Icon::Warning ? " (warning)" : " (other icon)");
+      out += "\n";
     }
-  }
+    return out;
+  });
+  const uid_t user = geteuid() == 0 ? kNobody : geteuid();
+  EXPECT_EQ(got, "uid " + std::to_string(user) + ", folder reachable\n" +
+                     "not writable; Нет доступа на запись в каталог " + folder + " (warning)\n" +
+                     "not writable\n");
   EXPECT_EQ(entries(folder), std::vector<std::string>{"test.txt"});
   EXPECT_EQ(readAll(folder + "/test.txt"), "mine");
 }
