@@ -55,7 +55,6 @@ Value valueOf(const Hive& hive, std::string_view key, std::string_view name) {
   return value;
 }
 
-bool permissionsEnforced() { return ::geteuid() != 0; }
 
 class HiveTest : public ::testing::Test {
 protected:
@@ -186,11 +185,16 @@ TEST_F(HiveTest, FailuresAreCodes) {
   EXPECT_EQ(underFile.openKey("K", key), kNotFound);
   EXPECT_EQ(underFile.setValue("K", "V", Value::number(1)), kCannotWrite);
 
-  if (permissionsEnforced()) {
-    std::filesystem::remove(m_file + ".lock");
-    ::chmod(m_file.c_str(), 0);
-    EXPECT_EQ(m_hive.openKey("K", key), kAccessDenied);
-  }
+  // A hive file that the user may not read.
+  std::filesystem::remove(m_file + ".lock");
+  ::chmod(m_tmp.path().c_str(), 0755);
+  ::chmod(m_folder.c_str(), 0755);
+  ::chmod(m_file.c_str(), 0);
+  EXPECT_EQ(testing::runUnprivileged([this] {
+              Key denied;
+              return std::to_string(m_hive.openKey("K", denied));
+            }),
+            std::to_string(kAccessDenied));
   EXPECT_TRUE(m_recorder.messages().empty());
 }
 
