@@ -111,14 +111,14 @@ const std::string& executableTitle() {
 
 }  // namespace
 
-const char* RegistryRootName(RegistryRoot root) {
+const char* registryRootName(RegistryRoot root) {
   switch (root) {
     case RegistryRoot::CurrentUser: return "HKEY_CURRENT_USER";
   }
   return "";
 }
 
-std::string RegistryErrorText(int code) {
+std::string registryErrorText(int code) {
   switch (code) {
     case 0: return "";
     case 1: return "Bad DB";
@@ -233,9 +233,9 @@ int clsRegistry::lOpenKey(RegistryRoot hKeyMain, std::string_view sSubKeyName, K
     int code = hive().openKey(sSubKeyName, handle.key);
     handle.open = code == registry::kOk;
     if (code != registry::kOk && (code != registry::kNotFound || showNotFound))
-      showError("Ошибка №" + std::to_string(code) + " (" + RegistryErrorText(code) +
+      showError("Ошибка №" + std::to_string(code) + " (" + registryErrorText(code) +
                 ") при вызове функции RegOpenKeyEx (lOpenKey): hKeyMain=" +
-                RegistryRootName(hKeyMain) + ", sSubKeyName=" + std::string(sSubKeyName));
+                registryRootName(hKeyMain) + ", sSubKeyName=" + std::string(sSubKeyName));
     return code;
   });
 }
@@ -248,7 +248,7 @@ int clsRegistry::lCreateKey(RegistryRoot hKeyMain, std::string_view sSubKeyName,
     if (code != registry::kOk)
       showError("Ошибка №" + std::to_string(code) +
                 " при вызове функции RegCreateKeyEx (lCreateKey): hKeyMain=" +
-                RegistryRootName(hKeyMain) + ", sSubKeyName=" + std::string(sSubKeyName));
+                registryRootName(hKeyMain) + ", sSubKeyName=" + std::string(sSubKeyName));
     return code;
   });
 }

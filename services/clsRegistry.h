@@ -34,11 +34,11 @@ namespace ostrel {
 enum class RegistryRoot { CurrentUser };
 
 // "HKEY_CURRENT_USER", the name messages give the hive.
-const char* RegistryRootName(RegistryRoot root);
+const char* registryRootName(RegistryRoot root);
 
 // The text of a hive error code in the message of a failed key opening ("Не найден" for 2 ...,
 // "<неизвестная ошибка>" for a code without a text).
-std::string RegistryErrorText(int code);
+std::string registryErrorText(int code);
 
 // The key path of a product's sub key: an empty product code stands for the executable's file
 // name without its extension; the code XMLVIEWER (any letter case) gives

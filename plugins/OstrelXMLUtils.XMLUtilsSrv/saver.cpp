@@ -134,7 +134,7 @@ const OstrelPluginInterface kInterface = {
 
 }  // namespace
 
-extern "C" const OstrelPluginInterface* ostrel_plugin_entry(void) {
+extern "C" const OstrelPluginInterface* ostrel_plugin_entry(void) {  // NOLINT(readability-identifier-naming)
   xmlInitParser();  // a no-op when the host has initialised libxml2 already
   return &kInterface;
 }
