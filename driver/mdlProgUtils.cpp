@@ -80,7 +80,8 @@ bool readFileList(clsXMLViewer& engine, const FileList& files,
                   std::vector<std::unique_ptr<xml::Document>> loaded) {
   bool allRead = true;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (!engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr)) allRead = false;
+    if (!engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr))
+      allRead = false;
   return keepWhatWasRead(engine, allRead);
 }
 
@@ -144,7 +145,8 @@ std::string copySingleDocNamed(const std::string& sourceFile, const std::string&
   std::string target = workDir + rootName + "_0";
   std::error_code ec;
   // A failed copy is not reported here: reading the missing file reports it.
-  std::filesystem::copy_file(sourceFile, target, std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(sourceFile, target, std::filesystem::copy_options::overwrite_existing,
+                             ec);
   return target;
 }
 
@@ -154,11 +156,13 @@ std::string copySingleDocNamed(const std::string& sourceFile, const std::string&
 bool mayBeContainer(std::string_view content) {
   const std::size_t start = content.find_first_not_of(" \t\r\n");
   // "<" followed by a NUL byte is UTF-16 without a byte order mark.
-  const bool asciiStart = start != std::string_view::npos &&
-                          ((content[start] == '<' && content.substr(start + 1, 1) != std::string_view("\0", 1)) ||
-                           content.compare(0, 3, "\xEF\xBB\xBF") == 0);
+  const bool asciiStart =
+      start != std::string_view::npos &&
+      ((content[start] == '<' && content.substr(start + 1, 1) != std::string_view("\0", 1)) ||
+       content.compare(0, 3, "\xEF\xBB\xBF") == 0);
   constexpr std::string_view kMarker = "ContainerDoc";
-  return !asciiStart || ::memmem(content.data(), content.size(), kMarker.data(), kMarker.size()) != nullptr;
+  return !asciiStart ||
+         ::memmem(content.data(), content.size(), kMarker.data(), kMarker.size()) != nullptr;
 }
 
 // How the direct reading of a plain document went.
@@ -175,9 +179,12 @@ PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
     return copySingleDocNamed(file, rootName, workDir, engine);
   };
   switch (engine.readXmlDirect(file, hooks)) {
-    case clsXMLViewer::DirectRead::Read: return PlainRead::Read;
-    case clsXMLViewer::DirectRead::FileNotFound: return PlainRead::NotFound;
-    case clsXMLViewer::DirectRead::NeedsDocument: return PlainRead::NeedsTree;
+    case clsXMLViewer::DirectRead::Read:
+      return PlainRead::Read;
+    case clsXMLViewer::DirectRead::FileNotFound:
+      return PlainRead::NotFound;
+    case clsXMLViewer::DirectRead::NeedsDocument:
+      return PlainRead::NeedsTree;
   }
   return PlainRead::NeedsTree;
 }
@@ -189,8 +196,8 @@ int16_t CopySingleDoc(const std::string& sourceFile, xml::Document& document,
   files.clear();
   try {
     if (engine) {
-      files.push_back(copySingleDocNamed(sourceFile, document.documentElement().nodeName(),
-                                         sWorkDir, *engine));
+      files.push_back(
+          copySingleDocNamed(sourceFile, document.documentElement().nodeName(), sWorkDir, *engine));
       return 1;
     }
   } catch (...) {
@@ -306,7 +313,8 @@ namespace {
 // it runs, and the work folder gone afterwards (unless it is to be kept).
 class CheckScope {
 public:
-  CheckScope(const StatusSink& notifyStatus, const std::string& sXMLFile, WorkFolderAfterCheck after)
+  CheckScope(const StatusSink& notifyStatus, const std::string& sXMLFile,
+             WorkFolderAfterCheck after)
       : m_notifyStatus(notifyStatus), m_after(after) {
     SetWaitCursor();
     notify(m_notifyStatus, "Проверка файла " + sXMLFile + " ...");
@@ -337,9 +345,15 @@ bool checkFile(clsXMLViewer& engine, const std::string& file, std::string& workD
   if (!prepareWorkDir(engine, workDir)) return false;
   bool ok = false;
   switch (readPlainDocument(engine, file, workDir)) {
-    case PlainRead::Read: ok = engine.ctnXMLTree != nullptr; break;
-    case PlainRead::NotFound: ok = false; break;
-    case PlainRead::NeedsTree: ok = readLoadedDocument(engine, file, workDir); break;
+    case PlainRead::Read:
+      ok = engine.ctnXMLTree != nullptr;
+      break;
+    case PlainRead::NotFound:
+      ok = false;
+      break;
+    case PlainRead::NeedsTree:
+      ok = readLoadedDocument(engine, file, workDir);
+      break;
   }
   if (ok) {
     std::string summary;

@@ -56,9 +56,10 @@ enum class WorkFolderAfterCheck { Removed, Kept };
 // notifyStatus (may be empty). True when the file loaded and its documents were read; then
 // bCheckResult is the summary's result. The wait cursor is shown for the call and the work
 // folder is gone afterwards (or kept, as asked), on every path.
-[[nodiscard]] bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile,
-                                bool& bCheckResult, const StatusSink& notifyStatus,
-                                WorkFolderAfterCheck after = WorkFolderAfterCheck::Removed) noexcept;
+[[nodiscard]] bool CheckXMLFile(
+    clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
+    const StatusSink& notifyStatus,
+    WorkFolderAfterCheck after = WorkFolderAfterCheck::Removed) noexcept;
 // Removes the engine's work folder with anything in it.
 void removeWorkDir(const clsXMLViewer& engine) noexcept;
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,

@@ -8,8 +8,8 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a run of minDigits to maxDigits digits at pos; -1 when there is none of that length.
-int readDigits(std::string_view text, std::size_t& pos, std::size_t minDigits, std::size_t maxDigits,
-               std::size_t& count) {
+int readDigits(std::string_view text, std::size_t& pos, std::size_t minDigits,
+               std::size_t maxDigits, std::size_t& count) {
   int number = 0;
   count = 0;
   while (pos < text.size() && isDigit(text[pos]) && count < maxDigits) {

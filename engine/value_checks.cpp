@@ -155,7 +155,8 @@ bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
   return checkString(rulesOf(ctnXMLItem), sParamValue, sErrorInfo);
 }
 
-bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& value, std::string& errorInfo) {
+bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& value,
+                               std::string& errorInfo) {
   errorInfo.clear();
   const auto length = static_cast<double>(text::charLength(value));
 
@@ -177,7 +178,8 @@ bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& value
           break;
         }
       if (!matched) {
-        errorInfo = "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
+        errorInfo =
+            "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
         for (const std::string& clause : *clauses) errorInfo += "\r\n\t" + clause;
       }
     }
@@ -188,8 +190,8 @@ bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& value
         if (symbol.empty()) continue;  // an empty symbol occurs nowhere
         if (const std::size_t position = charPosition(value, symbol)) {
           errorInfo = "В " + std::to_string(position) +
-                       "-й позиции строки находится недопустимый символ с кодом " +
-                       std::to_string(firstCharCode(symbol));
+                      "-й позиции строки находится недопустимый символ с кодом " +
+                      std::to_string(firstCharCode(symbol));
           break;
         }
       }
@@ -223,7 +225,8 @@ bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& valu
 
   const auto number = readNumber(copy);
   if (!number) {
-    errorInfo = std::string("Требуется ") + (wholeNumber ? "целочисленное" : "числовое") + " значение";
+    errorInfo =
+        std::string("Требуется ") + (wholeNumber ? "целочисленное" : "числовое") + " значение";
     return false;
   }
   if (wholeNumber && std::trunc(*number) != *number) {
@@ -253,10 +256,11 @@ bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& valu
 
   if (errorInfo.empty() && !wholeNumber)
     if (const auto& fraction = rules.fractDigits) {
-      const double digits = point == std::string::npos ? 0.0 : static_cast<double>(copy.size() - point - 1);
+      const double digits =
+          point == std::string::npos ? 0.0 : static_cast<double>(copy.size() - point - 1);
       if (digits > *fraction)
         errorInfo = "Допустимы числа с количеством цифр в дробной части, не превышающим " +
-                     formatNumber(*fraction);
+                    formatNumber(*fraction);
     }
   return errorInfo.empty();
 }
@@ -266,7 +270,8 @@ bool clsXMLViewer::CheckDateParameter(const clsTreeNode& ctnXMLItem, std::string
   return checkDate(sParamValue, sErrorInfo, bEditParameterContext);
 }
 
-bool clsXMLViewer::checkDate(std::string& value, std::string& errorInfo, bool editParameterContext) {
+bool clsXMLViewer::checkDate(std::string& value, std::string& errorInfo,
+                             bool editParameterContext) {
   errorInfo.clear();
   if (editParameterContext && IsValidDayFirstDate(value, true)) {
     if (auto date = readDayFirstDate(value)) {

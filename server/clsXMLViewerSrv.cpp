@@ -108,9 +108,9 @@ bool checkSchemesDir(const std::string& folder) {
   }
   std::string copy = folder;  // DirExists normalises its argument; the engine keeps its spelling
   if (DirExists(copy)) return true;
-  ui::showMessage("Каталог схем документов " + folder +
-                      " не существует или в данный момент недоступен.",
-                  ui::Icon::Error);
+  ui::showMessage(
+      "Каталог схем документов " + folder + " не существует или в данный момент недоступен.",
+      ui::Icon::Error);
   return false;
 }
 

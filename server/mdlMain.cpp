@@ -9,8 +9,7 @@ std::string alreadyRunningText() {
 }
 
 std::string standaloneText() {
-  return std::string(ui::kApplicationTitle) +
-         " не предназначен для запуска в автономном режиме.";
+  return std::string(ui::kApplicationTitle) + " не предназначен для запуска в автономном режиме.";
 }
 
 bool startup(StartupProbe& probe) noexcept {

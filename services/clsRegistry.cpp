@@ -31,8 +31,7 @@ void showUnexpected(const char* stepLabel, const std::exception* error) {
   }
   try {
     showError("Ошибка №" + std::to_string(number) + " в функции " + stepLabel + description);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 // Runs a step, turning anything it throws into the message of that step and the fallback.
@@ -113,25 +112,38 @@ const std::string& executableTitle() {
 
 const char* registryRootName(RegistryRoot root) {
   switch (root) {
-    case RegistryRoot::CurrentUser: return "HKEY_CURRENT_USER";
+    case RegistryRoot::CurrentUser:
+      return "HKEY_CURRENT_USER";
   }
   return "";
 }
 
 std::string registryErrorText(int code) {
   switch (code) {
-    case 0: return "";
-    case 1: return "Bad DB";
-    case 2: return "Не найден";
-    case 3: return "Не открыть";
-    case 4: return "Не прочесть";
-    case 5: return "Нет доступа на запись";
-    case 6: return "Недостаточно памяти";
-    case 7: return "Arena trashed";
-    case 8: return "Отказ в доступе";
-    case 87: return "Invalid parameters";
-    case 259: return "Перечисление завершено";
-    default: return "<неизвестная ошибка>";
+    case 0:
+      return "";
+    case 1:
+      return "Bad DB";
+    case 2:
+      return "Не найден";
+    case 3:
+      return "Не открыть";
+    case 4:
+      return "Не прочесть";
+    case 5:
+      return "Нет доступа на запись";
+    case 6:
+      return "Недостаточно памяти";
+    case 7:
+      return "Arena trashed";
+    case 8:
+      return "Отказ в доступе";
+    case 87:
+      return "Invalid parameters";
+    case 259:
+      return "Перечисление завершено";
+    default:
+      return "<неизвестная ошибка>";
   }
 }
 

@@ -6,17 +6,17 @@
 #include "services/messages.h"
 #include "services/paths.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 #include <memory>
 #include <thread>
@@ -278,7 +278,8 @@ bool CreateWorkDir(std::string_view subfolder, bool emptyIt, std::string& path,
     // made, as the user would look for it.
     const std::string temp = GetTempDir();
     const std::string intended =
-        temp.empty() ? std::string() : workDirBelow(privateTempDirName(temp) + "/", subfolder, applicationName);
+        temp.empty() ? std::string()
+                     : workDirBelow(privateTempDirName(temp) + "/", subfolder, applicationName);
     ui::showMessage("Ошибка при создании каталога " + intended, ui::Icon::Error);
     return false;
   }
@@ -395,9 +396,14 @@ bool CanWriteToDir(std::string_view folder, bool showMessage) {
   const int failure = errno;
   std::string message;
   switch (errorNumberFromErrno(failure, ErrnoSubject::Path)) {
-    case 70: message = "Нет доступа на запись в каталог " + std::string(folder); break;
-    case 75: message = "Недостаточно прав для записи в каталог " + std::string(folder); break;
-    default: return true;
+    case 70:
+      message = "Нет доступа на запись в каталог " + std::string(folder);
+      break;
+    case 75:
+      message = "Недостаточно прав для записи в каталог " + std::string(folder);
+      break;
+    default:
+      return true;
   }
   if (showMessage) ui::showMessage(message, ui::Icon::Warning);
   return false;
@@ -407,7 +413,7 @@ std::string GetLongFileName(std::string_view path) {
   std::string given(path);
   if (given.empty()) return given;
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(given.c_str(), nullptr),
-                                                        &std::free);
+                                                       &std::free);
   if (!resolved) {
     const int failure = errno;
     if (failure != 0) {
@@ -519,8 +525,7 @@ bool OpenWithShell(std::string_view verb, std::string_view file, std::string_vie
   // The opener hands the file on and ends; it is reaped aside so the caller never waits.
   std::thread([pid] {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return true;
 }

@@ -2,12 +2,12 @@
 
 #include "services/messages.h"
 
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <memory>
 
@@ -22,7 +22,9 @@ std::string_view trimSpaces(std::string_view s) {
   return s;
 }
 
-bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcards(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -38,8 +40,15 @@ bool lookupFailed(int errnoValue, ErrnoSubject subject) {
     setCurrentError(number, errnoDescription(errnoValue));
   }
   switch (number) {
-    case 52: case 53: case 68: case 71: case 75: case 76: return false;
-    default: break;
+    case 52:
+    case 53:
+    case 68:
+    case 71:
+    case 75:
+    case 76:
+      return false;
+    default:
+      break;
   }
   ShowError("IsFileExist");
   return false;

@@ -29,8 +29,8 @@ void setCallError(int32_t number, std::string description) {
 void clearCallError() { setCallError(0, std::string()); }
 
 void ShowCallError(int32_t number, std::string_view description, std::string_view context) {
-  ui::showMessage("Ошибка " + std::to_string(number) + " при вызове функции " + std::string(context) + ": " +
-                      std::string(description),
+  ui::showMessage("Ошибка " + std::to_string(number) + " при вызове функции " +
+                      std::string(context) + ": " + std::string(description),
                   ui::Icon::Error);
 }
 
@@ -48,7 +48,8 @@ bool xmlUtilsSrvFailed() { return bXMLUtilsSrvFailed.load(); }
 
 void resetXmlUtilsSrvFailed() { bXMLUtilsSrvFailed.store(false); }
 
-XMLUtilsSrv::XMLUtilsSrv(std::unique_ptr<activation::PluginObject> plugin) : m_plugin(std::move(plugin)) {}
+XMLUtilsSrv::XMLUtilsSrv(std::unique_ptr<activation::PluginObject> plugin)
+    : m_plugin(std::move(plugin)) {}
 
 XMLUtilsSrv::~XMLUtilsSrv() = default;
 
@@ -58,10 +59,13 @@ bool XMLUtilsSrv::SaveXMLString(std::string_view xmlText, const std::string& pat
     return false;
   }
   OstrelCallError error{};
-  int result = m_plugin->api().save_xml_string(xmlText.data(), xmlText.size(), path.c_str(), &error);
+  int result =
+      m_plugin->api().save_xml_string(xmlText.data(), xmlText.size(), path.c_str(), &error);
   error.description[sizeof error.description - 1] = '\0';
   if (error.number != 0 || error.system_errno != 0) {
-    int32_t number = error.number != 0 ? error.number : errorNumberFromErrno(error.system_errno, ErrnoSubject::Path);
+    int32_t number = error.number != 0
+                         ? error.number
+                         : errorNumberFromErrno(error.system_errno, ErrnoSubject::Path);
     setCallError(number, error.description);
     return false;
   }
@@ -73,11 +77,13 @@ bool GetXMLUtilsSrv(std::unique_ptr<XMLUtilsSrv>& saver) {
   if (!bXMLUtilsSrvFailed.load()) {
     clearCallError();
     activation::ActivationError error;
-    std::unique_ptr<activation::PluginObject> plugin = activation::createObject(kXMLUtilsSrvProgId, error);
+    std::unique_ptr<activation::PluginObject> plugin =
+        activation::createObject(kXMLUtilsSrvProgId, error);
     if (plugin) {
       saver = std::make_unique<XMLUtilsSrv>(std::move(plugin));
     } else {
-      setCallError(error.number != 0 ? error.number : activation::kCannotCreateObject, error.description);
+      setCallError(error.number != 0 ? error.number : activation::kCannotCreateObject,
+                   error.description);
       // Threads may race to the first failure: only the one that marks it shows the message.
       if (bXMLUtilsSrvFailed.exchange(true)) {
         clearCallError();
@@ -107,7 +113,8 @@ void AddXMLDeclaration(xml::Document& document, std::string_view encoding) {
   }
 }
 
-bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path, std::string_view encoding) {
+bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path,
+                         std::string_view encoding) {
   std::unique_ptr<XMLUtilsSrv> saver;
   if (GetXMLUtilsSrv(saver)) {
     bool written = saver->SaveXMLString(xmlText, path);
@@ -119,7 +126,8 @@ bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path, std:
   }
   xml::Document document;
   if (!document.loadXML(xmlText)) {
-    ShowCallError(document.parseError().errorCode, document.parseError().reason, "DOMDocument.loadXML");
+    ShowCallError(document.parseError().errorCode, document.parseError().reason,
+                  "DOMDocument.loadXML");
     return false;
   }
   AddXMLDeclaration(document, encoding);
@@ -136,8 +144,8 @@ bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path, std:
   return CheckCallError("DOMDocument.save");
 }
 
-std::string SaveXMLFragment(std::string_view xmlText, const std::string& folder, const std::string& name,
-                            bool wrap) {
+std::string SaveXMLFragment(std::string_view xmlText, const std::string& folder,
+                            const std::string& name, bool wrap) {
   if (xmlText.empty()) {
     return {};
   }

@@ -22,7 +22,8 @@ inline constexpr const char* kXMLUtilsSrvProgId = "OstrelXMLUtils.XMLUtilsSrv";
 std::unique_ptr<xml::Document> LoadXMLFile(const std::string& path, bool showMessage);
 // True when the file was written: by the saver when it can be created and succeeds, else
 // through the DOM with a declaration naming the encoding.
-bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path, std::string_view encoding);
+bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path,
+                         std::string_view encoding);
 // folder + name + ".XML"; "" and no file for an empty text.
 std::string SaveXMLFragment(std::string_view xmlText, const std::string& folder,
                             const std::string& name, bool wrap);

@@ -94,8 +94,8 @@ TEST(DocumentReader, BrokenFile) {
 TEST(DocumentReader, DocumentTypeDeclaration) {
   TempDir dir;
   clsXMLViewer engine;
-  ASSERT_TRUE(engine.ReadXML(
-      dir.write("dtd.xml", "<!DOCTYPE R [<!ENTITY e \"x&#38;#38;y\">]><R><A>&e;&e;</A><B>  &e;</B></R>")));
+  ASSERT_TRUE(engine.ReadXML(dir.write(
+      "dtd.xml", "<!DOCTYPE R [<!ENTITY e \"x&#38;#38;y\">]><R><A>&e;&e;</A><B>  &e;</B></R>")));
   clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
   ASSERT_EQ(doc->Children.count(), 2u);
   EXPECT_EQ(textParam(*child(doc, 1), "TextValue"), "x&yx&y");
@@ -106,7 +106,8 @@ TEST(DocumentReader, DocumentTypeDeclaration) {
 TEST(DocumentReader, DocumentWithoutSchema) {
   TempDir dir;
   clsXMLViewer engine;
-  const std::string file = dir.write("foo.xml", "<p:Foo xmlns:p=\"urn:x\"><p:Bar>1</p:Bar></p:Foo>");
+  const std::string file =
+      dir.write("foo.xml", "<p:Foo xmlns:p=\"urn:x\"><p:Bar>1</p:Bar></p:Foo>");
   ASSERT_TRUE(engine.ReadXML(file));
   ASSERT_EQ(engine.checkResults().size(), 1u);
   const CheckResultRow& row = engine.checkResults()[0];
@@ -140,7 +141,7 @@ TEST(DocumentReader, TextValueRule) {
   clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
   EXPECT_EQ(textParam(*doc, "TextValue"), "<none>");
   const std::pair<const char*, const char*> expected[] = {
-      {"Empty", ""}, {"Text", "abc"}, {"Comment", "note"}, {"Child", "<none>"},
+      {"Empty", ""},     {"Text", "abc"},  {"Comment", "note"}, {"Child", "<none>"},
       {"Mixed", "lead"}, {"CData", "a<b"}, {"Blank", ""}};
   ASSERT_EQ(doc->Children.count(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -216,9 +217,16 @@ TEST(DocumentReader, CopiesRestrictions) {
   clsTreeNode* node = child(child(engine.ctnXMLTree.get(), 1), 1);
   std::vector<std::string> keys;
   for (const auto& entry : *node->collParams) keys.push_back(entry.key());
-  const std::vector<std::string> expected = {"Documentation", "DataType", "Required", "Choice", "MaxOccurs",
-                                             "LikeClauses", "FractDigits", "TextValue",
-                                             "CheckNodeResult_Bool", "CheckNodeResult_Str"};
+  const std::vector<std::string> expected = {"Documentation",
+                                             "DataType",
+                                             "Required",
+                                             "Choice",
+                                             "MaxOccurs",
+                                             "LikeClauses",
+                                             "FractDigits",
+                                             "TextValue",
+                                             "CheckNodeResult_Bool",
+                                             "CheckNodeResult_Str"};
   EXPECT_EQ(keys, expected);
   const auto& copied = std::get<StringList>(*node->param("LikeClauses"));
   EXPECT_EQ(&copied.items(), &std::get<StringList>(*a->param("LikeClauses")).items());
@@ -232,14 +240,17 @@ TEST(DocumentReader, SchemaLookup) {
   clsXMLViewer engine;
   engine.collPrefixByNamespace.add(std::string("c"), "urn:c");
   clsTreeNode* root = addSchemaNode(engine, engine.ctnXSDTree.get(), "R", required("Документ"));
-  for (const char* name : {"A", "q:B", "c:C", "D", "E"}) addSchemaNode(engine, root, name, optional(name));
-  ASSERT_TRUE(engine.ReadXML(dir.write("r.xml",
-                                       "<p:R xmlns:p=\"urn:r\"><p:A/><q:B xmlns:q=\"urn:q\"/>"
-                                       "<C xmlns=\"urn:c\"/><D xmlns=\"urn:unregistered\"/>"
-                                       "<D xmlns=\"urn:r\"/><p:e/><c:C xmlns:c=\"urn:c\"/></p:R>")));
+  for (const char* name : {"A", "q:B", "c:C", "D", "E"})
+    addSchemaNode(engine, root, name, optional(name));
+  ASSERT_TRUE(
+      engine.ReadXML(dir.write("r.xml",
+                               "<p:R xmlns:p=\"urn:r\"><p:A/><q:B xmlns:q=\"urn:q\"/>"
+                               "<C xmlns=\"urn:c\"/><D xmlns=\"urn:unregistered\"/>"
+                               "<D xmlns=\"urn:r\"/><p:e/><c:C xmlns:c=\"urn:c\"/></p:R>")));
   clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
   const std::pair<const char*, const char*> expected[] = {
-      {"p:A", "A"}, {"q:B", "q:B"}, {"C", "c:C"}, {"D", "D"}, {"D", "D"}, {"p:e", "E"}, {"c:C", "c:C"}};
+      {"p:A", "A"}, {"q:B", "q:B"}, {"C", "c:C"},  {"D", "D"},
+      {"D", "D"},   {"p:e", "E"},   {"c:C", "c:C"}};
   ASSERT_EQ(doc->Children.count(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);

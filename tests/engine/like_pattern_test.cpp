@@ -49,10 +49,10 @@ TEST(LikePattern, Table) {
       {"a", "[]", false},
       {"a", "[!]", true},
       {"12AB", "[0-9][0-9][A-Z][A-Z]", true},
-      {"[a", "[a", true},   // an unterminated "[" is itself
+      {"[a", "[a", true},  // an unterminated "[" is itself
       {"xa", "[a", false},
       {"[", "[", true},
-      {"*", "[*]", true},   // special characters in a list are themselves
+      {"*", "[*]", true},  // special characters in a list are themselves
       {"?", "[?]", true},
       {"x", "[?]", false},
       {"#", "[#]", true},

@@ -1,7 +1,7 @@
 // Fuzz target: a document of the input's bytes checked end to end (containers included) against
 // the example schemas, as a host's CheckXMLFile does.
-#include "engine/clsXMLViewer.h"
 #include "driver/mdlProgUtils.h"
+#include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 #include "tests/fuzz/fuzz_targets.h"

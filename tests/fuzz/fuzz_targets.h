@@ -28,8 +28,8 @@ const std::string& scratchDir();
 #ifdef OSTREL_FUZZ_REPLAY
 #define OSTREL_FUZZ_ENTRY(body)
 #else
-#define OSTREL_FUZZ_ENTRY(body)                                                 \
+#define OSTREL_FUZZ_ENTRY(body)                                                  \
   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) { \
-    return ostrel::fuzz::body(data, size);                                      \
+    return ostrel::fuzz::body(data, size);                                       \
   }
 #endif

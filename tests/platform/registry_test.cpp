@@ -55,7 +55,6 @@ Value valueOf(const Hive& hive, std::string_view key, std::string_view name) {
   return value;
 }
 
-
 class HiveTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_FALSE(m_tmp.path().empty()); }

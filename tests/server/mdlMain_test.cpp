@@ -32,7 +32,10 @@ TEST(MdlMain, StartupRules) {
   };
   const std::vector<Case> cases = {
       {"served", false, true, true, {}},
-      {"by hand", false, false, false,
+      {"by hand",
+       false,
+       false,
+       false,
        {"OstrelXMLViewer не предназначен для запуска в автономном режиме."}},
       {"second copy for a client", true, true, false, {"OstrelXMLViewer уже запущен        ."}},
       {"second copy by hand", true, false, false, {"OstrelXMLViewer уже запущен        ."}},

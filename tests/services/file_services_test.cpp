@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +20,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -64,7 +64,8 @@ std::string readAll(const std::string& path) {
 std::vector<std::string> entries(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ignored;
-  for (const auto& e : fs::directory_iterator(folder, ignored)) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(folder, ignored))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -218,7 +219,8 @@ TEST(FileServicesTest, DeleteFilesAndClearDirFiles) {
   tmp.write(".dot");
   tmp.folder("d.xml");
   DeleteFiles(tmp.path() + "/*.xml");
-  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{".dot", "b.XML", "c.txt", "d.xml", "noext"}));
+  EXPECT_EQ(entries(tmp.path()),
+            (std::vector<std::string>{".dot", "b.XML", "c.txt", "d.xml", "noext"}));
   DeleteFiles(tmp.path() + "/c.txt");
   DeleteFiles("");
   EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{".dot", "b.XML", "d.xml", "noext"}));
@@ -254,13 +256,15 @@ TEST(FileServicesTest, CanWriteToDirReadOnlyFolder) {
   fs::permissions(folder, fs::perms(0555));
   const std::string got = runUnprivileged([&folder] {
     std::string out = "uid " + std::to_string(geteuid()) +
-                      (access(folder.c_str(), R_OK | X_OK) == 0 ? ", folder reachable\n" : ", folder not reachable\n");
+                      (access(folder.c_str(), R_OK | X_OK) == 0 ? ", folder reachable\n"
+                                                                : ", folder not reachable\n");
     for (bool show : {true, false}) {
       ui::RecordingPrompter recorder;
       ui::ScopedPrompter scope(recorder);
       out += std::string(CanWriteToDir(folder, show) ? "writable" : "not writable");
       for (const auto& message : recorder.messages())
-        out += "; " + message.text + (message.icon == ui::Icon::Warning ? " (warning)" : " (other icon)");
+        out += "; " + message.text +
+               (message.icon == ui::Icon::Warning ? " (warning)" : " (other icon)");
       out += "\n";
     }
     return out;
@@ -305,7 +309,8 @@ TEST(FileServicesTest, PrivateTempDir) {
     std::string path;
     EXPECT_FALSE(CreateWorkDir("tag_1", false, path, "OstrelXMLViewer"));
     EXPECT_EQ(recorder.texts(),
-              std::vector<std::string>{"Ошибка при создании каталога " + expected + "Ostrel_OSTRELXMLVIEWER/tag_1/"});
+              std::vector<std::string>{"Ошибка при создании каталога " + expected +
+                                       "Ostrel_OSTRELXMLVIEWER/tag_1/"});
     EXPECT_TRUE(fs::is_empty(elsewhere));
   }
   fs::remove(bare);
@@ -324,7 +329,8 @@ TEST(FileServicesTest, WorkDirName) {
   ScopedEnv env("TMPDIR", tmp.path() + "/");
   const std::string root = tmp.path() + "/ostrel-" + std::to_string(geteuid()) + "/";
   EXPECT_EQ(GetWorkDirName("", "OstrelXMLViewer"), root + "Ostrel_OSTRELXMLVIEWER/");
-  EXPECT_EQ(GetWorkDirName("HTMLVIEW", "OstrelXMLViewer"), root + "Ostrel_OSTRELXMLVIEWER/HTMLVIEW/");
+  EXPECT_EQ(GetWorkDirName("HTMLVIEW", "OstrelXMLViewer"),
+            root + "Ostrel_OSTRELXMLVIEWER/HTMLVIEW/");
   EXPECT_EQ(GetWorkDirName("", "просмотр"), root + "Ostrel_ПРОСМОТР/");
   EXPECT_EQ(GetWorkDirName("", ""), root + "Ostrel_SERVICES_TESTS/");
   std::string path;
@@ -363,8 +369,9 @@ TEST(FileServicesTest, GetFolderPathDocuments) {
   ASSERT_FALSE(tmp.path().empty());
   const std::string home = tmp.folder("home");
   tmp.folder("home/config");
-  tmp.write("home/config/user-dirs.dirs",
-           "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Мои документы\"\n");
+  tmp.write(
+      "home/config/user-dirs.dirs",
+      "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Мои документы\"\n");
   ScopedEnv envHome("HOME", home);
   struct Case {
     std::optional<std::string> documentsVar;
@@ -385,7 +392,8 @@ TEST(FileServicesTest, GetFolderPathDocuments) {
     std::string path = "stale";
     EXPECT_EQ(GetFolderPath(5, false, path, true), 3);
     EXPECT_EQ(path, "");
-    ASSERT_EQ(recorder.texts(), std::vector<std::string>{"Ошибка 76 при вызове функции SHGetSpecialFolderPath."});
+    ASSERT_EQ(recorder.texts(),
+              std::vector<std::string>{"Ошибка 76 при вызове функции SHGetSpecialFolderPath."});
     EXPECT_EQ(GetFolderPath(5, true, path, true), 0);
     EXPECT_EQ(path, c.expected);
     EXPECT_TRUE(fs::is_directory(path));
@@ -400,7 +408,8 @@ TEST(FileServicesTest, OpenWithShellPassesFileAsOneArgument) {
   const std::string bin = tmp.folder("bin");
   const std::string work = tmp.folder("work dir");
   const std::string record = tmp.path() + "/record.txt";
-  tmp.write("bin/xdg-open", "#!/bin/sh\n{ pwd; echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record + "'\n");
+  tmp.write("bin/xdg-open",
+            "#!/bin/sh\n{ pwd; echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record + "'\n");
   fs::permissions(bin + "/xdg-open", fs::perms(0755));
   const std::string page = tmp.write("work dir/page; rm -rf x $(id).html");
   ScopedEnv envPath("PATH", bin + ":/usr/bin:/bin");

@@ -22,13 +22,13 @@ TEST(MessagesTest, ErrnoTable) {
     int32_t number;
   };
   const Case cases[] = {
-      {ENOENT, ErrnoSubject::File, 53}, {ENOENT, ErrnoSubject::Path, 76},
-      {ENOTDIR, ErrnoSubject::File, 76}, {EACCES, ErrnoSubject::File, 70},
-      {EPERM, ErrnoSubject::Path, 70},  {EBUSY, ErrnoSubject::File, 70},
-      {ENOSPC, ErrnoSubject::File, 61}, {EDQUOT, ErrnoSubject::File, 61},
-      {EIO, ErrnoSubject::File, 57},    {EROFS, ErrnoSubject::File, 75},
+      {ENOENT, ErrnoSubject::File, 53},       {ENOENT, ErrnoSubject::Path, 76},
+      {ENOTDIR, ErrnoSubject::File, 76},      {EACCES, ErrnoSubject::File, 70},
+      {EPERM, ErrnoSubject::Path, 70},        {EBUSY, ErrnoSubject::File, 70},
+      {ENOSPC, ErrnoSubject::File, 61},       {EDQUOT, ErrnoSubject::File, 61},
+      {EIO, ErrnoSubject::File, 57},          {EROFS, ErrnoSubject::File, 75},
       {ENAMETOOLONG, ErrnoSubject::File, 52}, {ENXIO, ErrnoSubject::File, 68},
-      {ENODEV, ErrnoSubject::File, 68}, {0, ErrnoSubject::File, 0},
+      {ENODEV, ErrnoSubject::File, 68},       {0, ErrnoSubject::File, 0},
       {EPROTO, ErrnoSubject::File, 51},
   };
   for (const auto& c : cases) {
@@ -130,7 +130,8 @@ TEST(MessagesTest, AskFileErrorActionOwnDescription) {
   setCurrentError(52, "Bad file name");
   EXPECT_EQ(AskFileErrorAction("при создании каталога /q", false), ui::Answer::Retry);
   ASSERT_EQ(recorder.messages().size(), 1u);
-  EXPECT_EQ(recorder.messages()[0].text, "Ошибка 52 при создании каталога /q:\r\n\r\nBad file name\r\n");
+  EXPECT_EQ(recorder.messages()[0].text,
+            "Ошибка 52 при создании каталога /q:\r\n\r\nBad file name\r\n");
   clearCurrentError();
 }
 
