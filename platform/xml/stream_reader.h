@@ -21,7 +21,7 @@ namespace ostrel::xml {
 
 // A start tag. The views are valid during the call only.
 struct StreamElement {
-  std::string_view prefix;     // "" for none
+  std::string_view prefix;  // "" for none
   std::string_view localName;
   const std::vector<NamespaceDeclaration>* declarations = nullptr;  // declared on this element
   // The name and namespace views come from the parser's dictionary: they stay valid for the
