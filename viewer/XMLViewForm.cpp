@@ -102,9 +102,7 @@ QWidget* browserPlaceholder(QWidget* parent, const char* name, const char* acces
   return view;
 }
 
-void navigate(QWidget* browser, const std::string& file) {
-  browser->setProperty("url", q(file));
-}
+void navigate(QWidget* browser, const std::string& file) { browser->setProperty("url", q(file)); }
 
 }  // namespace
 
@@ -277,8 +275,8 @@ void XMLViewForm::buildLayout() {
   connect(txtDir, &QLineEdit::returnPressed, this, [this] { FillFileList(); });
   cmdFind = graphicalButton(pctDirAndFiles, "cmdFind", "~Opened_Folder~", "Изменить каталог");
   connect(cmdFind, &QToolButton::clicked, this, [this] { chooseFolder(); });
-  cmdApply = graphicalButton(pctDirAndFiles, "cmdApply", "~Refresh~",
-                             "Показать список файлов в каталоге");
+  cmdApply =
+      graphicalButton(pctDirAndFiles, "cmdApply", "~Refresh~", "Показать список файлов в каталоге");
   connect(cmdApply, &QToolButton::clicked, this, [this] { FillFileList(); });
   lstFiles = new QListWidget(pctDirAndFiles);
   lstFiles->setObjectName(QStringLiteral("lstFiles"));
@@ -353,9 +351,9 @@ void XMLViewForm::Load() {
   txtDir->setText(q(sInitialDir));
   setWindowTitle(QString::fromUtf8(kCaption));
 
-  m_splitterWidgets = std::make_unique<SplitterWidgets>(
-      cVSplitter, this, std::vector<QWidget*>{tvXML}, std::vector<QWidget*>{lvXML, pctHTMLView},
-      pctSplitterVert);
+  m_splitterWidgets =
+      std::make_unique<SplitterWidgets>(cVSplitter, this, std::vector<QWidget*>{tvXML},
+                                        std::vector<QWidget*>{lvXML, pctHTMLView}, pctSplitterVert);
   cVSplitter.OnSplitterReposition = [this] { tvXML->viewport()->update(); };
   m_splitterWidgets->init(settingsKey());
 
@@ -366,8 +364,8 @@ void XMLViewForm::Load() {
   FillFileList();
 
   int mode = registry.GetValueAsNumber(RegistryRoot::CurrentUser, key, "ViewMode", 0);
-  optViewMode[2]->setVisible(bHTMLViewAvailable());
-  if (mode == 2 && !bHTMLViewAvailable()) mode = 0;
+  optViewMode[2]->setVisible(bHTMLViewAvailable);
+  if (mode == 2 && !bHTMLViewAvailable) mode = 0;
   // A stored mode outside the options selects the first one.
   if (mode < 0 || mode > 2) mode = 0;
   optViewMode[mode]->setChecked(true);
@@ -451,14 +449,14 @@ void XMLViewForm::FillFileList() {
   std::vector<std::string> names;
   if (DirExists(folder)) {
     SetWaitCursor();
-    names = ListXMLFiles(folder);
+    names = listXmlFiles(folder);
   }
   m_listedFolder = folder;
   const std::vector<std::string> lines = fileListLines(std::move(names));
   for (const std::string& line : lines) lstFiles->addItem(q(line));
   bool startFileFound = false;
-  const std::string startName = m_firstFill && !sInitialFile.empty() ? GetFileName(sInitialFile)
-                                                                     : std::string();
+  const std::string startName =
+      m_firstFill && !sInitialFile.empty() ? GetFileName(sInitialFile) : std::string();
   const int index = lineToSelect(lines, startName, startFileFound);
   m_firstFill = false;
   lstFiles->setCurrentRow(index);
@@ -507,10 +505,10 @@ void XMLViewForm::DisplayFile() {
       navigate(wbViewXML, CurrentFile());
     }
   } catch (const std::exception& e) {
-    SetCurrentError(51, e.what());
+    setCurrentError(51, e.what());
     ShowError("при отображении файла");
   } catch (...) {
-    SetCurrentError(51, "неизвестная ошибка");
+    setCurrentError(51, "неизвестная ошибка");
     ShowError("при отображении файла");
   }
   notifyStatus("");
@@ -527,7 +525,8 @@ void XMLViewForm::LoadFileIntoTree() {
   const std::string rootName = document->documentElement().nodeName();
   FileList files;
   int16_t members = 0;
-  if (rootName == kContainerRoot) members = UnpackContainerDoc(*document, sWorkDir, files, &oXMLViewer);
+  if (rootName == kContainerRoot)
+    members = UnpackContainerDoc(*document, sWorkDir, files, &oXMLViewer);
   std::unique_ptr<xml::Document> plainDocument;
   if (rootName != kContainerRoot || members == 0) {
     const std::string copy = sWorkDir + GetFileName(file);
@@ -543,7 +542,7 @@ void XMLViewForm::LoadFileIntoTree() {
   oXMLViewer.EraseXMLTree();
   if (plainDocument) {
     if (!oXMLViewer.ReadXML(files.front(), std::move(plainDocument)) && oXMLViewer.ctnXMLTree)
-      oXMLViewer.NoteDocumentNotRead();
+      oXMLViewer.noteDocumentNotRead();
   } else {
     (void)ReadXMLFileList(oXMLViewer, files);
   }
@@ -563,9 +562,8 @@ void XMLViewForm::ClearViews() {
 
 void XMLViewForm::SetBusy(bool b) {
   m_busy = b;
-  for (QWidget* widget : std::initializer_list<QWidget*>{tbTreeMode, lblCheckResults, tvXML,
-                                                        lvXML, txtDir, cmdFind, cmdApply,
-                                                        lstFiles})
+  for (QWidget* widget : std::initializer_list<QWidget*>{tbTreeMode, lblCheckResults, tvXML, lvXML,
+                                                         txtDir, cmdFind, cmdApply, lstFiles})
     widget->setEnabled(!b);
   cmdPrevError->setEnabled(!b && m_errorButtonsEnabled);
   cmdNextError->setEnabled(!b && m_errorButtonsEnabled);
@@ -665,13 +663,14 @@ void XMLViewForm::fillElementList(int treeNumber) {
   if (node->Children.count() == 0) {
     rows.push_back(node);
   } else {
-    for (std::size_t i = 1; i <= node->Children.count(); ++i) rows.push_back(node->Children.item(i).get());
+    for (std::size_t i = 1; i <= node->Children.count(); ++i)
+      rows.push_back(node->Children.item(i).get());
   }
   for (clsTreeNode* row : rows) {
     const bool group = row->Children.count() > 0;
-    auto* first = new QStandardItem(menuBitmap(group ? QStringLiteral("CLOSED_FOLDER")
-                                                     : QStringLiteral("EDIT")),
-                                    q(captionOf(*row)));
+    auto* first = new QStandardItem(
+        menuBitmap(group ? QStringLiteral("CLOSED_FOLDER") : QStringLiteral("EDIT")),
+        q(captionOf(*row)));
     first->setData(row->lIndex, kTagRole);
     m_listModel->appendRow({first, new QStandardItem(group ? QString() : q(textValueOf(*row))),
                             new QStandardItem(q(row->sItem)),

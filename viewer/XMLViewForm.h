@@ -111,7 +111,6 @@ private:
   void setTopmost(bool on);
   void notifyStatus(const std::string& text);
   std::string selectedLine() const;
-  bool bHTMLViewAvailable() const { return false; }
 
   // Controls, named as their objectName.
   QWidget* pctBrowser = nullptr;
@@ -149,6 +148,7 @@ private:
   std::string sWorkDir;
   std::unique_ptr<xml::Document> oXMLDocument;
   bool bModified = false;
+  bool bHTMLViewAvailable = false;  // no renderer of the graphical view yet
   std::string sModifiedFile;
   std::string sHTMLViewDir;
   std::string sHTMLViewXMLFile;

@@ -30,7 +30,7 @@ bool existingFolder(std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> ListXMLFiles(const std::string& folder) {
+std::vector<std::string> listXmlFiles(const std::string& folder) {
   std::vector<std::string> names;
   try {
     std::error_code ec;

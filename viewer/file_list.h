@@ -18,7 +18,7 @@ inline constexpr const char* kEmptyDirMarkerContent = "<EmptyDir/>";
 // name ends in ".xml" in any letter case; names beginning with "." are hidden and not listed.
 // Sorted by name, letter case ignored (Unicode case folding; names that fold alike keep their
 // byte order). Empty when the folder cannot be listed.
-std::vector<std::string> ListXMLFiles(const std::string& folder);
+std::vector<std::string> listXmlFiles(const std::string& folder);
 
 // The lines of the file list for the listed names: the names, or the single line
 // kEmptyDirLine when there are none.

@@ -61,7 +61,8 @@ public:
   // optional group is left unchanged), the bars (nullptr: none), the gap kept free after the
   // after controls and the settings key ("" for no saving). Lays out at once when the client
   // is visible. Nothing is owned.
-  void Init(SplitterClient* frmInClient, const std::vector<SplitterControl*>* cInBeforeSplitterArray,
+  void Init(SplitterClient* frmInClient,
+            const std::vector<SplitterControl*>* cInBeforeSplitterArray,
             const std::vector<SplitterControl*>* cInAfterSplitterArray, SplitterBar* oInVSplitter,
             SplitterBar* oInHSplitter, int32_t lInAddGapAfter, std::string sInRegKey);
 
@@ -84,12 +85,12 @@ public:
   void clientQueryUnload();
 
   // Mouse events of a bar; x and y are the pointer's position inside the bar, in twips.
-  void vBarMouseDown(MouseButton button, int32_t x);
-  void vBarMouseMove(bool leftHeld, int32_t x);
-  void vBarMouseUp();
-  void hBarMouseDown(MouseButton button, int32_t y);
-  void hBarMouseMove(bool leftHeld, int32_t y);
-  void hBarMouseUp();
+  void verticalBarMouseDown(MouseButton button, int32_t x);
+  void verticalBarMouseMove(bool leftHeld, int32_t x);
+  void verticalBarMouseUp();
+  void horizontalBarMouseDown(MouseButton button, int32_t y);
+  void horizontalBarMouseMove(bool leftHeld, int32_t y);
+  void horizontalBarMouseUp();
 
   // Releases the client, both groups and the bars.
   void release();
@@ -105,8 +106,8 @@ private:
   SplitterClient* m_client = nullptr;
   std::vector<SplitterControl*> m_before;
   std::vector<SplitterControl*> m_after;
-  SplitterBar* m_vBar = nullptr;
-  SplitterBar* m_hBar = nullptr;
+  SplitterBar* m_verticalBar = nullptr;
+  SplitterBar* m_horizontalBar = nullptr;
   int32_t m_gapAfter = 0;
   std::string m_regKey;
   int32_t m_dragOffset = 0;

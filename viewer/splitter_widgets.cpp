@@ -47,8 +47,8 @@ void WidgetClient::processPendingEvents() {
 
 SplitterWidgets::SplitterWidgets(clsSplitter& splitter, QWidget* client,
                                  std::vector<QWidget*> before, std::vector<QWidget*> after,
-                                 QWidget* vBar)
-    : m_splitter(splitter), m_client(client), m_bar(vBar), m_barWidget(vBar) {
+                                 QWidget* verticalBar)
+    : m_splitter(splitter), m_client(client), m_bar(verticalBar), m_barWidget(verticalBar) {
   for (QWidget* widget : before) {
     m_controls.push_back(std::make_unique<WidgetControl>(widget));
     m_before.push_back(m_controls.back().get());
@@ -57,7 +57,7 @@ SplitterWidgets::SplitterWidgets(clsSplitter& splitter, QWidget* client,
     m_controls.push_back(std::make_unique<WidgetControl>(widget));
     m_after.push_back(m_controls.back().get());
   }
-  vBar->installEventFilter(this);
+  verticalBar->installEventFilter(this);
 }
 
 void SplitterWidgets::init(std::string regKey) {
@@ -69,19 +69,22 @@ bool SplitterWidgets::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(e);
-      m_splitter.vBarMouseDown(
+      m_splitter.verticalBarMouseDown(
           mouse->button() == Qt::LeftButton ? MouseButton::Left : MouseButton::Other,
           toTwips(mouse->position().toPoint().x()));
       return true;
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(e);
-      m_splitter.vBarMouseMove((mouse->buttons() & Qt::LeftButton) != 0,
-                               toTwips(mouse->position().toPoint().x()));
+      m_splitter.verticalBarMouseMove((mouse->buttons() & Qt::LeftButton) != 0,
+                                      toTwips(mouse->position().toPoint().x()));
       return true;
     }
-    case QEvent::MouseButtonRelease: m_splitter.vBarMouseUp(); return true;
-    default: break;
+    case QEvent::MouseButtonRelease:
+      m_splitter.verticalBarMouseUp();
+      return true;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, e);
 }

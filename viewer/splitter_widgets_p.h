@@ -60,7 +60,7 @@ private:
 class SplitterWidgets : public QObject {
 public:
   SplitterWidgets(clsSplitter& splitter, QWidget* client, std::vector<QWidget*> before,
-                  std::vector<QWidget*> after, QWidget* vBar);
+                  std::vector<QWidget*> after, QWidget* verticalBar);
   // Calls the splitter's Init with these widgets.
   void init(std::string regKey);
 

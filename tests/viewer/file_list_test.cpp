@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 
 // Only regular files (and links to them) ending in ".xml" in any case, no hidden ones, sorted
 // by name with letter case ignored.
-TEST(ListXMLFilesTest, SortedIgnoringCaseOnlyVisibleXmlFiles) {
+TEST(listXmlFilesTest, SortedIgnoringCaseOnlyVisibleXmlFiles) {
   TempDir dir("ostrel-viewer");
   dir.write("b.xml");
   dir.write("A.XML");
@@ -32,16 +32,16 @@ TEST(ListXMLFilesTest, SortedIgnoringCaseOnlyVisibleXmlFiles) {
   std::filesystem::create_symlink(dir.pathOf("b.xml"), dir.pathOf("link.xml"));
   std::filesystem::create_symlink(dir.pathOf("folder.xml"), dir.pathOf("dirlink.xml"));
   std::filesystem::create_symlink(dir.pathOf("missing"), dir.pathOf("dangling.xml"));
-  EXPECT_THAT(ListXMLFiles(dir.slashed()),
+  EXPECT_THAT(listXmlFiles(dir.slashed()),
               ElementsAre("A.XML", "b.xml", "c.Xml", "link.xml", "архив.xml", "Документ.xml"));
 }
 
 // A folder that is missing or holds no XML file gives the one line of the empty folder.
-TEST(ListXMLFilesTest, EmptyOrMissingFolderGivesTheEmptyLine) {
+TEST(listXmlFilesTest, EmptyOrMissingFolderGivesTheEmptyLine) {
   TempDir dir("ostrel-viewer");
   dir.write("readme.txt");
-  EXPECT_TRUE(ListXMLFiles(dir.slashed()).empty());
-  EXPECT_TRUE(ListXMLFiles(dir.pathOf("gone/")).empty());
+  EXPECT_TRUE(listXmlFiles(dir.slashed()).empty());
+  EXPECT_TRUE(listXmlFiles(dir.pathOf("gone/")).empty());
   EXPECT_THAT(fileListLines({}), ElementsAre("Каталог не содержит XML-файлов"));
   EXPECT_THAT(fileListLines({"a.xml"}), ElementsAre("a.xml"));
 }
@@ -54,12 +54,8 @@ TEST(LineToSelectTest, Table) {
     int index;
     bool found;
   } cases[] = {
-      {"", 0, false},
-      {"c.xml", 2, true},
-      {"C.XML", 2, true},
-      {"ДЕКЛАРАЦИЯ.XML", 1, true},
-      {"c.xm", 0, false},
-      {"other.xml", 0, false},
+      {"", 0, false},     {"c.xml", 2, true},      {"C.XML", 2, true}, {"ДЕКЛАРАЦИЯ.XML", 1, true},
+      {"c.xm", 0, false}, {"other.xml", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);

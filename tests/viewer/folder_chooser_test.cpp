@@ -3,12 +3,13 @@
 
 #include "platform/ui/prompter.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <stdexcept>
 
 namespace ostrel::viewer {
 namespace {
@@ -66,17 +67,23 @@ TEST_F(FolderChooserTest, CancelledOrMissingGivesEmpty) {
   EXPECT_TRUE(m_recorder.messages().empty());
 }
 
-// With the write check a folder that cannot be written is refused with its message.
+// With the write check a folder that cannot be written is refused with its message; without
+// it the folder is taken. The choice runs as a user without the right to write there.
 TEST_F(FolderChooserTest, WriteCheckRefusesReadOnlyFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
   const std::string locked = m_dir.folder("locked");
-  ASSERT_EQ(::chmod(locked.c_str(), 0500), 0);
+  std::filesystem::permissions(m_dir.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(locked, std::filesystem::perms(0555));
   m_dialog.answer = locked;
-  EXPECT_EQ(BrowseForFolder("", "", true), "");
-  ASSERT_EQ(m_recorder.messages().size(), 1u);
-  EXPECT_EQ(m_recorder.messages()[0].text, "Нет доступа на запись в каталог " + locked + "/");
-  EXPECT_EQ(m_recorder.messages()[0].icon, ui::Icon::Warning);
-  EXPECT_EQ(BrowseForFolder("", "", false), locked + "/");
+  const std::string got = testing::runUnprivileged([] {
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    std::string out = "checked: [" + BrowseForFolder("", "", true) + "]";
+    for (const ui::Message& message : recorder.messages())
+      out += "; " + message.text + (message.icon == ui::Icon::Warning ? " (warning)" : "");
+    return out + "\nunchecked: [" + BrowseForFolder("", "", false) + "]";
+  });
+  EXPECT_EQ(got, "checked: []; Нет доступа на запись в каталог " + locked + "/ (warning)\n" +
+                     "unchecked: [" + locked + "/]");
 }
 
 // A failing dialog is reported and gives "".

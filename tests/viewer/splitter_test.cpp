@@ -57,120 +57,120 @@ struct Client : SplitterClient {
 class SplitterTest : public ::testing::Test {
 protected:
   void init(std::string key = "") {
-    before = {&tree};
-    after = {&list, &html};
-    splitter.OnSplitterReposition = [this] { ++events; };
-    splitter.Init(&client, &before, &after, &bar, nullptr, 0, std::move(key));
+    m_before = {&m_tree};
+    m_after = {&m_list, &m_html};
+    m_splitter.OnSplitterReposition = [this] { ++m_events; };
+    m_splitter.Init(&m_client, &m_before, &m_after, &m_bar, nullptr, 0, std::move(key));
   }
 
   TempDir m_tmp{"ostrel-splitter"};
   ScopedEnv m_config{"XDG_CONFIG_HOME", m_tmp.path()};
   ui::RecordingPrompter m_recorder;
   ui::ScopedPrompter m_scope{m_recorder};
-  Box tree{0, 0, 4485, 5000};
-  Bar bar{4485, 0, 120, 5000};
-  Box list{4605, 0, 4395, 5000};
-  Box html{4605, 0, 4395, 5000};
-  std::vector<SplitterControl*> before;
-  std::vector<SplitterControl*> after;
-  Client client;
-  clsSplitter splitter;
-  int events = 0;
+  Box m_tree{0, 0, 4485, 5000};
+  Bar m_bar{4485, 0, 120, 5000};
+  Box m_list{4605, 0, 4395, 5000};
+  Box m_html{4605, 0, 4395, 5000};
+  std::vector<SplitterControl*> m_before;
+  std::vector<SplitterControl*> m_after;
+  Client m_client;
+  clsSplitter m_splitter;
+  int m_events = 0;
 };
 
 // The limits: 350 from the first before control's left edge, and container width - bar width
 // - 350 - gap.
 TEST_F(SplitterTest, VerticalLimits) {
   init();
-  tree.l = 100;
+  m_tree.l = 100;
   struct Case {
     int32_t x;
     bool valid;
   } cases[] = {{449, false}, {450, true}, {8530, true}, {8531, false}, {-5, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
-    EXPECT_EQ(splitter.IsValidVSplitterPos(c.x), c.valid);
+    EXPECT_EQ(m_splitter.IsValidVSplitterPos(c.x), c.valid);
   }
-  splitter.Init(nullptr, nullptr, nullptr, nullptr, nullptr, 1000, "");
-  EXPECT_TRUE(splitter.IsValidVSplitterPos(7530));
-  EXPECT_FALSE(splitter.IsValidVSplitterPos(7531));
+  m_splitter.Init(nullptr, nullptr, nullptr, nullptr, nullptr, 1000, "");
+  EXPECT_TRUE(m_splitter.IsValidVSplitterPos(7530));
+  EXPECT_FALSE(m_splitter.IsValidVSplitterPos(7531));
 }
 
 // A valid position sizes the before controls, moves the bar and places the after controls
 // after it up to the container's edge; then the event.
 TEST_F(SplitterTest, SetPositionLaysOutBothGroups) {
   init();
-  splitter.SetVSplitterPos(3000);
-  EXPECT_EQ(tree.w, 3000);
-  EXPECT_EQ(bar.box.l, 3000);
-  EXPECT_EQ(list.l, 3120);
-  EXPECT_EQ(list.w, 9000 - 3120);
-  EXPECT_EQ(html.l, 3120);
-  EXPECT_EQ(html.w, 9000 - 3120);
-  EXPECT_EQ(events, 1);
-  EXPECT_GE(client.pumps, 1);
+  m_splitter.SetVSplitterPos(3000);
+  EXPECT_EQ(m_tree.w, 3000);
+  EXPECT_EQ(m_bar.box.l, 3000);
+  EXPECT_EQ(m_list.l, 3120);
+  EXPECT_EQ(m_list.w, 9000 - 3120);
+  EXPECT_EQ(m_html.l, 3120);
+  EXPECT_EQ(m_html.w, 9000 - 3120);
+  EXPECT_EQ(m_events, 1);
+  EXPECT_GE(m_client.pumps, 1);
 }
 
 // Dragging closer than 350 to the tree's left edge or past the right limit leaves the bar at
 // its last valid position and raises no event.
 TEST_F(SplitterTest, DragOutsideLimitsLeavesTheBar) {
   init();
-  splitter.vBarMouseDown(MouseButton::Left, 60);
-  splitter.vBarMouseMove(true, 60 - 1000);  // to 3485
-  EXPECT_EQ(bar.box.l, 3485);
-  EXPECT_EQ(events, 1);
-  splitter.vBarMouseMove(true, -3200);  // to 285: too close
-  EXPECT_EQ(bar.box.l, 3485);
-  splitter.vBarMouseMove(true, 6000);  // to 9485: past the right limit
-  EXPECT_EQ(bar.box.l, 3485);
-  EXPECT_EQ(events, 1);
-  splitter.vBarMouseMove(true, 15);  // from the second move the edge follows the pointer
-  EXPECT_EQ(bar.box.l, 3500);
-  splitter.vBarMouseUp();
-  splitter.vBarMouseMove(true, 500);
-  EXPECT_EQ(bar.box.l, 3500);
+  m_splitter.verticalBarMouseDown(MouseButton::Left, 60);
+  m_splitter.verticalBarMouseMove(true, 60 - 1000);  // to 3485
+  EXPECT_EQ(m_bar.box.l, 3485);
+  EXPECT_EQ(m_events, 1);
+  m_splitter.verticalBarMouseMove(true, -3200);  // to 285: too close
+  EXPECT_EQ(m_bar.box.l, 3485);
+  m_splitter.verticalBarMouseMove(true, 6000);  // to 9485: past the right limit
+  EXPECT_EQ(m_bar.box.l, 3485);
+  EXPECT_EQ(m_events, 1);
+  m_splitter.verticalBarMouseMove(true, 15);  // from the second move the edge follows the pointer
+  EXPECT_EQ(m_bar.box.l, 3500);
+  m_splitter.verticalBarMouseUp();
+  m_splitter.verticalBarMouseMove(true, 500);
+  EXPECT_EQ(m_bar.box.l, 3500);
 }
 
 // Only the left button starts a drag; a move without the button held does nothing.
 TEST_F(SplitterTest, OtherButtonsDoNotDrag) {
   init();
-  splitter.vBarMouseDown(MouseButton::Other, 60);
-  splitter.vBarMouseMove(true, 1060);
-  EXPECT_EQ(bar.box.l, 4485);
-  splitter.vBarMouseDown(MouseButton::Left, 60);
-  splitter.vBarMouseMove(false, 1060);
-  EXPECT_EQ(bar.box.l, 4485);
-  EXPECT_EQ(events, 0);
+  m_splitter.verticalBarMouseDown(MouseButton::Other, 60);
+  m_splitter.verticalBarMouseMove(true, 1060);
+  EXPECT_EQ(m_bar.box.l, 4485);
+  m_splitter.verticalBarMouseDown(MouseButton::Left, 60);
+  m_splitter.verticalBarMouseMove(false, 1060);
+  EXPECT_EQ(m_bar.box.l, 4485);
+  EXPECT_EQ(m_events, 0);
 }
 
 // Narrowing the container past the bar moves it to the largest valid position; a container
 // too narrow for any leaves the layout as it was.
 TEST_F(SplitterTest, ResizeKeepsTheBarWithinLimits) {
   init();
-  bar.cw = 12000;
-  splitter.clientResized();
-  EXPECT_EQ(bar.box.l, 4485);
-  EXPECT_EQ(list.w, 12000 - 4605);
-  bar.cw = 4000;
-  splitter.clientResized();
-  EXPECT_EQ(bar.box.l, 4000 - 120 - 350);
-  EXPECT_EQ(tree.w, 3530);
-  EXPECT_EQ(list.w, 4000 - 3650);
-  const int eventsBefore = events;
-  bar.cw = 700;
-  splitter.clientResized();
-  EXPECT_EQ(bar.box.l, 3530);
-  EXPECT_EQ(events, eventsBefore);
+  m_bar.cw = 12000;
+  m_splitter.clientResized();
+  EXPECT_EQ(m_bar.box.l, 4485);
+  EXPECT_EQ(m_list.w, 12000 - 4605);
+  m_bar.cw = 4000;
+  m_splitter.clientResized();
+  EXPECT_EQ(m_bar.box.l, 4000 - 120 - 350);
+  EXPECT_EQ(m_tree.w, 3530);
+  EXPECT_EQ(m_list.w, 4000 - 3650);
+  const int eventsBefore = m_events;
+  m_bar.cw = 700;
+  m_splitter.clientResized();
+  EXPECT_EQ(m_bar.box.l, 3530);
+  EXPECT_EQ(m_events, eventsBefore);
 }
 
 // Init lays out at once only when the client is visible.
 TEST_F(SplitterTest, InitLaysOutWhenVisible) {
-  bar.cw = 4000;
+  m_bar.cw = 4000;
   init();
-  EXPECT_EQ(bar.box.l, 4485);
-  client.visible = true;
+  EXPECT_EQ(m_bar.box.l, 4485);
+  m_client.visible = true;
   init();
-  EXPECT_EQ(bar.box.l, 3530);
+  EXPECT_EQ(m_bar.box.l, 3530);
 }
 
 // The position is saved when the client is asked to close and restored on the first
@@ -178,15 +178,15 @@ TEST_F(SplitterTest, InitLaysOutWhenVisible) {
 TEST_F(SplitterTest, SavedPositionRestoredOnFirstActivationOnly) {
   const std::string key = GetRegKeyPath("MAIN\\XMLViewForm", "");
   init(key);
-  splitter.SetVSplitterPos(2500);
-  splitter.clientQueryUnload();
+  m_splitter.SetVSplitterPos(2500);
+  m_splitter.clientQueryUnload();
   clsRegistry registry;
   EXPECT_EQ(registry.GetValueAsNumber(RegistryRoot::CurrentUser, key, "VSplitterLeft", -1), 2500);
 
   clsSplitter next;
   Bar nextBar{4485, 0, 120, 5000};
   std::vector<SplitterControl*> none;
-  next.Init(&client, &before, &none, &nextBar, nullptr, 0, key);
+  next.Init(&m_client, &m_before, &none, &nextBar, nullptr, 0, key);
   next.clientActivated();
   EXPECT_EQ(nextBar.box.l, 2500);
   EXPECT_TRUE(next.restored());
@@ -197,7 +197,7 @@ TEST_F(SplitterTest, SavedPositionRestoredOnFirstActivationOnly) {
   ASSERT_TRUE(registry.PutNumber(RegistryRoot::CurrentUser, key, "VSplitterLeft", 99999));
   clsSplitter third;
   Bar thirdBar{4485, 0, 120, 5000};
-  third.Init(&client, &before, &none, &thirdBar, nullptr, 0, key);
+  third.Init(&m_client, &m_before, &none, &thirdBar, nullptr, 0, key);
   third.clientActivated();
   EXPECT_EQ(thirdBar.box.l, 4485);
   EXPECT_TRUE(m_recorder.messages().empty());
@@ -209,10 +209,10 @@ TEST_F(SplitterTest, EmptyKeyNeitherReadsNorWrites) {
   clsRegistry registry;
   ASSERT_TRUE(registry.PutNumber(RegistryRoot::CurrentUser, key, "VSplitterLeft", 2000));
   init("");
-  splitter.clientActivated();
-  EXPECT_EQ(bar.box.l, 4485);
-  splitter.SetVSplitterPos(3000);
-  splitter.clientQueryUnload();
+  m_splitter.clientActivated();
+  EXPECT_EQ(m_bar.box.l, 4485);
+  m_splitter.SetVSplitterPos(3000);
+  m_splitter.clientQueryUnload();
   EXPECT_EQ(registry.GetValueAsNumber(RegistryRoot::CurrentUser, key, "VSplitterLeft", -1), 2000);
 }
 
@@ -226,11 +226,11 @@ TEST_F(SplitterTest, HorizontalBar) {
   docked.bottom = true;
   std::vector<SplitterControl*> b{&top};
   std::vector<SplitterControl*> a{&below};
-  splitter.Init(&client, &b, &a, nullptr, &hbar, 0, "");
-  EXPECT_FALSE(splitter.IsValidHSplitterPos(349));
-  EXPECT_TRUE(splitter.IsValidHSplitterPos(6000 - 120 - 350));
-  EXPECT_FALSE(splitter.IsValidHSplitterPos(6000 - 120 - 349));
-  splitter.SetHSplitterPos(2000);
+  m_splitter.Init(&m_client, &b, &a, nullptr, &hbar, 0, "");
+  EXPECT_FALSE(m_splitter.IsValidHSplitterPos(349));
+  EXPECT_TRUE(m_splitter.IsValidHSplitterPos(6000 - 120 - 350));
+  EXPECT_FALSE(m_splitter.IsValidHSplitterPos(6000 - 120 - 349));
+  m_splitter.SetHSplitterPos(2000);
   EXPECT_EQ(top.h, 2000);
   EXPECT_EQ(hbar.box.t, 2000);
   EXPECT_EQ(below.t, 2120);
@@ -238,7 +238,7 @@ TEST_F(SplitterTest, HorizontalBar) {
 
   std::vector<SplitterControl*> d{&docked};
   clsSplitter second;
-  second.Init(&client, &b, &d, nullptr, &hbar, 0, "");
+  second.Init(&m_client, &b, &d, nullptr, &hbar, 0, "");
   second.SetHSplitterPos(1500);
   EXPECT_EQ(docked.h, 2880 + 500);
   EXPECT_EQ(hbar.box.t, 2000);  // a bar not aligned to the bottom stays

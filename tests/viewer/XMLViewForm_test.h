@@ -1,0 +1,400 @@
+#pragma once
+// The viewer window on the offscreen platform: start folder and file, the file list, the
+// display pipeline, the empty folder, view modes, the folder chooser, settings and closing.
+#include "viewer/XMLViewForm.h"
+
+#include "engine/clsXMLViewer.h"
+#include "platform/ui/prompter.h"
+#include "services/clsRegistry.h"
+#include "viewer/folder_chooser.h"
+#include "viewer/show_viewer.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace ostrel::viewer::test {
+
+inline const std::string kExamples = OSTREL_SOURCE_DIR "/examples/";
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ScriptedDialog : public FolderDialog {
+public:
+  std::optional<std::string> chooseFolder(const std::string& preselected,
+                                          const std::string& title) override {
+    seenPreselected = preselected;
+    seenTitle = title;
+    if (whileOpen) whileOpen();
+    return answer;
+  }
+  std::optional<std::string> answer;
+  std::function<void()> whileOpen;
+  std::string seenPreselected;
+  std::string seenTitle;
+};
+
+class XMLViewFormTest : public QObject {
+  Q_OBJECT
+
+private:
+  QTemporaryDir m_root;
+  std::string m_docs;  // a folder with the three example documents
+  ui::RecordingPrompter m_recorder;
+  std::unique_ptr<ui::ScopedPrompter> m_scope;
+  ScriptedDialog m_dialog;
+  std::unique_ptr<clsXMLViewer> m_engine;
+  std::unique_ptr<XMLViewForm> m_form;
+
+  std::string root() const { return m_root.path().toStdString() + "/"; }
+
+  template <typename T>
+  T* child(const char* name) const {
+    return m_form->findChild<T*>(QLatin1String(name));
+  }
+  QStringList fileLines() const {
+    QStringList lines;
+    auto* list = child<QListWidget>("lstFiles");
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+  }
+  int treeRows() const { return child<QTreeView>("tvXML")->model()->rowCount(); }
+  int listRows() const { return child<QTreeView>("lvXML")->model()->rowCount(); }
+
+  // A new window over a fresh engine, loaded and shown.
+  void open(const std::string& dir, const std::string& file = "", bool showResults = false) {
+    m_form.reset();
+    m_engine = std::make_unique<clsXMLViewer>();
+    m_engine->sSchemesDir = kExamples + "schemes/";
+    m_form = std::make_unique<XMLViewForm>(*m_engine);
+    m_form->sInitialDir = dir;
+    m_form->sInitialFile = file;
+    m_form->bDisplayCheckResultsOnInitialFileLoad = showResults;
+    m_form->Load();
+    m_form->show();
+    m_form->activateWindow();
+  }
+  void closeForm() {
+    m_form->close();
+    QVERIFY(m_form->isUnloaded());
+  }
+
+  clsRegistry m_registry;
+  std::string key() const { return XMLViewForm::settingsKey(); }
+  std::string storedLastDir() {
+    return m_registry.GetValueAsString(RegistryRoot::CurrentUser, key(), "LastDir", "<none>");
+  }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(m_root.isValid());
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root() + "config"));
+    qputenv("TMPDIR", QByteArray::fromStdString(root() + "tmp"));
+    qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString(root() + "Документы"));
+    std::filesystem::create_directories(root() + "tmp");
+    m_docs = root() + "docs/";
+    std::filesystem::create_directories(m_docs);
+    for (const char* name :
+         {"ExampleDeclaration_valid.xml", "ExampleDeclaration_errors.xml", "ExampleContainer.xml"})
+      std::filesystem::copy_file(kExamples + "documents/" + name, m_docs + name);
+    std::ofstream(m_docs + "notes.txt") << "not listed";
+    m_scope = std::make_unique<ui::ScopedPrompter>(m_recorder);
+    setFolderDialog(&m_dialog);
+  }
+
+  void init() {
+    m_recorder.clear();
+    std::filesystem::remove_all(root() + "config");
+    m_dialog = ScriptedDialog();
+  }
+
+  void cleanup() { m_form.reset(); }
+
+  void cleanupTestCase() { setFolderDialog(nullptr); }
+
+  // A start folder lists its XML files by name, selects the first and displays it; closing
+  // writes the folder back with "/" as the last folder.
+  void startFolderListsAndDisplaysFirst() {
+    open(m_docs);
+    QCOMPARE(fileLines(), QStringList({"ExampleContainer.xml", "ExampleDeclaration_errors.xml",
+                                       "ExampleDeclaration_valid.xml"}));
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleContainer.xml");
+    QCOMPARE(treeRows(), 3);
+    QVERIFY(listRows() > 0);
+    QCOMPARE(child<QWidget>("wbViewXML")->property("url").toString().toStdString(),
+             m_docs + "ExampleContainer.xml");
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Просмотр на диске"));
+    QCOMPARE(child<QLineEdit>("txtDir")->text().toStdString(), m_docs);
+    closeForm();
+    QCOMPARE(m_form->sInitialDir, m_docs);
+    QCOMPARE(storedLastDir(), m_docs);
+    QCOMPARE(m_registry.GetValueAsNumber(RegistryRoot::CurrentUser, key(), "ViewMode", -1), 0);
+  }
+
+  // A start file is selected and displayed; the last folder is neither read nor written, and
+  // the folder comes back as the file's folder.
+  void startFileSelectedLastDirUntouched() {
+    QVERIFY(m_registry.PutString(RegistryRoot::CurrentUser, key(), "LastDir", "/somewhere/"));
+    open("/nonexistent/", m_docs + "ExampleDeclaration_valid.xml", true);
+    QCOMPARE(child<QListWidget>("lstFiles")->currentItem()->text(),
+             QStringLiteral("ExampleDeclaration_valid.xml"));
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleDeclaration_valid.xml");
+    QVERIFY(m_form->showsResultsOnActivate());
+    QCOMPARE(child<QPushButton>("lblCheckResults")->text(),
+             QStringLiteral("Ошибок не обнаружено."));
+    QVERIFY(!child<QPushButton>("cmdNextError")->isEnabled());
+    QVERIFY(!child<QPushButton>("cmdPrevError")->isEnabled());
+    closeForm();
+    QCOMPARE(m_form->sInitialDir, m_docs.substr(0, m_docs.size() - 1));
+    QCOMPARE(storedLastDir(), std::string("/somewhere/"));
+  }
+
+  // A start file whose name is not listed: the first line, and the results window is not asked
+  // for.
+  void startFileNotListedSelectsFirst() {
+    open("", m_docs + "Missing.xml", true);
+    QCOMPARE(child<QListWidget>("lstFiles")->currentRow(), 0);
+    QVERIFY(!m_form->showsResultsOnActivate());
+    QTRY_VERIFY(!m_form->isBusy());
+  }
+
+  // Neither the given folder nor a stored one exists: the documents folder is shown.
+  void noFolderShowsDocumentsFolder() {
+    QVERIFY(m_registry.PutString(RegistryRoot::CurrentUser, key(), "LastDir", "/gone/too/"));
+    open("/nonexistent/");
+    QCOMPARE(child<QLineEdit>("txtDir")->text().toStdString(), root() + "Документы/");
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(fileLines(), QStringList({"Каталог не содержит XML-файлов"}));
+  }
+
+  // A folder without XML files: one line, the marker document, empty views.
+  void emptyFolderShowsMarker() {
+    const std::string empty = root() + "empty/";
+    std::filesystem::create_directories(empty);
+    open(empty);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(fileLines(), QStringList({"Каталог не содержит XML-файлов"}));
+    const std::string marker = m_form->CurrentFile();
+    QVERIFY(marker.size() > 12);
+    QCOMPARE(marker.substr(marker.size() - 13), std::string("/emptydir.xml"));
+    QCOMPARE(readFile(marker), std::string("<EmptyDir/>\n"));
+    QCOMPARE(child<QWidget>("wbViewXML")->property("url").toString().toStdString(), marker);
+    QCOMPARE(treeRows(), 0);
+    QCOMPARE(listRows(), 0);
+    QCOMPARE(child<QPushButton>("lblCheckResults")->text(), QString());
+    QVERIFY(m_recorder.messages().empty());
+  }
+
+  // The display runs once per start, busy meanwhile, with its status texts in order.
+  void displayIsBusyAndReportsStatus() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    QSignalSpy status(m_form.get(), &XMLViewForm::StatusChanged);
+    auto* list = child<QListWidget>("lstFiles");
+    list->setCurrentRow(1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(m_form->isBusy());
+    for (const char* name : {"txtDir", "lstFiles", "tvXML", "lvXML", "cmdFind", "cmdApply",
+                             "lblCheckResults", "cmdNextError", "tbTreeMode"})
+      QVERIFY2(!child<QWidget>(name)->isEnabled(), name);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(status.count(), 3);
+    QCOMPARE(status.at(0).at(0).toString(),
+             QStringLiteral("Загрузка файла в редактируемый список ..."));
+    QCOMPARE(status.at(1).at(0).toString(),
+             QStringLiteral("Загрузка файла в окно стиля Internet Explorer ..."));
+    QCOMPARE(status.at(2).at(0).toString(), QString());
+    QCOMPARE(child<QPushButton>("lblCheckResults")->text(), QStringLiteral("Обнаружены ошибки."));
+    QVERIFY(child<QPushButton>("cmdNextError")->isEnabled());
+    QVERIFY(child<QPushButton>("cmdPrevError")->isEnabled());
+    QVERIFY(child<QLineEdit>("txtDir")->isEnabled());
+  }
+
+  // A folder typed but not applied does not redirect the displayed file; Enter applies it.
+  void typedFolderTakesEffectWithEnter() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    auto* dir = child<QLineEdit>("txtDir");
+    dir->setText(QString::fromStdString(root() + "empty"));
+    QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleContainer.xml");
+    dir->setFocus();
+    QTest::keyClick(dir, Qt::Key_Return);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(fileLines(), QStringList({"Каталог не содержит XML-файлов"}));
+  }
+
+  // No line selected when a display starts: the warning.
+  void noLineSelectedWarns() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    m_recorder.clear();
+    child<QListWidget>("lstFiles")->setCurrentRow(-1);
+    m_form->StartDisplayFile();
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_recorder.texts(), std::vector<std::string>({"Не выбран файл"}));
+    QCOMPARE(m_recorder.messages()[0].icon, ui::Icon::Warning);
+  }
+
+  // A file that does not load: the loader's message, empty views, the browser still sent to
+  // the file.
+  void unloadableFileLeavesViewsEmpty() {
+    const std::string bad = root() + "bad/";
+    std::filesystem::create_directories(bad);
+    std::ofstream(bad + "broken.xml") << "<a><b></a>";
+    open(bad);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>({"Ошибка при загрузке файла " + bad + "broken.xml"}));
+    QCOMPARE(treeRows(), 0);
+    QCOMPARE(child<QPushButton>("lblCheckResults")->text(), QString());
+    QCOMPARE(child<QWidget>("wbViewXML")->property("url").toString().toStdString(),
+             bad + "broken.xml");
+  }
+
+  // The stored view mode: 2 falls back to 0 without a renderer (its option hidden); 1 shows
+  // the browser pane; a mode outside the options shows mode 0.
+  void storedViewMode_data() {  // NOLINT(readability-identifier-naming)
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("list") << 0 << 0;
+    QTest::newRow("browser") << 1 << 1;
+    QTest::newRow("graphical without renderer") << 2 << 0;
+    QTest::newRow("out of range") << 7 << 0;
+  }
+  void storedViewMode() {
+    QFETCH(int, stored);
+    QFETCH(int, selected);
+    QVERIFY(m_registry.PutNumber(RegistryRoot::CurrentUser, key(), "ViewMode", stored));
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_form->selectedViewMode(), selected);
+    QVERIFY(child<QRadioButton>("optViewMode2")->isHidden());
+    QCOMPARE(child<QWidget>("pctBrowser")->isVisible(), selected == 1);
+    QCOMPARE(child<QWidget>("pctTreeView")->isVisible(), selected != 1);
+    QCOMPARE(child<QWidget>("lvXML")->isVisible(), selected == 0);
+    closeForm();
+    QCOMPARE(m_registry.GetValueAsNumber(RegistryRoot::CurrentUser, key(), "ViewMode", -1),
+             selected);
+  }
+
+  // Switching the mode by its option shows the panes of that mode.
+  void optionSwitchesPanes() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    QTest::mouseClick(child<QRadioButton>("optViewMode1"), Qt::LeftButton);
+    QVERIFY(child<QWidget>("pctBrowser")->isVisible());
+    QVERIFY(!child<QWidget>("pctTreeView")->isVisible());
+    QTest::mouseClick(child<QRadioButton>("optViewMode0"), Qt::LeftButton);
+    QVERIFY(!child<QWidget>("pctBrowser")->isVisible());
+    QVERIFY(child<QWidget>("lvXML")->isVisible());
+    QVERIFY(!child<QWidget>("pctHTMLView")->isVisible());
+  }
+
+  // The chooser starts at the folder shown with its title, without the topmost state; the
+  // chosen folder keeps its letter case with "/"; cancelling still refreshes the list.
+  void chooserSetsFolderAndRefreshes() {
+    open(m_docs);
+    QTRY_VERIFY(m_form->firstActivationDone());
+    QTRY_VERIFY(!m_form->isBusy());
+    QVERIFY(m_form->isTopmost());
+    const std::string mixed = root() + "Mixed Case";
+    std::filesystem::create_directories(mixed);
+    bool topmostWhileOpen = true;
+    m_dialog.answer = mixed;
+    m_dialog.whileOpen = [&] { topmostWhileOpen = m_form->isTopmost(); };
+    QTest::mouseClick(child<QToolButton>("cmdFind"), Qt::LeftButton);
+    QCOMPARE(m_dialog.seenPreselected, m_docs);
+    QCOMPARE(m_dialog.seenTitle, std::string("Выбор папки"));
+    QVERIFY(!topmostWhileOpen);
+    QVERIFY(m_form->isTopmost());
+    QCOMPARE(child<QLineEdit>("txtDir")->text().toStdString(), mixed + "/");
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(fileLines(), QStringList({"Каталог не содержит XML-файлов"}));
+
+    m_dialog.answer = std::nullopt;
+    child<QLineEdit>("txtDir")->setText(QString::fromStdString(m_docs));
+    QTest::mouseClick(child<QToolButton>("cmdFind"), Qt::LeftButton);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(fileLines().size(), 3);
+  }
+
+  // The toolbar holds every command, disabled until the commands exist; "Save" and the
+  // graphical view's buttons are hidden in mode 0.
+  void toolbarButtons() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    auto* toolbar = child<QToolBar>("tbTreeMode");
+    QStringList keys;
+    for (QAction* action : toolbar->actions()) keys << action->objectName();
+    QCOMPARE(keys, QStringList({"Open", "Close", "Up", "Search", "Edit", "Delete", "Save",
+                                "HTMLViewSeparator", "HTMLView"}));
+    for (QAction* action : toolbar->actions()) {
+      QVERIFY(!action->isEnabled() || action->isSeparator());
+      QCOMPARE(action->isVisible(),
+               action->objectName() != "Save" && !action->objectName().startsWith("HTMLView"));
+    }
+    QCOMPARE(toolbar->actions().at(0)->toolTip(), QStringLiteral("Открыть все уровни"));
+    auto* find = child<QToolButton>("cmdFind");
+    QVERIFY(find->text().isEmpty());
+    QVERIFY(!find->icon().isNull());
+    QCOMPARE(find->accessibleName(), QStringLiteral("Изменить каталог"));
+    QCOMPARE(child<QToolButton>("cmdApply")->accessibleName(),
+             QStringLiteral("Показать список файлов в каталоге"));
+  }
+
+  // openViewer: the window opens at once; closing it calls closed once with the folder.
+  void openViewerCallsClosedOnce() {
+    clsXMLViewer engine;
+    engine.sSchemesDir = kExamples + "schemes/";
+    int closedCalls = 0;
+    std::string closedDir;
+    std::vector<std::string> statuses;
+    ViewerOptions options;
+    options.sInitialDir = m_docs;
+    openViewer(
+        engine, options, [&](const std::string& s) { statuses.push_back(s); },
+        [&](const std::string& dir) {
+          ++closedCalls;
+          closedDir = dir;
+        });
+    XMLViewForm* form = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<XMLViewForm*>(widget)) form = f;
+    QVERIFY(form);
+    QTRY_VERIFY(!form->isBusy());
+    QTRY_VERIFY(form->firstActivationDone());
+    QVERIFY(form->isMaximized());
+    QVERIFY(!statuses.empty());
+    QCOMPARE(statuses.back(), std::string());
+    QPointer<XMLViewForm> guard(form);
+    form->close();
+    QCOMPARE(closedCalls, 1);
+    QCOMPARE(closedDir, m_docs);
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(closedCalls, 1);
+  }
+};
+
+}  // namespace ostrel::viewer::test
