@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <exception>
 #include <filesystem>
@@ -118,7 +119,12 @@ XMLViewForm::XMLViewForm(clsXMLViewer& engine, QWidget* parent)
     tmrDisplayFile.stop();
     DisplayFile();
     SetBusy(false);
-    if (m_closeRequested) close();
+    if (m_closeRequested) {
+      close();
+    } else if (m_resultsAfterDisplay) {
+      m_resultsAfterDisplay = false;
+      ShowCheckResultsWindow();
+    }
   });
   buildLayout();
 }
@@ -169,6 +175,7 @@ void XMLViewForm::buildLayout() {
   lblCheckResults->setStyleSheet(
       QStringLiteral("QPushButton { border: none; text-decoration: underline; color: blue; }"
                      "QPushButton:focus { border: 1px dotted palette(text); }"));
+  connect(lblCheckResults, &QPushButton::clicked, this, [this] { ShowCheckResultsWindow(); });
   strip->addWidget(lblCheckResults);
   lblNodeCheckResult = new QLabel(pctCheckResults);
   lblNodeCheckResult->setObjectName(QStringLiteral("lblNodeCheckResult"));
@@ -385,11 +392,18 @@ void XMLViewForm::firstActivation() {
   SizeListColumns();
   setTopmost(true);
   activateWindow();
-  setFocus();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   m_activated = true;
   m_activating = false;
-  if (bShowResultsOnActivate) ShowCheckResultsWindow();
+  // The results window opens once the activation has been handled and the start file is
+  // displayed.
+  if (bShowResultsOnActivate) {
+    if (m_busy) {
+      m_resultsAfterDisplay = true;
+    } else {
+      QTimer::singleShot(0, this, [this] { ShowCheckResultsWindow(); });
+    }
+  }
 }
 
 void XMLViewForm::closeEvent(QCloseEvent* e) {
@@ -548,7 +562,10 @@ void XMLViewForm::LoadFileIntoTree() {
   }
   fillTree();
   ShowCheckSummary();
-  if (selectedViewMode() == 0) tvXML->setFocus();
+  if (selectedViewMode() == 0) {
+    tvXML->setFocus();
+    m_focusTreeAfterDisplay = true;
+  }
 }
 
 void XMLViewForm::ClearViews() {
@@ -561,12 +578,26 @@ void XMLViewForm::ClearViews() {
 }
 
 void XMLViewForm::SetBusy(bool b) {
+  if (b && !m_busy) {
+    m_focusBeforeBusy = QApplication::focusWidget();
+    m_focusTreeAfterDisplay = false;
+  }
   m_busy = b;
   for (QWidget* widget : std::initializer_list<QWidget*>{tbTreeMode, lblCheckResults, tvXML, lvXML,
                                                          txtDir, cmdFind, cmdApply, lstFiles})
     widget->setEnabled(!b);
   cmdPrevError->setEnabled(!b && m_errorButtonsEnabled);
   cmdNextError->setEnabled(!b && m_errorButtonsEnabled);
+  if (b) return;
+  // The focus returns where the display left it: the tree after a file was shown in mode 0,
+  // else the control that had it.
+  if (m_focusTreeAfterDisplay) {
+    tvXML->setFocus();
+  } else if (m_focusBeforeBusy && m_focusBeforeBusy->isEnabled() &&
+             m_focusBeforeBusy->isVisible()) {
+    m_focusBeforeBusy->setFocus();
+  }
+  m_focusTreeAfterDisplay = false;
 }
 
 int XMLViewForm::selectedViewMode() const {
@@ -621,6 +652,7 @@ void XMLViewForm::ShowCheckSummary() {
 
 void XMLViewForm::ShowCheckResultsWindow() {
   dropTopmost();
+  ++m_resultsWindowOpenings;
   // The check results window opens here.
   restoreTopmost();
 }
@@ -712,21 +744,17 @@ void XMLViewForm::layoutPanes() {
   cVSplitter.clientResized();
 }
 
-bool XMLViewForm::isTopmost() const { return m_topmost; }
+bool XMLViewForm::isTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 void XMLViewForm::setTopmost(bool on) {
-  const bool hasHint = (windowFlags() & Qt::WindowStaysOnTopHint) != 0;
-  m_topmost = on;
-  if (hasHint == on) return;
-  const bool maximized = isMaximized();
-  const QRect geometry = this->geometry();
-  setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (maximized) {
-    showMaximized();
-  } else {
-    setGeometry(geometry);
-    show();
-  }
+  Qt::WindowFlags flags = windowFlags();
+  if (flags.testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  // The window system is told directly, so that the window keeps its place, its size, its
+  // state and the focus; setting the widget's flags would make the window anew.
+  flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  overrideWindowFlags(flags);
+  if (QWindow* window = windowHandle()) window->setFlags(flags);
+  if (isVisible()) raise();
 }
 
 void XMLViewForm::dropTopmost() {

@@ -7,6 +7,7 @@
 
 #include "viewer/splitter.h"
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -80,6 +81,8 @@ public:
   // Whether the first activation opens the check results window.
   bool showsResultsOnActivate() const { return bShowResultsOnActivate; }
   bool isTopmost() const;
+  // How many times the check results window was opened.
+  int resultsWindowOpenings() const { return m_resultsWindowOpenings; }
   // The topmost state around a modal child window.
   void dropTopmost();
   void restoreTopmost();
@@ -161,9 +164,12 @@ private:
   bool m_firstFill = true;
   bool m_activated = false;
   bool m_activating = false;
-  bool m_topmost = false;
   bool m_closeRequested = false;
   bool m_unloaded = false;
+  bool m_focusTreeAfterDisplay = false;
+  bool m_resultsAfterDisplay = false;
+  int m_resultsWindowOpenings = 0;
+  QPointer<QWidget> m_focusBeforeBusy;  // the control that had the focus when the display began
 
   std::unique_ptr<SplitterWidgets> m_splitterWidgets;
   clsSplitter cVSplitter;

@@ -161,6 +161,7 @@ private slots:
     QTRY_VERIFY(!m_form->isBusy());
     QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleDeclaration_valid.xml");
     QVERIFY(m_form->showsResultsOnActivate());
+    QTRY_COMPARE(m_form->resultsWindowOpenings(), 1);
     QCOMPARE(child<QPushButton>("lblCheckResults")->text(),
              QStringLiteral("Ошибок не обнаружено."));
     QVERIFY(!child<QPushButton>("cmdNextError")->isEnabled());
@@ -177,6 +178,8 @@ private slots:
     QCOMPARE(child<QListWidget>("lstFiles")->currentRow(), 0);
     QVERIFY(!m_form->showsResultsOnActivate());
     QTRY_VERIFY(!m_form->isBusy());
+    QTRY_VERIFY(m_form->firstActivationDone());
+    QCOMPARE(m_form->resultsWindowOpenings(), 0);
   }
 
   // Neither the given folder nor a stored one exists: the documents folder is shown.
@@ -230,6 +233,54 @@ private slots:
     QVERIFY(child<QPushButton>("cmdNextError")->isEnabled());
     QVERIFY(child<QPushButton>("cmdPrevError")->isEnabled());
     QVERIFY(child<QLineEdit>("txtDir")->isEnabled());
+  }
+
+  // After a display from the file list the tree has the focus; the summary opens the results
+  // window from the keyboard.
+  void keyboardFlow() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    auto* list = child<QListWidget>("lstFiles");
+    list->setCurrentRow(2);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleDeclaration_valid.xml");
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("tvXML"));
+    auto* summary = child<QPushButton>("lblCheckResults");
+    QCOMPARE(summary->accessibleName(),
+             QStringLiteral("Результаты проверки: Ошибок не обнаружено."));
+    summary->setFocus();
+    QTest::keyClick(summary, Qt::Key_Space);
+    QCOMPARE(m_form->resultsWindowOpenings(), 1);
+  }
+
+  // Closing while a display runs waits for its end; nothing stops the closing.
+  void closeWhileBusyWaitsForTheDisplay() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    QSignalSpy unloaded(m_form.get(), &XMLViewForm::unloaded);
+    m_form->StartDisplayFile();
+    QVERIFY(!m_form->close());
+    QVERIFY(!m_form->isUnloaded());
+    QTRY_VERIFY(m_form->isUnloaded());
+    QCOMPARE(unloaded.count(), 1);
+    QVERIFY(!m_form->isVisible());
+  }
+
+  // A damaged settings file is reported once; the window opens with the defaults and writes
+  // fresh settings when it closes.
+  void damagedSettingsOpenWithDefaults() {
+    std::filesystem::create_directories(root() + "config/Ostrel");
+    std::ofstream(root() + "config/Ostrel/registry.json") << "{ not a hive";
+    open("/nonexistent/");
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_recorder.messages().size(), std::size_t{1});
+    QCOMPARE(m_recorder.messages()[0].icon, ui::Icon::Warning);
+    QCOMPARE(m_form->selectedViewMode(), 0);
+    QCOMPARE(child<QLineEdit>("txtDir")->text().toStdString(), root() + "Документы/");
+    closeForm();
+    QCOMPARE(storedLastDir(), root() + "Документы/");
   }
 
   // A folder typed but not applied does not redirect the displayed file; Enter applies it.
