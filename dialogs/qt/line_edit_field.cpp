@@ -123,8 +123,16 @@ bool MaskedInputFilter::eventFilter(QObject* watched, QEvent* event) {
   LineEditField field(m_edit);
   switch (event->type()) {
     case QEvent::FocusIn: {
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      const int start = field.selectionStart();
+      const int length = field.selectionLength();
       // The line edit places its caret first; entering the field then decides.
       m_edit.event(event);
+      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+        // The window came back: the field was not entered, the caret stays.
+        field.setSelection(start, length);
+        return true;
+      }
       if (m_kind == Kind::Date)
         DateEnter(field);
       else
