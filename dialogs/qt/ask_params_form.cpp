@@ -1,7 +1,6 @@
 #include "dialogs/qt/ask_params_form.h"
 
 #include "dialogs/date_input.h"
-#include "dialogs/masked_input.h"
 #include "dialogs/qt/calendar_form.h"
 #include "dialogs/qt/caption_pictures.h"
 #include "dialogs/qt/line_edit_field.h"
@@ -349,10 +348,7 @@ bool AskParamsForm::isZeroDateAllowed(int index, const QString& text) const {
 void AskParamsForm::leaveDateField(int index) {
   Row& row = m_rows[static_cast<std::size_t>(index)];
   LineEditField field(*row.field);
-  if (!isActiveWindow()) {
-    MaskLeave(field, kDateMask);
-    return;
-  }
+  if (!isActiveWindow()) return;
   if (isZeroDateAllowed(index, row.field->text())) return;
   CheckDateInput(field, row.caption.toStdString(), true, true, true);
 }
@@ -393,8 +389,11 @@ void AskParamsForm::confirm() {
   }
   bOK = true;
   RetCollection = KeyedCollection<std::string>();
-  for (std::size_t i = 0; i < m_rows.size(); ++i)
-    RetCollection.add(fieldText(static_cast<int>(i)).toStdString(), m_rows[i].caption.toStdString());
+  for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    // A caption that an earlier row already has keeps its text too, at its place, unkeyed.
+    std::string text = fieldText(static_cast<int>(i)).toStdString();
+    if (!RetCollection.add(text, m_rows[i].caption.toStdString())) RetCollection.add(std::move(text));
+  }
   accept();
 }
 

@@ -54,7 +54,7 @@ public:
   QString sClassifContextId;
   bool bYesNoStyle = false;
   // Before showing: the initial values in order. After OK: the entered texts in order, each
-  // under its parameter's caption.
+  // under its parameter's caption (a caption repeated from an earlier row: without a key).
   KeyedCollection<std::string> RetCollection;
   bool bOK = false;
   // Before showing: show the check box. After closing: the check box was checked.

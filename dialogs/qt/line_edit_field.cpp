@@ -115,6 +115,8 @@ MaskedInputFilter::MaskedInputFilter(QLineEdit& edit, Kind kind, QString mask,
   // Pasting and dropping around the keys would bypass the template.
   edit.setContextMenuPolicy(Qt::NoContextMenu);
   edit.setAcceptDrops(false);
+  // Text composed by an input method would arrive without key events.
+  edit.setAttribute(Qt::WA_InputMethodEnabled, false);
   edit.installEventFilter(this);
 }
 

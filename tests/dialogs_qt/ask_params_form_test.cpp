@@ -364,6 +364,19 @@ private slots:
     }
   }
 
+  // Two rows with one caption both return their texts, in order.
+  void repeatedCaption() {
+    auto form = makeForm({QStringLiteral("Код"), QStringLiteral("Код")});
+    form->RetCollection.add("1");
+    form->RetCollection.add("2");
+    form->load();
+    child<QPushButton>(*form, QStringLiteral("cmdOK"))->click();
+    QVERIFY(form->bOK);
+    QCOMPARE(form->RetCollection.count(), 2u);
+    QCOMPARE(QString::fromStdString(*form->RetCollection.find("Код")), QStringLiteral("1"));
+    QCOMPARE(QString::fromStdString(form->RetCollection.item(2)), QStringLiteral("2"));
+  }
+
   // With no parameters OK does nothing.
   void noParameters() {
     auto form = makeForm({});

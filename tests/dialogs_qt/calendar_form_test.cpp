@@ -222,6 +222,20 @@ private slots:
     QVERIFY(seen);
   }
 
+  // The keyboard reaches every control in reading order; the grid takes the focus first.
+  void tabOrder() {
+    auto form = openCalendar({2024, 2, 15});
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("FrameCalendar"));
+    const char* order[] = {"cmdOK", "cmdCancel", "cmbMonths", "txtYear", "cmdToday",
+                           "FrameCalendar"};
+    for (const char* name : order) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+    }
+  }
+
   // Every control a keyboard user reaches has a name for the accessibility interface.
   void accessibleNames() {
     auto form = openCalendar({2024, 2, 15});
