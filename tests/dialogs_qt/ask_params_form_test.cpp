@@ -6,6 +6,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/screen.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -350,6 +351,12 @@ private slots:
     QCOMPARE(label->text(), QStringLiteral("Номер (до 5 цифр)"));
     QCOMPARE(label->buddy(), static_cast<QWidget*>(first));
     QCOMPARE(first->accessibleName(), QStringLiteral("Номер"));
+    // What a screen reader is told.
+    QCOMPARE(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name),
+             QStringLiteral("Номер"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(child<QPushButton>(*form, QStringLiteral("cmdOK")))
+                 ->text(QAccessible::Name),
+             QStringLiteral("OK"));
     QCOMPARE(first->text(), QStringLiteral("12"));
     QCOMPARE(first->maxLength(), 5);
     QCOMPARE(second->text(), QString());

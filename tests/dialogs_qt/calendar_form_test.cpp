@@ -2,6 +2,7 @@
 
 #include "dialogs/clock.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -246,6 +247,12 @@ private slots:
              QStringLiteral("15.02.2024"));
     QCOMPARE(form->findChild<QWidget*>(QStringLiteral("cmdToday"))->accessibleName(),
              QStringLiteral("Сегодня - 15.02.2024"));
+    QAccessibleInterface* grid =
+        QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("FrameCalendar")));
+    QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Календарь"));
+    QCOMPARE(grid->text(QAccessible::Description), QStringLiteral("15.02.2024"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(cell(*form, 17))->text(QAccessible::Name),
+             QStringLiteral("15.02.2024"));
   }
 };
 
