@@ -42,9 +42,15 @@ void CalendarMonth::showMonth(int month, int year, int todayDay) {
   int day = todayDay;
   if (isShown()) {
     switch (cellPart(m_selected)) {
-      case CellPart::Previous: day = 1; break;
-      case CellPart::Next: day = days(); break;
-      case CellPart::Shown: day = cellDate(m_selected).day; break;
+      case CellPart::Previous:
+        day = 1;
+        break;
+      case CellPart::Next:
+        day = days();
+        break;
+      case CellPart::Shown:
+        day = cellDate(m_selected).day;
+        break;
     }
   }
   day = std::clamp(day, 1, daysInMonth(month, year));
@@ -72,8 +78,10 @@ CalendarDate CalendarMonth::cellDate(int cell) const {
       const int year = m_month == 1 ? m_year - 1 : m_year;
       return CalendarDate{year, month, daysInMonth(month, year) - (first - 1 - cell)};
     }
-    case CellPart::Shown: return CalendarDate{m_year, m_month, cell - first + 1};
-    case CellPart::Next: break;
+    case CellPart::Shown:
+      return CalendarDate{m_year, m_month, cell - first + 1};
+    case CellPart::Next:
+      break;
   }
   const int month = m_month == 12 ? 1 : m_month + 1;
   const int year = m_month == 12 ? m_year + 1 : m_year;

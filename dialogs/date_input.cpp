@@ -95,8 +95,8 @@ void DateKeyDown(TextField& field, int& keyCode, int& shift, ui::Clipboard& clip
   MaskKeyDown(field, kDateMask, keyCode, shift, clipboard);
 }
 
-bool CheckDateInput(TextField& field, std::string_view caption, bool bAllowEmpty,
-                    bool bShowMessage, bool bClearOnError) {
+bool CheckDateInput(TextField& field, std::string_view caption, bool bAllowEmpty, bool bShowMessage,
+                    bool bClearOnError) {
   bool result = false;
   bool empty = false;
   try {
@@ -126,8 +126,7 @@ bool CheckDateInput(TextField& field, std::string_view caption, bool bAllowEmpty
       ui::showMessage(message, ui::Icon::Error);
     }
     if (bClearOnError) field.setText(std::string());
-  } catch (...) {
-  }
+  } catch (...) {}
   return false;
 }
 

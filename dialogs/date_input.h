@@ -41,7 +41,7 @@ bool prepareDateClipboard(ui::Clipboard& clipboard);
 // passes when its year is 1900 or later. On failure, with bShowMessage, the error message
 // "Не указана дата" / "Неверная дата" (with " в графе "caption"" for a caption that is not
 // blank) goes through the message-box seam; with bClearOnError the field is emptied.
-bool CheckDateInput(TextField& field, std::string_view caption, bool bAllowEmpty,
-                    bool bShowMessage, bool bClearOnError);
+bool CheckDateInput(TextField& field, std::string_view caption, bool bAllowEmpty, bool bShowMessage,
+                    bool bClearOnError);
 
 }  // namespace ostrel::dialogs

@@ -25,10 +25,10 @@ namespace ostrel::dialogs {
 namespace {
 
 // Measures in device-independent pixels (15 twips to the pixel).
-constexpr int kGap = 8;             // g: the preface's top
-constexpr int kPictureLeft = 2;     // pctExternal's left inside fExternal
-constexpr int kPictureTop = kGap;   // pctExternal's top inside fExternal
-constexpr int kLabelLeft = 8;       // the captions' left inside the rows
+constexpr int kGap = 8;            // g: the preface's top
+constexpr int kPictureLeft = 2;    // pctExternal's left inside fExternal
+constexpr int kPictureTop = kGap;  // pctExternal's top inside fExternal
+constexpr int kLabelLeft = 8;      // the captions' left inside the rows
 constexpr int kMinFieldWidth = 100;
 constexpr int kMinWidth = 410;
 constexpr int kDesignWidth = 500;
@@ -199,9 +199,10 @@ void AskParamsForm::load() {
     if (maxLength > 0) row.field->setMaxLength(maxLength);
     if (!itemOr(cParamsPasswordChar, i, QString()).isEmpty())
       row.field->setEchoMode(QLineEdit::Password);
-    const QString initial = i < static_cast<int>(RetCollection.count())
-                                ? QString::fromStdString(RetCollection.item(static_cast<std::size_t>(i) + 1))
-                                : QString();
+    const QString initial =
+        i < static_cast<int>(RetCollection.count())
+            ? QString::fromStdString(RetCollection.item(static_cast<std::size_t>(i) + 1))
+            : QString();
     if (bInputBoxMultiline)
       m_multiLine->setPlainText(initial);
     else
@@ -209,8 +210,8 @@ void AskParamsForm::load() {
 
     const QString mask = itemOr(cParamsMask, i, QString());
     if (!bInputBoxMultiline && row.isDate) {
-      auto* filter = new MaskedInputFilter(*row.field, MaskedInputFilter::Kind::Date, QString(),
-                                           *m_clipboard);
+      auto* filter =
+          new MaskedInputFilter(*row.field, MaskedInputFilter::Kind::Date, QString(), *m_clipboard);
       filter->setLeaveAction([this, i] { leaveDateField(i); });
     } else if (!bInputBoxMultiline && !mask.isEmpty()) {
       new MaskedInputFilter(*row.field, MaskedInputFilter::Kind::Mask, mask, *m_clipboard);
@@ -243,7 +244,8 @@ void AskParamsForm::load() {
   const ui::ScreenRect area = m_screen->workArea();
   const int needed = externalTop + externalHeight + below;
   const int firstRow = kPictureTop + m_rowHeight + kPictureTop + kPictureTop / 2;
-  if (needed > area.height) externalHeight = std::max(externalHeight - (needed - area.height), firstRow);
+  if (needed > area.height)
+    externalHeight = std::max(externalHeight - (needed - area.height), firstRow);
   const int height = externalTop + externalHeight + below;
   setMinimumSize(kMinWidth, externalTop + firstRow + below);
 
@@ -257,8 +259,10 @@ void AskParamsForm::load() {
   ApplyCaptionPictures(*this);
 
   resize(std::max(width, kMinWidth), height);
-  const int x = this->width() > area.width ? area.left : area.left + (area.width - this->width()) / 2;
-  const int y = this->height() > area.height ? area.top : area.top + (area.height - this->height()) / 2;
+  const int x =
+      this->width() > area.width ? area.left : area.left + (area.width - this->width()) / 2;
+  const int y =
+      this->height() > area.height ? area.top : area.top + (area.height - this->height()) / 2;
   move(x, y);
   layoutFrame();
   if (QWidget* first = fieldWidget(0)) first->setFocus(Qt::OtherFocusReason);
@@ -392,7 +396,8 @@ void AskParamsForm::confirm() {
   for (std::size_t i = 0; i < m_rows.size(); ++i) {
     // A caption that an earlier row already has keeps its text too, at its place, unkeyed.
     std::string text = fieldText(static_cast<int>(i)).toStdString();
-    if (!RetCollection.add(text, m_rows[i].caption.toStdString())) RetCollection.add(std::move(text));
+    if (!RetCollection.add(text, m_rows[i].caption.toStdString()))
+      RetCollection.add(std::move(text));
   }
   accept();
 }
@@ -434,7 +439,8 @@ bool AskParamsForm::eventFilter(QObject* watched, QEvent* event) {
   QWidget* field = nullptr;
   if (watched == m_multiLine->viewport())
     field = m_multiLine;
-  else if (auto* widget = qobject_cast<QWidget*>(watched); widget && m_internal->isAncestorOf(widget))
+  else if (auto* widget = qobject_cast<QWidget*>(watched);
+           widget && m_internal->isAncestorOf(widget))
     field = widget;
   if (field) {
     if (event->type() == QEvent::KeyPress) {

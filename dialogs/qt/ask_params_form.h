@@ -124,8 +124,7 @@ private:
 // was checked (false when it was not shown). True when the user confirmed with OK.
 bool InputBox(QString& sValue, const std::optional<QString>& vInitTitle = std::nullopt,
               const std::optional<QString>& vInitPreface = std::nullopt,
-              const QString& sInitParam = QString(),
-              std::optional<int> iInitMaxLen = std::nullopt,
+              const QString& sInitParam = QString(), std::optional<int> iInitMaxLen = std::nullopt,
               const std::optional<QString>& sInitTip = std::nullopt,
               const std::optional<ValidationRule>& vInitValidationRule = std::nullopt,
               const QString& sInitClassifContextId = QString(), bool bInitYesNoStyle = false,

@@ -26,11 +26,11 @@ const QColor kGrey(128, 128, 128);
 const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
 
-const char* const kMonthNames[12] = {"Январь", "Февраль", "Март",     "Апрель",
-                                     "Май",    "Июнь",    "Июль",     "Август",
+const char* const kMonthNames[12] = {"Январь",   "Февраль", "Март",   "Апрель",
+                                     "Май",      "Июнь",    "Июль",   "Август",
                                      "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 const char* const kWeekdays[7] = {"ПН", "ВТ", "СР", "ЧТ", "ПТ", "СБ", "ВС"};
-const char* const kWeekdayNames[7] = {"понедельник", "вторник", "среда", "четверг",
+const char* const kWeekdayNames[7] = {"понедельник", "вторник", "среда",      "четверг",
                                       "пятница",     "суббота", "воскресенье"};
 
 void makeBlueBold(QWidget& widget) {
@@ -291,7 +291,8 @@ bool CalendarForm::handleKey(QObject* watched, const QKeyEvent& key) {
       redraw();
       return true;
     }
-    default: break;
+    default:
+      break;
   }
   return false;
 }
@@ -311,7 +312,8 @@ bool CalendarForm::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return QDialog::eventFilter(watched, event);
 }

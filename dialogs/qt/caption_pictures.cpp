@@ -81,7 +81,8 @@ void ApplyCaptionPictures(QWidget& form) {
     const QIcon picture = ImageListMenuBitmaps().image(name);
     if (picture.isNull()) continue;
     const QSize size = box->size().isEmpty() ? QSize(16, 16) : box->size();
-    box->setPixmap(withBackground(picture.pixmap(size), box->palette().color(box->backgroundRole())));
+    box->setPixmap(
+        withBackground(picture.pixmap(size), box->palette().color(box->backgroundRole())));
   }
   const QString iconId = form.property(kIconIdProperty).toString();
   if (!iconId.isEmpty()) {

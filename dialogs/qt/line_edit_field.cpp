@@ -42,10 +42,14 @@ int shiftState(Qt::KeyboardModifiers modifiers) {
 
 int keyCodeOf(int key) {
   switch (key) {
-    case Qt::Key_Delete: return kKeyDelete;
-    case Qt::Key_Backspace: return kKeyBackspace;
-    case Qt::Key_Insert: return kKeyInsert;
-    default: break;
+    case Qt::Key_Delete:
+      return kKeyDelete;
+    case Qt::Key_Backspace:
+      return kKeyBackspace;
+    case Qt::Key_Insert:
+      return kKeyInsert;
+    default:
+      break;
   }
   return -1;  // a key the rules let pass
 }
@@ -158,8 +162,10 @@ bool MaskedInputFilter::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
         case Qt::Key_Return:
-        case Qt::Key_Enter: return false;
-        default: break;
+        case Qt::Key_Enter:
+          return false;
+        default:
+          break;
       }
       int code = keyCodeOf(key->key());
       if (code >= 0) {
@@ -178,7 +184,8 @@ bool MaskedInputFilter::eventFilter(QObject* watched, QEvent* event) {
         MaskKeyPress(field, m_mask, c, m_clipboard);
       return c == 0;
     }
-    default: break;
+    default:
+      break;
   }
   return false;
 }

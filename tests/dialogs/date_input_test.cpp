@@ -52,8 +52,7 @@ struct CheckCase {
 // The date check: century, year 1900, both messages, clearing on error.
 TEST(DateInput, CheckDateInput) {
   const CheckCase cases[] = {
-      {"31.02.2024", "Дата договора", true, false, "",
-       "Неверная дата в графе \"Дата договора\""},
+      {"31.02.2024", "Дата договора", true, false, "", "Неверная дата в графе \"Дата договора\""},
       {"", "Дата договора", false, false, "", "Не указана дата в графе \"Дата договора\""},
       {"  .  .    ", "Дата", false, false, "", "Не указана дата в графе \"Дата\""},
       {"", "Дата", true, true, "", nullptr},
@@ -97,11 +96,8 @@ TEST(DateInput, CheckDateInputQuietly) {
 // The clipboard is rewritten only when it holds a date.
 TEST(DateInput, PrepareClipboard) {
   const std::pair<const char*, const char*> cases[] = {
-      {"5.3.2024", "05.03.2024"},
-      {"05.03.24\n", "05.03.2024"},
-      {" 05.03.2024 \r\n ", "05.03.2024"},
-      {"05.03.\n2024", nullptr},
-      {"2024-03-05", nullptr},
+      {"5.3.2024", "05.03.2024"}, {"05.03.24\n", "05.03.2024"}, {" 05.03.2024 \r\n ", "05.03.2024"},
+      {"05.03.\n2024", nullptr},  {"2024-03-05", nullptr},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);

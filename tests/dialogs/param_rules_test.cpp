@@ -8,17 +8,10 @@ namespace {
 // "ДАТА" in any case, ending the caption or followed by no digit or letter, asks for a date.
 TEST(ParamRules, IsDateCaption) {
   const std::pair<const char*, bool> cases[] = {
-      {"Дата", true},
-      {"дата выдачи", true},
-      {"ДАТА:", true},
-      {"Срок (дата)", true},
-      {"Мандата", true},
-      {"Датами", false},
-      {"Дата1", false},
-      {"ДатаX", false},
+      {"Дата", true},          {"дата выдачи", true}, {"ДАТА:", true},  {"Срок (дата)", true},
+      {"Мандата", true},       {"Датами", false},     {"Дата1", false}, {"ДатаX", false},
       {"Датаж и дата", false},  // only the first occurrence counts
-      {"Номер", false},
-      {"", false},
+      {"Номер", false},        {"", false},
   };
   for (const auto& [caption, expected] : cases) {
     SCOPED_TRACE(caption);
@@ -57,7 +50,8 @@ TEST(ParamRules, InvalidValueMessage) {
   EXPECT_EQ(invalidValueMessage("", "1"), "Введено недопустимое значение [\"1\"]. Исправьте.");
   EXPECT_EQ(invalidValueMessage("Код", "   "),
             "В \"Код\" введено недопустимое значение [пробел]. Исправьте.");
-  EXPECT_EQ(invalidValueMessage("", ""), "Введено недопустимое значение [пустое значение]. Исправьте.");
+  EXPECT_EQ(invalidValueMessage("", ""),
+            "Введено недопустимое значение [пустое значение]. Исправьте.");
 }
 
 }  // namespace

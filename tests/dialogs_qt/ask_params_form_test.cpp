@@ -90,9 +90,15 @@ private slots:
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("preface");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no title, no preface") << "" << "" << "Уточните следующие сведения";
-    QTest::newRow("preface, no title") << "" << "Введите" << "OstrelXMLViewer";
-    QTest::newRow("title") << "Реквизиты" << "Введите" << "Реквизиты";
+    QTest::newRow("no title, no preface") << ""
+                                          << ""
+                                          << "Уточните следующие сведения";
+    QTest::newRow("preface, no title") << ""
+                                       << "Введите"
+                                       << "OstrelXMLViewer";
+    QTest::newRow("title") << "Реквизиты"
+                           << "Введите"
+                           << "Реквизиты";
   }
 
   // The window caption: the title, else by the preface.
@@ -152,13 +158,17 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");  // "" when the value passes
     const QStringList list{QStringLiteral("##"), QStringLiteral("###")};
-    QTest::newRow("list: two digits") << "Код" << list << true << "12" << "";
-    QTest::newRow("list: three digits") << "Код" << list << true << "123" << "";
-    QTest::newRow("list: one digit") << "Код" << list << true << "1"
+    QTest::newRow("list: two digits") << "Код" << list << true << "12"
+                                      << "";
+    QTest::newRow("list: three digits") << "Код" << list << true << "123"
+                                        << "";
+    QTest::newRow("list: one digit")
+        << "Код" << list << true << "1"
         << "В \"Код\" введено недопустимое значение [\"1\"]. Исправьте.";
     QTest::newRow("spaces") << "" << QStringList{QStringLiteral("#")} << false << "   "
-        << "Введено недопустимое значение [пробел]. Исправьте.";
-    QTest::newRow("empty") << "Код" << QStringList{QStringLiteral("#")} << false << ""
+                            << "Введено недопустимое значение [пробел]. Исправьте.";
+    QTest::newRow("empty")
+        << "Код" << QStringList{QStringLiteral("#")} << false << ""
         << "В \"Код\" введено недопустимое значение [пустое значение]. Исправьте.";
     QTest::newRow("empty pattern") << "Код" << QStringList{QString()} << false << "что угодно"
                                    << "";
@@ -200,13 +210,26 @@ private slots:
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("entered");
-    QTest::newRow("zero date with its tip") << "00.00.0000" << "00.00.0000" << "" << "00.00.0000";
-    QTest::newRow("zero date without the tip") << "" << "00.00.0000"
-        << "Неверная дата в графе \"Дата выдачи\"" << "";
-    QTest::newRow("two-digit year") << "" << "01.01.45" << "" << "01.01.2045";
-    QTest::newRow("before 1900") << "" << "01.01.1899"
-        << "Неверная дата в графе \"Дата выдачи\"" << "";
-    QTest::newRow("empty") << "" << "" << "" << "";
+    QTest::newRow("zero date with its tip") << "00.00.0000"
+                                            << "00.00.0000"
+                                            << ""
+                                            << "00.00.0000";
+    QTest::newRow("zero date without the tip") << ""
+                                               << "00.00.0000"
+                                               << "Неверная дата в графе \"Дата выдачи\""
+                                               << "";
+    QTest::newRow("two-digit year") << ""
+                                    << "01.01.45"
+                                    << ""
+                                    << "01.01.2045";
+    QTest::newRow("before 1900") << ""
+                                 << "01.01.1899"
+                                 << "Неверная дата в графе \"Дата выдачи\""
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "";
   }
 
   // A date row is checked on OK as the date input checks it.
@@ -222,8 +245,7 @@ private slots:
     child<QPushButton>(*form, QStringLiteral("cmdOK"))->click();
     QCOMPARE(QString::fromStdString(messageText(m_prompter)), message);
     QCOMPARE(form->bOK, message.isEmpty());
-    if (form->bOK)
-      QCOMPARE(QString::fromStdString(form->RetCollection.item(1)), entered);
+    if (form->bOK) QCOMPARE(QString::fromStdString(form->RetCollection.item(1)), entered);
   }
 
   // A date field takes the date input: the template on entering, dots stepped over, the
@@ -265,8 +287,7 @@ private slots:
     auto* field = child<QLineEdit>(*form, QStringLiteral("txtParam(1)"));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
     whenModal<CalendarForm>([](CalendarForm& calendar) {
-      QTest::keyClick(calendar.findChild<QWidget*>(QStringLiteral("FrameCalendar")),
-                      Qt::Key_Right);
+      QTest::keyClick(calendar.findChild<QWidget*>(QStringLiteral("FrameCalendar")), Qt::Key_Right);
       QTest::keyClick(calendar.findChild<QWidget*>(QStringLiteral("FrameCalendar")),
                       Qt::Key_Return);
     });
@@ -285,10 +306,11 @@ private slots:
   void longPreface() {
     QFETCH(bool, multiline);
     ui::FixedScreenArea small(ui::ScreenRect{0, 0, 800, 300});
-    auto form = makeForm(multiline ? QStringList{QStringLiteral("Текст")}
-                                   : QStringList{QStringLiteral("Первый"), QStringLiteral("Второй"),
-                                                 QStringLiteral("Третий"), QStringLiteral("Четвёртый"),
-                                                 QStringLiteral("Пятый"), QStringLiteral("Шестой")});
+    auto form =
+        makeForm(multiline ? QStringList{QStringLiteral("Текст")}
+                           : QStringList{QStringLiteral("Первый"), QStringLiteral("Второй"),
+                                         QStringLiteral("Третий"), QStringLiteral("Четвёртый"),
+                                         QStringLiteral("Пятый"), QStringLiteral("Шестой")});
     form->setScreenArea(&small);
     form->bInputBoxMultiline = multiline;
     form->sPreface = QString(QStringLiteral("Очень длинное пояснение. ")).repeated(15);
@@ -354,9 +376,10 @@ private slots:
     // What a screen reader is told.
     QCOMPARE(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name),
              QStringLiteral("Номер"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(child<QPushButton>(*form, QStringLiteral("cmdOK")))
-                 ->text(QAccessible::Name),
-             QStringLiteral("OK"));
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(child<QPushButton>(*form, QStringLiteral("cmdOK")))
+            ->text(QAccessible::Name),
+        QStringLiteral("OK"));
     QCOMPARE(first->text(), QStringLiteral("12"));
     QCOMPARE(first->maxLength(), 5);
     QCOMPARE(second->text(), QString());

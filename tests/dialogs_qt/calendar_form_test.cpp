@@ -16,7 +16,6 @@
 
 namespace ostrel::dialogs {
 
-
 class CalendarFormTest : public QObject {
   Q_OBJECT
 
@@ -32,9 +31,7 @@ private:
   static QLabel* cell(CalendarForm& form, int i) {
     return form.findChild<QLabel*>(QStringLiteral("LblDay(%1)").arg(i));
   }
-  static QColor textColour(QLabel* label) {
-    return label->palette().color(QPalette::WindowText);
-  }
+  static QColor textColour(QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
   std::unique_ptr<FixedClock> m_clock;
 
@@ -89,29 +86,28 @@ private slots:
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("month");
     const int ctrl = Qt::ControlModifier;
-    QTest::newRow("Page Up from the 31st of January") << QDate(2024, 1, 31)
-        << QList<int>{Qt::Key_PageUp} << "29.02.2024" << 2;
-    QTest::newRow("Page Down") << QDate(2024, 3, 15) << QList<int>{Qt::Key_PageDown}
-        << "15.02.2024" << 2;
-    QTest::newRow("Page Down from January") << QDate(2024, 1, 15)
-        << QList<int>{Qt::Key_PageDown} << "15.12.2023" << 12;
+    QTest::newRow("Page Up from the 31st of January")
+        << QDate(2024, 1, 31) << QList<int>{Qt::Key_PageUp} << "29.02.2024" << 2;
+    QTest::newRow("Page Down") << QDate(2024, 3, 15) << QList<int>{Qt::Key_PageDown} << "15.02.2024"
+                               << 2;
+    QTest::newRow("Page Down from January")
+        << QDate(2024, 1, 15) << QList<int>{Qt::Key_PageDown} << "15.12.2023" << 12;
     QTest::newRow("Ctrl+Page Up") << QDate(2024, 2, 29) << QList<int>{Qt::Key_PageUp | ctrl}
-        << "28.02.2025" << 2;
-    QTest::newRow("Ctrl+Page Down") << QDate(2024, 3, 15)
-        << QList<int>{Qt::Key_PageDown | ctrl} << "15.03.2023" << 3;
-    QTest::newRow("Left stops at cell 0") << QDate(2024, 1, 1) << QList<int>{Qt::Key_Left}
-        << "01.01.2024" << 1;
-    QTest::newRow("Right into the greyed next month") << QDate(2024, 2, 29)
-        << QList<int>{Qt::Key_Right} << "01.03.2024" << 2;
-    QTest::newRow("Up into the greyed previous month") << QDate(2024, 2, 5)
-        << QList<int>{Qt::Key_Up} << "29.01.2024" << 2;
-    QTest::newRow("Down a week") << QDate(2024, 2, 5) << QList<int>{Qt::Key_Down}
-        << "12.02.2024" << 2;
-    QTest::newRow("greyed before the 1st, then another month: its 1st") << QDate(2024, 2, 1)
-        << QList<int>{Qt::Key_Left, Qt::Key_PageUp} << "01.03.2024" << 3;
+                                  << "28.02.2025" << 2;
+    QTest::newRow("Ctrl+Page Down")
+        << QDate(2024, 3, 15) << QList<int>{Qt::Key_PageDown | ctrl} << "15.03.2023" << 3;
+    QTest::newRow("Left stops at cell 0")
+        << QDate(2024, 1, 1) << QList<int>{Qt::Key_Left} << "01.01.2024" << 1;
+    QTest::newRow("Right into the greyed next month")
+        << QDate(2024, 2, 29) << QList<int>{Qt::Key_Right} << "01.03.2024" << 2;
+    QTest::newRow("Up into the greyed previous month")
+        << QDate(2024, 2, 5) << QList<int>{Qt::Key_Up} << "29.01.2024" << 2;
+    QTest::newRow("Down a week") << QDate(2024, 2, 5) << QList<int>{Qt::Key_Down} << "12.02.2024"
+                                 << 2;
+    QTest::newRow("greyed before the 1st, then another month: its 1st")
+        << QDate(2024, 2, 1) << QList<int>{Qt::Key_Left, Qt::Key_PageUp} << "01.03.2024" << 3;
     QTest::newRow("greyed after the end, then another month: the shown month's last day")
-        << QDate(2024, 2, 29) << QList<int>{Qt::Key_Right, Qt::Key_PageDown} << "29.01.2024"
-        << 1;
+        << QDate(2024, 2, 29) << QList<int>{Qt::Key_Right, Qt::Key_PageDown} << "29.01.2024" << 1;
   }
 
   // The keys of the calendar move the month, the year and the selected cell.
@@ -166,15 +162,22 @@ private slots:
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("code");
-    QTest::newRow("Enter, short year") << false << "enter" << "05.03.24" << 1;
-    QTest::newRow("Enter, long year") << true << "enter" << "05.03.2024" << 1;
-    QTest::newRow("OK") << true << "ok" << "05.03.2024" << 1;
-    QTest::newRow("greyed cell after the end") << true << "right-enter" << "01.04.2024" << 1;
-    QTest::newRow("today while another month is shown") << true << "today" << "31.03.2024"
-                                                         << 1;
-    QTest::newRow("double click on a cell") << false << "double-click" << "06.03.24" << 1;
-    QTest::newRow("Esc") << true << "esc" << "" << 0;
-    QTest::newRow("Cancel") << true << "cancel" << "" << 0;
+    QTest::newRow("Enter, short year") << false << "enter"
+                                       << "05.03.24" << 1;
+    QTest::newRow("Enter, long year") << true << "enter"
+                                      << "05.03.2024" << 1;
+    QTest::newRow("OK") << true << "ok"
+                        << "05.03.2024" << 1;
+    QTest::newRow("greyed cell after the end") << true << "right-enter"
+                                               << "01.04.2024" << 1;
+    QTest::newRow("today while another month is shown") << true << "today"
+                                                        << "31.03.2024" << 1;
+    QTest::newRow("double click on a cell") << false << "double-click"
+                                            << "06.03.24" << 1;
+    QTest::newRow("Esc") << true << "esc"
+                         << "" << 0;
+    QTest::newRow("Cancel") << true << "cancel"
+                            << "" << 0;
   }
 
   // How the date is taken, and in which form.
@@ -216,8 +219,7 @@ private slots:
       QTRY_VERIFY(qobject_cast<CalendarForm*>(QApplication::activeModalWidget()));
       auto* form = qobject_cast<CalendarForm*>(QApplication::activeModalWidget());
       seen = true;
-      QTest::keyClick(form->findChild<QWidget*>(QStringLiteral("FrameCalendar")),
-                      Qt::Key_Return);
+      QTest::keyClick(form->findChild<QWidget*>(QStringLiteral("FrameCalendar")), Qt::Key_Return);
     });
     QCOMPARE(ShowCalendar(false), QStringLiteral("15.02.24"));
     QVERIFY(seen);
@@ -229,8 +231,8 @@ private slots:
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("FrameCalendar"));
-    const char* order[] = {"cmdOK", "cmdCancel", "cmbMonths", "txtYear", "cmdToday",
-                           "FrameCalendar"};
+    const char* order[] = {"cmdOK",   "cmdCancel", "cmbMonths",
+                           "txtYear", "cmdToday",  "FrameCalendar"};
     for (const char* name : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
@@ -247,8 +249,8 @@ private slots:
              QStringLiteral("15.02.2024"));
     QCOMPARE(form->findChild<QWidget*>(QStringLiteral("cmdToday"))->accessibleName(),
              QStringLiteral("Сегодня - 15.02.2024"));
-    QAccessibleInterface* grid =
-        QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(QStringLiteral("FrameCalendar")));
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(
+        form->findChild<QWidget*>(QStringLiteral("FrameCalendar")));
     QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Календарь"));
     QCOMPARE(grid->text(QAccessible::Description), QStringLiteral("15.02.2024"));
     QCOMPARE(QAccessible::queryAccessibleInterface(cell(*form, 17))->text(QAccessible::Name),

@@ -37,14 +37,14 @@ private slots:
     const int shift = Qt::ShiftModifier;
     QTest::newRow("digit") << "" << 0 << 0 << int(Qt::Key_7) << 0 << "7 -  " << 1;
     QTest::newRow("Ctrl+V pastes") << "" << 0 << 0 << int(Qt::Key_V) << ctrl << "12-45" << 0;
-    QTest::newRow("Shift+Insert pastes") << "" << 0 << 0 << int(Qt::Key_Insert) << shift
-                                         << "12-45" << 0;
-    QTest::newRow("Ctrl+X does nothing") << "12-45" << 0 << 5 << int(Qt::Key_X) << ctrl
-                                         << "12-45" << 0;
-    QTest::newRow("Delete blanks a digit") << "12-45" << 0 << 0 << int(Qt::Key_Delete) << 0
-                                           << " 2-45" << 1;
-    QTest::newRow("Backspace blanks a digit") << "12-45" << 3 << 0 << int(Qt::Key_Backspace)
-                                              << 0 << "1 -45" << 1;
+    QTest::newRow("Shift+Insert pastes")
+        << "" << 0 << 0 << int(Qt::Key_Insert) << shift << "12-45" << 0;
+    QTest::newRow("Ctrl+X does nothing")
+        << "12-45" << 0 << 5 << int(Qt::Key_X) << ctrl << "12-45" << 0;
+    QTest::newRow("Delete blanks a digit")
+        << "12-45" << 0 << 0 << int(Qt::Key_Delete) << 0 << " 2-45" << 1;
+    QTest::newRow("Backspace blanks a digit")
+        << "12-45" << 3 << 0 << int(Qt::Key_Backspace) << 0 << "1 -45" << 1;
     QTest::newRow("a letter is refused") << "" << 0 << 0 << int(Qt::Key_A) << 0 << "  -  " << 0;
   }
 

@@ -55,15 +55,18 @@ bool viewerEdit(const QDir& out) {
 }
 
 void fillRows(AskParamsForm& form) {
-  form.cParams = {QStringLiteral("Номер декларации"), QStringLiteral("Дата выдачи"),
-                  QStringLiteral("Код таможенного органа"), QStringLiteral("Получатель"),
-                  QStringLiteral("ИНН получателя"), QStringLiteral("Пароль"),
+  form.cParams = {QStringLiteral("Номер декларации"),
+                  QStringLiteral("Дата выдачи"),
+                  QStringLiteral("Код таможенного органа"),
+                  QStringLiteral("Получатель"),
+                  QStringLiteral("ИНН получателя"),
+                  QStringLiteral("Пароль"),
                   QStringLiteral("Примечание")};
   form.cParamsTips = {QString(), QStringLiteral("F4 - календарь"), QStringLiteral("8 цифр")};
   form.cParamsMaxLength = {23, 10, 8, 100, 12, 20, 200};
   form.cParamsMask = {QString(), QString(), QStringLiteral("########")};
-  form.cParamsPasswordChar = {QString(), QString(), QString(), QString(), QString(),
-                              QStringLiteral("*")};
+  form.cParamsPasswordChar = {QString(), QString(), QString(),
+                              QString(), QString(), QStringLiteral("*")};
   for (const char* value : {"10702020/150224/0001234", "15.02.2024", "10702020",
                             "ООО \"Северная звезда\"", "2536123456", "секрет", ""})
     form.RetCollection.add(value);
