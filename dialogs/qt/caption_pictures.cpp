@@ -1,7 +1,5 @@
 #include "dialogs/qt/caption_pictures.h"
 
-#include "engine/like_pattern.h"
-
 #include <QAbstractButton>
 #include <QFile>
 #include <QImage>
@@ -17,8 +15,9 @@ constexpr const char* kGraphicalProperty = "graphicalStyle";
 
 // The picture name and the rest of a caption "~NAME~rest"; false for other captions.
 bool splitCaption(const QString& caption, QString& name, QString& rest) {
-  if (!MatchesLike(caption.toStdString(), "~*~*")) return false;
+  // The pattern "~*~*": a "~" first and another one later.
   const qsizetype last = caption.lastIndexOf(QLatin1Char('~'));
+  if (!caption.startsWith(QLatin1Char('~')) || last < 1) return false;
   name = caption.mid(1, last - 1);
   rest = caption.mid(last + 1);
   return true;

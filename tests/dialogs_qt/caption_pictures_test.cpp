@@ -16,6 +16,8 @@ private slots:
     QVERIFY(ImageListIcons().exists(QStringLiteral("Help")));
     QVERIFY(ImageListIcons().exists(QStringLiteral("PreviewDisk")));
     QVERIFY(!ImageListIcons().image(QStringLiteral("help")).isNull());
+    // The pictures are drawn (the SVG icon engine is there).
+    QVERIFY(!ImageListIcons().image(QStringLiteral("Help")).pixmap(32, 32).isNull());
     QVERIFY(ImageListMenuBitmaps().exists(QStringLiteral("RESTORE")));
     QVERIFY(!ImageListMenuBitmaps().exists(QStringLiteral("NO_SUCH")));
     QVERIFY(ImageListMenuBitmaps().image(QStringLiteral("NO_SUCH")).isNull());
