@@ -72,6 +72,7 @@ AskParamsForm::AskParamsForm(QWidget* parent) : QDialog(parent) {
   m_picture->setObjectName(QStringLiteral("pctExternal"));
   m_internal = new QFrame(m_picture);
   m_internal->setObjectName(QStringLiteral("fInternal"));
+  m_picture->installEventFilter(this);  // the wheel over the rows moves the scroll bar
 
   m_scroller = new QScrollBar(Qt::Vertical, m_external);
   m_scroller->setObjectName(QStringLiteral("VScroller"));
@@ -436,6 +437,10 @@ void AskParamsForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool AskParamsForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_picture && event->type() == QEvent::Wheel) {
+    if (m_scrollShown) QCoreApplication::sendEvent(m_scroller, event);
+    return m_scrollShown;
+  }
   QWidget* field = nullptr;
   if (watched == m_multiLine->viewport())
     field = m_multiLine;

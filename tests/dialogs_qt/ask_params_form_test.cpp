@@ -318,7 +318,20 @@ private slots:
     QVERIFY(form->height() <= 300);
     auto* scroller = child<QScrollBar>(*form, QStringLiteral("VScroller"));
     QCOMPARE(!scroller->isHidden(), !multiline);
-    if (!multiline) QVERIFY(scroller->maximum() > 0);
+    if (!multiline) {
+      QVERIFY(scroller->maximum() > 0);
+      // A field that the keyboard reaches below the visible part is scrolled into view.
+      showActive(*form);
+      auto* last = child<QLineEdit>(*form, QStringLiteral("txtParam(6)"));
+      last->setFocus(Qt::TabFocusReason);
+      QTRY_VERIFY(scroller->value() > 0);
+      auto* internal = child<QWidget>(*form, QStringLiteral("fInternal"));
+      QCOMPARE(internal->y(), -scroller->value());
+      const int bottom = last->mapTo(child<QWidget>(*form, QStringLiteral("pctExternal")),
+                                     QPoint(0, last->height()))
+                             .y();
+      QVERIFY(bottom <= child<QWidget>(*form, QStringLiteral("pctExternal"))->height());
+    }
   }
 
   // Enter in the multi-line field starts a new line instead of confirming.
