@@ -185,8 +185,7 @@ CalendarForm::CalendarForm(QWidget* parent) : QDialog(parent) {
   // Load.
   sDateResult.clear();
   m_today = clock().today();
-  m_month.showMonth(m_today.month, m_today.year, m_today.day);
-  showMonth(m_today.month, m_today.year);
+  showMonth(m_today.month, m_today.year);  // the first display selects today
   m_todayButton->setToolTip(QStringLiteral("Сегодня - ") +
                             QString::fromStdString(formatDate(m_today)));
   setProperty(kIconIdProperty, QString());
