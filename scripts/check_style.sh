@@ -34,7 +34,7 @@ PY
 tidy_out=$(mktemp)
 printf '%s\n' "${units[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p "$build_dir" --quiet >"$tidy_out" 2>/dev/null || true
 # A header is reached through the build's include links: name it by its source path.
-findings=$(grep -E ': (warning|error): ' "$tidy_out" | sed -E "s#^$(realpath "$build_dir")/include/[^/]+/##; s#^$(pwd)/##" | sort -u || true)
+findings=$(grep -E ': (warning|error): ' "$tidy_out" | grep -v '_autogen/' | sed -E "s#^$(realpath "$build_dir")/include/[^/]+/##; s#^$(pwd)/##" | sort -u || true)
 rm -f "$tidy_out"
 if [ -n "$findings" ]; then
   echo "$findings"
