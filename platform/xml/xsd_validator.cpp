@@ -7,6 +7,7 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
+#include <libxml/xmlschemastypes.h>
 
 #include <cstring>
 #include <filesystem>
@@ -63,8 +64,9 @@ xmlParserInputPtr guardedLoader(const char* url, const char* id, xmlParserCtxtPt
   LoadGuard* guard = t_guard;
   if (guard == nullptr) return g_nextLoader != nullptr ? g_nextLoader(url, id, ctxt) : nullptr;
   // A schema document is opened by a fresh context with no input yet; a context that already
-  // reads one asks for an entity or a DTD.
-  if (ctxt != nullptr && ctxt->inputNr > 0) return nullptr;
+  // reads one asks for a DTD, and a context for a sub-document (input_id above 1) for an
+  // external entity.
+  if (ctxt != nullptr && (ctxt->inputNr > 0 || ctxt->input_id > 1)) return nullptr;
   std::string display;
   if (!insideFolder(*guard, url != nullptr ? url : "", display)) {
     guard->refused.push_back(XsdValidator::refusedLocationText(display));
@@ -77,6 +79,8 @@ void initValidator() {
   static std::once_flag once;
   std::call_once(once, [] {
     detail::initLibrary();
+    // The built-in types are set up once, before any thread compiles a schema.
+    xmlSchemaInitTypes();
     g_nextLoader = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(guardedLoader);
   });

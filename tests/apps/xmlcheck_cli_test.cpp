@@ -463,6 +463,20 @@ TEST(XmlcheckXsd, SchemaLeavingTheFolderIsRefused) {
   }
 }
 
+// An external entity of a schema is not loaded, even from inside the folder: the declaration it
+// would bring is missing.
+TEST(XmlcheckXsd, SchemaEntityIsNotLoaded) {
+  TempDir dir;
+  dir.write("schemes/part.xml", R"(<xs:element xmlns:xs="http://www.w3.org/2001/XMLSchema" name="E" type="xs:string"/>)");
+  dir.write("schemes/E.xsd", "<?xml version=\"1.0\"?>\n<!DOCTYPE xs:schema [<!ENTITY part SYSTEM \"part.xml\">]>\n"
+                             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">&part;</xs:schema>\n");
+  dir.write("e.xml", "<E>x</E>");
+  Outcome o = runChecker(dir.path(), {"--schemes", "schemes", "--xsd", "e.xml"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_THAT(o.out, HasSubstr("Проверка по XSD: обнаружены ошибки\n"
+                               "Строка 1: Element 'E': No matching global declaration available for the validation root.\n"));
+}
+
 // The exit status: the check's, and 1 as well for a document the validator finds invalid;
 // 2 stays over 1.
 TEST(XmlcheckXsd, ExitStatus) {
