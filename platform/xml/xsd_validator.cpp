@@ -4,6 +4,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/uri.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
@@ -67,8 +68,16 @@ xmlParserInputPtr guardedLoader(const char* url, const char* id, xmlParserCtxtPt
   // reads one asks for a DTD, and a context for a sub-document (input_id above 1) for an
   // external entity.
   if (ctxt != nullptr && (ctxt->inputNr > 0 || ctxt->input_id > 1)) return nullptr;
+  // The file may be opened under the location as given or with its %-escapes undone: both
+  // must stay inside.
+  const std::string location = url != nullptr ? url : "";
+  std::string unescaped = location;
+  if (char* plain = xmlURIUnescapeString(location.c_str(), 0, nullptr)) {
+    unescaped = plain;
+    xmlFree(plain);
+  }
   std::string display;
-  if (!insideFolder(*guard, url != nullptr ? url : "", display)) {
+  if (!insideFolder(*guard, location, display) || !insideFolder(*guard, unescaped, display)) {
     guard->refused.push_back(XsdValidator::refusedLocationText(display));
     return nullptr;
   }

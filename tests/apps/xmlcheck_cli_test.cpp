@@ -338,6 +338,7 @@ struct XsdWorkspace {
     dir.write("schemes/Up.xsd", importingSchema("Up", "import", "../outside.xsd"));
     dir.write("schemes/Abs.xsd", importingSchema("Abs", "include", dir.pathOf("outside.xsd")));
     dir.write("schemes/Linked.xsd", importingSchema("Linked", "import", "link.xsd"));
+    dir.write("schemes/Escaped.xsd", importingSchema("Escaped", "include", "%2E%2E/outside.xsd"));
     fs::create_symlink(dir.pathOf("outside.xsd"), dir.pathOf("schemes/link.xsd"));
     dir.write("valid.xml", R"(<A xmlns="urn:test:A"><Code>12</Code></A>)");
     dir.write("wrong.xml", "<A xmlns=\"urn:test:A\">\n  <Code>123</Code>\n</A>\n");
@@ -345,6 +346,7 @@ struct XsdWorkspace {
     dir.write("up.xml", "<Up>x</Up>");
     dir.write("abs.xml", "<Abs>x</Abs>");
     dir.write("linked.xml", "<Linked>x</Linked>");
+    dir.write("escaped.xml", "<Escaped>x</Escaped>");
     dir.write("container.xml",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<ED_Container xmlns=\"urn:test:C\">\n"
@@ -438,7 +440,7 @@ TEST(XmlcheckXsd, JsonField) {
 }
 
 // A schema that imports or includes a file outside the schema folder (up the tree, by an
-// absolute path, through a symbolic link) is refused and not used: the document is invalid.
+// absolute path, through a symbolic link, with escaped dots) is refused and not used: the document is invalid.
 TEST(XmlcheckXsd, SchemaLeavingTheFolderIsRefused) {
   XsdWorkspace ws;
   struct Case {
@@ -451,6 +453,7 @@ TEST(XmlcheckXsd, SchemaLeavingTheFolderIsRefused) {
       {"up.xml", "Up", "Не найдена схема для документа Up", "Не все документы были проверены.", "../outside.xsd"},
       {"abs.xml", "Abs", "Ошибок не обнаружено", "Ошибок не обнаружено.", "../outside.xsd"},
       {"linked.xml", "Linked", "Не найдена схема для документа Linked", "Не все документы были проверены.", "link.xsd"},
+      {"escaped.xml", "Escaped", "Ошибок не обнаружено", "Ошибок не обнаружено.", "../outside.xsd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
