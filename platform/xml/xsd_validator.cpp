@@ -10,8 +10,9 @@
 #include <libxml/xmlschemas.h>
 #include <libxml/xmlschemastypes.h>
 
-#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -21,7 +22,7 @@
 namespace ostrel::xml {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 // The document is parsed as the validator's own tools parse it: every text kept, entities not
 // substituted, big line numbers kept; never from the network.
@@ -32,8 +33,8 @@ constexpr int kDocumentOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE
 // Set on the thread while it compiles a schema: the folder its files must stay in, and the
 // locations refused so far.
 struct LoadGuard {
-  fs::path folder;      // absolute, lexically normal
-  fs::path realFolder;  // with symbolic links resolved
+  stdfs::path folder;      // absolute, lexically normal
+  stdfs::path realFolder;  // with symbolic links resolved
   std::vector<std::string> refused;
 };
 
@@ -48,13 +49,13 @@ bool insideFolder(const LoadGuard& guard, const std::string& location, std::stri
       location.rfind("file:", 0) == 0)
     return false;
   std::error_code ec;
-  const fs::path absolute = fs::absolute(fs::path(location), ec).lexically_normal();
+  const stdfs::path absolute = stdfs::absolute(stdfs::path(location), ec).lexically_normal();
   if (ec) return false;
   display = absolute.lexically_relative(guard.folder).string();
   if (display.empty()) display = location;
-  const fs::path real = fs::weakly_canonical(absolute, ec);
+  const stdfs::path real = stdfs::weakly_canonical(absolute, ec);
   if (ec) return false;
-  const fs::path inside = real.lexically_relative(guard.realFolder);
+  const stdfs::path inside = real.lexically_relative(guard.realFolder);
   return !inside.empty() && *inside.begin() != ".." && inside != ".";
 }
 
@@ -107,7 +108,7 @@ std::string trimmedMessage(const char* message) {
 // Collects the errors of libxml2's callbacks; warnings are left out.
 struct Collector {
   std::vector<XsdMessage> messages;
-  const fs::path* schemaFolder = nullptr;  // set: messages about schema files name the file
+  const stdfs::path* schemaFolder = nullptr;  // set: messages about schema files name the file
 };
 
 void collect(void* userData, xmlErrorPtr error) {
@@ -121,7 +122,7 @@ void collect(void* userData, xmlErrorPtr error) {
       std::string where;
       if (error->file != nullptr) {
         std::error_code ec;
-        fs::path file = fs::absolute(fs::path(error->file), ec).lexically_normal();
+        stdfs::path file = stdfs::absolute(stdfs::path(error->file), ec).lexically_normal();
         where = ec ? std::string(error->file)
                    : file.lexically_relative(*collector->schemaFolder).string();
         if (where.empty()) where = error->file;
@@ -231,11 +232,19 @@ XsdDocumentVerdict notParsed(const std::string& text, long line) {
   return verdict;
 }
 
+// The file's bytes; false when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
 // Parses the file for validation; on failure verdict holds why.
 DocPtr parseDocument(const std::string& path, XsdDocumentVerdict& failure) {
   std::string bytes;
-  if (int err = detail::readFileBytes(path, bytes); err != 0) {
-    failure = notParsed(std::strerror(err), 0);
+  if (!readWholeFile(path, bytes)) {
+    failure = notParsed("The file cannot be read", 0);
     return nullptr;
   }
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
@@ -309,7 +318,7 @@ struct XsdValidator::Impl {
     const std::string fileName = title + ".xsd";
     const std::string file = folder + fileName;
     std::error_code ec;
-    if (title.empty() || !fs::is_regular_file(file, ec)) {
+    if (title.empty() || !stdfs::is_regular_file(file, ec)) {
       entry.failure.push_back(XsdMessage{0, schemaMissingText(fileName)});
       return;
     }
@@ -410,10 +419,10 @@ XsdValidator::XsdValidator(std::string schemaFolder, std::string membersPath)
   initValidator();
   if (!schemaFolder.empty() && schemaFolder.back() != '/') schemaFolder += '/';
   std::error_code ec;
-  m_impl->guardTemplate.folder = fs::absolute(fs::path(schemaFolder), ec).lexically_normal();
+  m_impl->guardTemplate.folder = stdfs::absolute(stdfs::path(schemaFolder), ec).lexically_normal();
   if (m_impl->guardTemplate.folder.has_filename() == false)
     m_impl->guardTemplate.folder = m_impl->guardTemplate.folder.parent_path();
-  m_impl->guardTemplate.realFolder = fs::weakly_canonical(m_impl->guardTemplate.folder, ec);
+  m_impl->guardTemplate.realFolder = stdfs::weakly_canonical(m_impl->guardTemplate.folder, ec);
   if (ec) m_impl->guardTemplate.realFolder = m_impl->guardTemplate.folder;
   m_impl->folder = std::move(schemaFolder);
   m_impl->membersPath = splitPath(membersPath);
