@@ -36,6 +36,7 @@ struct LoadGuard {
   stdfs::path folder;      // absolute, lexically normal
   stdfs::path realFolder;  // with symbolic links resolved
   std::vector<std::string> refused;
+  bool failed = false;  // a location could not be looked at: refused without a text
 };
 
 thread_local LoadGuard* t_guard = nullptr;
@@ -70,16 +71,21 @@ xmlParserInputPtr guardedLoader(const char* url, const char* id, xmlParserCtxtPt
   // external entity.
   if (ctxt != nullptr && (ctxt->inputNr > 0 || ctxt->input_id > 1)) return nullptr;
   // The file may be opened under the location as given or with its %-escapes undone: both
-  // must stay inside.
-  const std::string location = url != nullptr ? url : "";
-  std::string unescaped = location;
-  if (char* plain = xmlURIUnescapeString(location.c_str(), 0, nullptr)) {
-    unescaped = plain;
-    xmlFree(plain);
-  }
-  std::string display;
-  if (!insideFolder(*guard, location, display) || !insideFolder(*guard, unescaped, display)) {
-    guard->refused.push_back(XsdValidator::refusedLocationText(display));
+  // must stay inside. Nothing is thrown back into libxml2: a failure here refuses the file.
+  try {
+    const std::string location = url != nullptr ? url : "";
+    std::string unescaped = location;
+    if (char* plain = xmlURIUnescapeString(location.c_str(), 0, nullptr)) {
+      unescaped = plain;
+      xmlFree(plain);
+    }
+    std::string display;
+    if (!insideFolder(*guard, location, display) || !insideFolder(*guard, unescaped, display)) {
+      guard->refused.push_back(XsdValidator::refusedLocationText(display));
+      return nullptr;
+    }
+  } catch (...) {
+    guard->failed = true;
     return nullptr;
   }
   return xmlNoNetExternalEntityLoader(url, id, ctxt);
@@ -338,7 +344,7 @@ struct XsdValidator::Impl {
       t_guard = nullptr;
     }
     entry.schema.reset(schema);
-    if (!guard.refused.empty()) {
+    if (!guard.refused.empty() || guard.failed) {
       // A schema that reached out of its folder is not used, whatever libxml2 made of it.
       entry.schema.reset();
       for (std::string& text : guard.refused)
