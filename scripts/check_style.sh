@@ -12,7 +12,8 @@ status=0
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c')
 if ! clang-format --dry-run --Werror "${sources[@]}" 2>/tmp/ostrel-format.$$; then
-  grep -E '^[^ ].*(warning|error):' /tmp/ostrel-format.$$ | sed 's/: \(warning\|error\): /: not formatted: /' | sort -u
+  grep -oE '^[^ :]+:[0-9]+' /tmp/ostrel-format.$$ | cut -d: -f1 | sort | uniq -c |
+    awk '{ print $2 ": not formatted (" $1 " places)" }'
   echo "formatting: run clang-format -i on the files above" >&2
   status=1
 fi
