@@ -151,7 +151,7 @@ bool clsXMLViewer::checkValue(const ValueRules& rules, std::string& value, std::
 
 bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
                                         const std::string& sParamValue, std::string& sErrorInfo,
-                                        bool bEditParameterContext) {
+                                        bool /*bEditParameterContext*/) {
   return checkString(rulesOf(ctnXMLItem), sParamValue, sErrorInfo);
 }
 
@@ -265,7 +265,7 @@ bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& valu
   return errorInfo.empty();
 }
 
-bool clsXMLViewer::CheckDateParameter(const clsTreeNode& ctnXMLItem, std::string& sParamValue,
+bool clsXMLViewer::CheckDateParameter(const clsTreeNode& /*ctnXMLItem*/, std::string& sParamValue,
                                       std::string& sErrorInfo, bool bEditParameterContext) {
   return checkDate(sParamValue, sErrorInfo, bEditParameterContext);
 }

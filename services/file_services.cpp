@@ -500,7 +500,7 @@ pid_t spawnOpener(std::string_view file, std::string_view workDir, bool keepOutp
 
 }  // namespace detail
 
-bool OpenWithShell(std::string_view verb, std::string_view file, std::string_view workDir,
+bool OpenWithShell(std::string_view /*verb*/, std::string_view file, std::string_view workDir,
                    bool showShellErrors) {
   int failure = 0;
   std::string target(file);

@@ -1,5 +1,6 @@
 #include "viewer/XMLViewForm.h"
 
+#include "dialogs/qt/caption_pictures.h"
 #include "driver/mdlProgUtils.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
@@ -11,7 +12,6 @@
 #include "services/xml_document_services.h"
 #include "viewer/file_list.h"
 #include "viewer/folder_chooser.h"
-#include "viewer/pictures_p.h"
 #include "viewer/splitter_widgets_p.h"
 
 #include <QAction>
@@ -87,7 +87,7 @@ QToolButton* graphicalButton(QWidget* parent, const char* name, const char* capt
   button->setFocusPolicy(Qt::StrongFocus);
   button->setAutoRaise(false);
   button->setFixedSize(px(405), px(285) + 2);
-  setGraphicalStyle(*button);
+  dialogs::setGraphicalStyle(*button);
   return button;
 }
 
@@ -110,7 +110,7 @@ void navigate(QWidget* browser, const std::string& file) { browser->setProperty(
 XMLViewForm::XMLViewForm(clsXMLViewer& engine, QWidget* parent)
     : QWidget(parent), oXMLViewer(engine) {
   setObjectName(QStringLiteral("XMLViewForm"));
-  setProperty("IconId", IconId());
+  setProperty(dialogs::kIconIdProperty, IconId());
   setWindowFlag(Qt::WindowMinimizeButtonHint, false);
   tmrDisplayFile.setObjectName(QStringLiteral("tmrDisplayFile"));
   tmrDisplayFile.setInterval(10);
@@ -320,8 +320,9 @@ void XMLViewForm::buildToolbar() {
       {"Save", "SAVE", "Сохранить изменения"},
   };
   for (const ButtonSpec& spec : kButtons) {
-    QAction* action = tbTreeMode->addAction(menuBitmap(QLatin1String(spec.image)),
-                                            QString::fromUtf8(spec.tooltip));
+    QAction* action =
+        tbTreeMode->addAction(dialogs::ImageListMenuBitmaps().image(QLatin1String(spec.image)),
+                              QString::fromUtf8(spec.tooltip));
     action->setObjectName(QLatin1String(spec.key));
     action->setToolTip(QString::fromUtf8(spec.tooltip));
     // The commands of the toolbar come with the editing of documents.
@@ -330,8 +331,9 @@ void XMLViewForm::buildToolbar() {
   tbTreeMode->findChild<QAction*>(QStringLiteral("Save"))->setVisible(false);
   QAction* separator = tbTreeMode->addSeparator();
   separator->setObjectName(QStringLiteral("HTMLViewSeparator"));
-  QAction* htmlView = tbTreeMode->addAction(menuBitmap(QStringLiteral("IE")),
-                                            QStringLiteral("Функции окна просмотра документа"));
+  QAction* htmlView =
+      tbTreeMode->addAction(dialogs::ImageListMenuBitmaps().image(QStringLiteral("IE")),
+                            QStringLiteral("Функции окна просмотра документа"));
   htmlView->setObjectName(QStringLiteral("HTMLView"));
   htmlView->setMenu(new QMenu(tbTreeMode));
   htmlView->setEnabled(false);
@@ -378,7 +380,7 @@ void XMLViewForm::Load() {
   optViewMode[mode]->setChecked(true);
   ApplyViewMode();
 
-  applyCaptionPictures(*this);
+  dialogs::ApplyCaptionPictures(*this);
 }
 
 bool XMLViewForm::event(QEvent* e) {
@@ -673,8 +675,8 @@ void XMLViewForm::fillTree() {
     auto* item = new QStandardItem(q(captionOf(*node)));
     item->setData(lTreeNodeCount, kTreeNumberRole);
     item->setData(node->lIndex, kTagRole);
-    item->setIcon(menuBitmap(node->Children.count() > 0 ? QStringLiteral("CLOSED_FOLDER")
-                                                        : QStringLiteral("EDIT")));
+    item->setIcon(dialogs::ImageListMenuBitmaps().image(
+        node->Children.count() > 0 ? QStringLiteral("CLOSED_FOLDER") : QStringLiteral("EDIT")));
     parent->appendRow(item);
     for (std::size_t i = node->Children.count(); i >= 1; --i)
       stack.emplace_back(item, node->Children.item(i).get());
@@ -700,9 +702,10 @@ void XMLViewForm::fillElementList(int treeNumber) {
   }
   for (clsTreeNode* row : rows) {
     const bool group = row->Children.count() > 0;
-    auto* first = new QStandardItem(
-        menuBitmap(group ? QStringLiteral("CLOSED_FOLDER") : QStringLiteral("EDIT")),
-        q(captionOf(*row)));
+    auto* first =
+        new QStandardItem(dialogs::ImageListMenuBitmaps().image(
+                              group ? QStringLiteral("CLOSED_FOLDER") : QStringLiteral("EDIT")),
+                          q(captionOf(*row)));
     first->setData(row->lIndex, kTagRole);
     m_listModel->appendRow({first, new QStandardItem(group ? QString() : q(textValueOf(*row))),
                             new QStandardItem(q(row->sItem)),

@@ -47,7 +47,7 @@ public:
   virtual void childNode(NodeType type, std::string_view value) = 0;
   // Sees a file's whole content before it is read (streamFile only). False stops the reading
   // before the first event: the result is then Stopped.
-  virtual bool admit(std::string_view content) { return true; }
+  virtual bool admit(std::string_view /*content*/) { return true; }
 };
 
 enum class StreamResult {

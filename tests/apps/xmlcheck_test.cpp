@@ -143,6 +143,50 @@ TEST(Output, Text) {
             "OstrelXMLViewer: warning: Ошибка при загрузке\nфайла\n");
 }
 
+// The validator's verdicts beside the rows: rows split where a document's first error or its
+// document-level row starts, each paired by its member number; the envelope first, a member
+// without rows (not read by the check) last.
+TEST(Output, XsdPairedWithRows) {
+  std::vector<CheckResultRow> rows = {
+      {0, "A", -1, "", "", "", "Ошибок не обнаружено"},
+      {2, "A", 1, "", "", "", "Первая"},
+      {4, "A", 2, "", "", "", "Вторая"},
+      {7, "B", 1, "", "", "", "Третья"},
+  };
+  xml::XsdFileVerdict verdict;
+  verdict.documents = {{"E", true, 0, true, {}},
+                       {"A", false, 1, true, {}},
+                       {"A", false, 2, false, {{7, "m2"}}},
+                       {"C", false, 3, false, {{0, "m3"}}},
+                       {"B", false, 4, false, {{12, "m4"}}}};
+  XsdResult paired = pairWithRows(rows, {1, 2, 4}, verdict);
+  EXPECT_FALSE(paired.valid);
+  struct Expected {
+    std::string caption;
+    std::size_t firstRow, rowCount;
+    bool valid;
+    std::string firstMessage;
+  } expected[] = {{"E", 0, 0, true, ""},
+                  {"A", 0, 1, true, ""},
+                  {"A", 1, 2, false, "m2"},
+                  {"B", 3, 1, false, "m4"},
+                  {"C", 4, 0, false, "m3"}};
+  ASSERT_EQ(paired.documents.size(), std::size(expected));
+  for (std::size_t i = 0; i < paired.documents.size(); ++i) {
+    SCOPED_TRACE(i);
+    const XsdDocumentResult& d = paired.documents[i];
+    EXPECT_EQ(d.caption, expected[i].caption);
+    EXPECT_EQ(d.firstRow, expected[i].firstRow);
+    EXPECT_EQ(d.rowCount, expected[i].rowCount);
+    EXPECT_EQ(d.valid, expected[i].valid);
+    EXPECT_EQ(d.messages.empty() ? "" : d.messages.front().text, expected[i].firstMessage);
+  }
+  EXPECT_EQ(xsdLines(paired.documents[2]),
+            "Проверка по XSD: обнаружены ошибки\r\nСтрока 7: m2\r\n");
+  EXPECT_EQ(xsdLines(paired.documents[4]), "Проверка по XSD: обнаружены ошибки\r\nm3\r\n");
+  EXPECT_EQ(xsdLines(paired.documents[1]), "Проверка по XSD: документ соответствует схеме\r\n");
+}
+
 // JSON Lines: the fields in their order, texts as they are (CR LF kept).
 TEST(Output, Json) {
   EXPECT_EQ(

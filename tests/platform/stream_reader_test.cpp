@@ -33,7 +33,7 @@ public:
     if (throwOnText && type == NodeType::Text) throw std::runtime_error("handler failure");
     lines.push_back(std::to_string(static_cast<int>(type)) + "[" + std::string(value) + "]");
   }
-  bool admit(std::string_view content) override { return !refuse; }
+  bool admit(std::string_view /*content*/) override { return !refuse; }
 
   std::vector<std::string> lines;
   uint64_t nameSource = 0;

@@ -326,7 +326,7 @@ private slots:
 
   // The stored view mode: 2 falls back to 0 without a renderer (its option hidden); 1 shows
   // the browser pane; a mode outside the options shows mode 0.
-  void storedViewMode_data() {  // NOLINT(readability-identifier-naming)
+  void storedViewMode_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("selected");
     QTest::newRow("list") << 0 << 0;
@@ -411,6 +411,7 @@ private slots:
     QVERIFY(find->text().isEmpty());
     QVERIFY(!find->icon().isNull());
     QCOMPARE(find->accessibleName(), QStringLiteral("Изменить каталог"));
+    QVERIFY(!m_form->windowIcon().isNull());
     QCOMPARE(child<QToolButton>("cmdApply")->accessibleName(),
              QStringLiteral("Показать список файлов в каталоге"));
   }
