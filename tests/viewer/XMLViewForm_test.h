@@ -324,6 +324,31 @@ private slots:
              bad + "broken.xml");
   }
 
+  // A file that vanished after the listing: the loader's message, and the window stays usable.
+  void vanishedFileIsReported() {
+    const std::string folder = root() + "vanishing/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(m_docs + "ExampleDeclaration_valid.xml", folder + "a.xml");
+    std::filesystem::copy_file(m_docs + "ExampleDeclaration_valid.xml", folder + "b.xml");
+    open(folder);
+    QTRY_VERIFY(!m_form->isBusy());
+    QVERIFY(treeRows() > 0);
+    m_recorder.clear();
+    std::filesystem::remove(folder + "b.xml");
+    auto* list = child<QListWidget>("lstFiles");
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>({"Ошибка при загрузке файла " + folder + "b.xml"}));
+    QCOMPARE(treeRows(), 0);
+    QVERIFY(list->isEnabled());
+    QTest::mouseClick(child<QToolButton>("cmdApply"), Qt::LeftButton);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(fileLines(), QStringList({"a.xml"}));
+    QVERIFY(treeRows() > 0);
+  }
+
   // The stored view mode: 2 falls back to 0 without a renderer (its option hidden); 1 shows
   // the browser pane; a mode outside the options shows mode 0.
   void storedViewMode_data() {
