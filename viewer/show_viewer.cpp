@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace ostrel::viewer {
 
 void openViewer(clsXMLViewer& engine, const ViewerOptions& options,
@@ -25,14 +27,19 @@ void openViewer(clsXMLViewer& engine, const ViewerOptions& options,
                        // A host's handler does not stop the display.
                      }
                    });
-  QObject::connect(form, &XMLViewForm::unloaded, form,
-                   [closed = std::move(closed)](const QString& sInitialDir) {
-                     try {
-                       if (closed) closed(sInitialDir.toStdString());
-                     } catch (...) {
-                       // The window is gone either way.
-                     }
-                   });
+  // closed runs once the window and everything in it are gone, so that the host may release
+  // the engine then.
+  auto finalDir = std::make_shared<std::string>(options.sInitialDir);
+  QObject::connect(form, &XMLViewForm::unloaded, form, [finalDir](const QString& sInitialDir) {
+    *finalDir = sInitialDir.toStdString();
+  });
+  QObject::connect(form, &QObject::destroyed, [finalDir, closed = std::move(closed)] {
+    try {
+      if (closed) closed(*finalDir);
+    } catch (...) {
+      // The window is gone either way.
+    }
+  });
   form->Load();
   form->showMaximized();
   form->raise();

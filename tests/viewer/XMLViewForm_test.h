@@ -467,10 +467,10 @@ private slots:
     QCOMPARE(statuses.back(), std::string());
     QPointer<XMLViewForm> guard(form);
     form->close();
-    QCOMPARE(closedCalls, 1);
-    QCOMPARE(closedDir, m_docs);
+    QCOMPARE(closedCalls, 0);
     QTRY_VERIFY(guard.isNull());
     QCOMPARE(closedCalls, 1);
+    QCOMPARE(closedDir, m_docs);
   }
 };
 
