@@ -48,7 +48,8 @@ int CheckResultsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CheckResultsModel::data(const QModelIndex& index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  if (!index.isValid() || index.model() != this || index.row() >= rowCount() ||
+      index.column() >= columnCount())
     return {};
   const int column = index.column();
   switch (role) {
@@ -87,7 +88,8 @@ QVariant CheckResultsModel::headerData(int section, Qt::Orientation orientation,
 }
 
 Qt::ItemFlags CheckResultsModel::flags(const QModelIndex& index) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  if (!index.isValid() || index.model() != this || index.row() >= rowCount() ||
+      index.column() >= columnCount())
     return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

@@ -113,7 +113,8 @@ QString ElementListModel::cellText(const Row& row, int column) const {
 }
 
 QVariant ElementListModel::data(const QModelIndex& index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  if (!index.isValid() || index.model() != this || index.row() >= rowCount() ||
+      index.column() >= columnCount())
     return {};
   const Row& row = m_rows[static_cast<std::size_t>(index.row())];
   switch (role) {
@@ -140,7 +141,8 @@ QVariant ElementListModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 Qt::ItemFlags ElementListModel::flags(const QModelIndex& index) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  if (!index.isValid() || index.model() != this || index.row() >= rowCount() ||
+      index.column() >= columnCount())
     return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
