@@ -40,7 +40,8 @@ constexpr int kToFileWidth = 170;
 constexpr int kCloseWidth = 78;
 constexpr int kColumnMargin = 40;
 constexpr int kMinimumColumnWidth = 24;
-constexpr int kInitialWidths[kResultColumnCount] = {70, 140, 24, 200, 110, 110, 220, 80};
+// The design width less the margin of the column rule: the columns fill the grid at first.
+constexpr int kInitialWidths[kResultColumnCount] = {115, 110, 22, 140, 90, 80, 100, 77};
 
 // Draws the cells of the last column as push buttons and reports a click on one.
 class ButtonCells : public QStyledItemDelegate {

@@ -37,7 +37,7 @@ public:
   virtual int32_t treeParentNode(int32_t n) const = 0;          // 0 for a top-level node
   virtual bool treeNodeHasErrorMark(int32_t n) const = 0;       // its picture matches "*_ERR"
   virtual clsTreeNode* treeNodeItem(int32_t n) = 0;             // the element of its tag
-  virtual int32_t treeNumberOf(const clsTreeNode& item) const = 0;  // "TreeViewNodeIndex"; 0 none
+  virtual int32_t treeNumberOf(const clsTreeNode& item) const = 0;  // its tree node; 0 none
   virtual void selectTreeNode(int32_t n) = 0;
   virtual bool treeNodeExpanded(int32_t n) const = 0;
   // Expands the node; the view's expand handling fills the list for the selected node.

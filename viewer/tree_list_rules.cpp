@@ -3,6 +3,7 @@
 #include "engine/clsTreeNode.h"
 #include "engine/param_keys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -23,22 +24,6 @@ std::string paramText(const clsTreeNode& node, const KeyRecord* key) {
     return std::to_string(*real);
   }
   return {};
-}
-
-const KeyRecord* treeViewNodeIndexKey() {
-  static const KeyRecord* const key = internKey(kTreeViewNodeIndex);
-  return key;
-}
-
-// Replaces the node's "TreeViewNodeIndex" by n.
-void setTreeViewNodeIndex(clsTreeNode& node, int32_t n) {
-  if (node.collParams) {
-    if (Value* present = node.collParams->find(kTreeViewNodeIndex)) {
-      *present = Value(n);
-      return;
-    }
-  }
-  node.addParam(treeViewNodeIndexKey(), Value(n));
 }
 
 }  // namespace
@@ -103,78 +88,81 @@ int32_t treeNodeNumber(std::string_view key) {
   return n;
 }
 
-int32_t treeViewNodeIndex(const clsTreeNode& node) {
-  const Value* value = node.param(treeViewNodeIndexKey());
-  if (!value) return 0;
-  if (auto number = numberOf(*value)) return static_cast<int32_t>(*number);
-  return 0;
-}
-
 void TreeNumbering::clear() {
   m_nodes.assign(1, nullptr);
   m_parent.assign(1, 0);
   m_row.assign(1, 0);
-  m_first.clear();
+  m_first.assign(1, 0);
+  m_count.assign(1, 0);
   m_children.clear();
   m_byIndex.clear();
 }
 
+namespace {
+
+int32_t shownChildCount(const clsTreeNode& node) {
+  int32_t count = 0;
+  for (const auto& entry : node.Children)
+    if (entry.value) ++count;
+  return count;
+}
+
+}  // namespace
+
 void TreeNumbering::build(clsTreeNode* root) {
   clear();
   if (!root) return;
-  // Pre-order over an explicit stack: a deep document must not exhaust the call stack.
+  // Pre-order over an explicit stack, so that a deep document cannot exhaust the call stack.
+  // Each node's children get a range of slots when the node is numbered; a child fills its slot
+  // when it is numbered in turn.
   struct Pending {
     clsTreeNode* node;
     int32_t parent;
+    int32_t row;
   };
   std::vector<Pending> stack;
-  auto pushChildren = [&stack](clsTreeNode& node, int32_t number) {
-    const std::size_t count = node.Children.count();
-    for (std::size_t i = count; i >= 1; --i)
-      if (clsTreeNode* child = node.Children.item(i).get())
-        stack.push_back({child, number});
+  auto open = [this, &stack](clsTreeNode& node, int32_t number) {
+    const int32_t count = shownChildCount(node);
+    m_first[number] = static_cast<int32_t>(m_children.size());
+    m_count[number] = count;
+    m_children.resize(m_children.size() + static_cast<std::size_t>(count), 0);
+    int32_t row = count;
+    for (std::size_t i = node.Children.count(); i >= 1; --i)
+      if (clsTreeNode* child = node.Children.item(i).get()) stack.push_back({child, number, --row});
   };
-  pushChildren(*root, 0);
-  std::vector<std::vector<int32_t>> children(1);
+  open(*root, 0);
   while (!stack.empty()) {
-    Pending next = stack.back();
+    const Pending next = stack.back();
     stack.pop_back();
     const auto n = static_cast<int32_t>(m_nodes.size());
     m_nodes.push_back(next.node);
     m_parent.push_back(next.parent);
-    children.emplace_back();
-    m_row.push_back(static_cast<int32_t>(children[next.parent].size()));
-    children[next.parent].push_back(n);
-    setTreeViewNodeIndex(*next.node, n);
+    m_row.push_back(next.row);
+    m_first.push_back(0);
+    m_count.push_back(0);
+    m_children[static_cast<std::size_t>(m_first[next.parent] + next.row)] = n;
     if (next.node->lIndex >= 0) {
       const auto at = static_cast<std::size_t>(next.node->lIndex);
-      if (m_byIndex.size() <= at) m_byIndex.resize(at + 1, 0);
+      if (m_byIndex.size() <= at) m_byIndex.resize(std::max(at + 1, m_byIndex.size() * 2), 0);
       if (m_byIndex[at] == 0) m_byIndex[at] = n;
     }
-    pushChildren(*next.node, n);
+    open(*next.node, n);
   }
-  m_first.reserve(children.size() + 1);
-  for (const std::vector<int32_t>& list : children) {
-    m_first.push_back(static_cast<int32_t>(m_children.size()));
-    m_children.insert(m_children.end(), list.begin(), list.end());
-  }
-  m_first.push_back(static_cast<int32_t>(m_children.size()));
 }
 
 int32_t TreeNumbering::childCount(int32_t n) const {
-  if (n < 0 || n > count() || m_first.empty()) return 0;
-  return m_first[n + 1] - m_first[n];
+  return n >= 0 && n <= count() ? m_count[n] : 0;
 }
 
 int32_t TreeNumbering::child(int32_t n, int32_t row) const {
   if (row < 0 || row >= childCount(n)) return 0;
-  return m_children[m_first[n] + row];
+  return m_children[static_cast<std::size_t>(m_first[n] + row)];
 }
 
 int32_t TreeNumbering::numberOf(const clsTreeNode& node) const {
   if (node.lIndex < 0 || static_cast<std::size_t>(node.lIndex) >= m_byIndex.size()) return 0;
   const int32_t n = m_byIndex[node.lIndex];
-  return m_nodes[n] == &node ? n : 0;
+  return n > 0 && m_nodes[n] == &node ? n : 0;
 }
 
 int listColumnWidth(int available, int margin, int columns) {

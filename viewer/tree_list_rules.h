@@ -46,15 +46,12 @@ std::string treeNodeKey(int32_t n);
 // The number after the first "_" of a key; 0 when there is none.
 int32_t treeNodeNumber(std::string_view key);
 
-// The parameter that ties a document node to the number of its tree node.
-inline constexpr std::string_view kTreeViewNodeIndex = "TreeViewNodeIndex";
-// The node's "TreeViewNodeIndex"; 0 when it has none.
-int32_t treeViewNodeIndex(const clsTreeNode& node);
-
 // The shown nodes of a document tree, numbered 1, 2, ... in pre-order (parents before their
-// children, children in document order), the root of the tree itself not shown. Building it
-// writes each node's number as its "TreeViewNodeIndex". Holds the shape as arrays, so that a
-// view asks for parents, rows and children without walking the tree.
+// children, children in document order), the root of the tree itself not shown. Holds the
+// shape as arrays, so that a view asks for parents, rows and children without walking the tree,
+// and the number of each shown element by its lIndex (numberOf): the tie from an element to its
+// tree node is kept here rather than as a parameter of every element, which would give every
+// node of a large document its own copy of the parameters it shares with others.
 class TreeNumbering {
 public:
   // Numbers the children of root and their subtrees; an empty numbering for nullptr.
@@ -80,8 +77,10 @@ private:
   std::vector<clsTreeNode*> m_nodes{nullptr};  // m_nodes[n]; slot 0 unused
   std::vector<int32_t> m_parent{0};
   std::vector<int32_t> m_row{0};
-  // Children as ranges of one array: those of n are m_children[m_first[n] .. m_first[n + 1]).
-  std::vector<int32_t> m_first;
+  // Children as ranges of one array: those of n are m_children[m_first[n] .. m_first[n] +
+  // m_count[n]).
+  std::vector<int32_t> m_first{0};
+  std::vector<int32_t> m_count{0};
   std::vector<int32_t> m_children;
   std::vector<int32_t> m_byIndex;  // lIndex -> number
 };

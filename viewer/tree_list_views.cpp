@@ -4,38 +4,17 @@
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "viewer/item_roles.h"
+#include "viewer/tree_item_delegate.h"
 #include "viewer/tree_list_rules.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace ostrel::viewer {
 namespace {
-
-// Shows a tree node's text as a tooltip only when the view cuts it off.
-class TruncatedTextTips : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override {
-    if (event->type() != QEvent::ToolTip || !index.isValid())
-      return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QRect shown = view->visualRect(index);
-    const int needed = sizeHint(option, index).width();
-    const bool cut = shown.left() + needed > view->viewport()->width() || needed > shown.width();
-    if (!cut) {
-      QToolTip::hideText();
-      return true;
-    }
-    QToolTip::showText(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view);
-    return true;
-  }
-};
 
 // 100 twips of the column rule, in pixels.
 constexpr int kListColumnMargin = 7;
@@ -58,10 +37,8 @@ TreeListViews::TreeListViews(clsXMLViewer& engine, QWidget* parent)
   m_tree->setUniformRowHeights(true);
   m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
   m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_tree->setTextElideMode(Qt::ElideNone);
-  m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  m_tree->header()->setStretchLastSection(false);
-  m_tree->setItemDelegate(new TruncatedTextTips(m_tree));
+  m_tree->setTextElideMode(Qt::ElideRight);
+  m_tree->setItemDelegate(new TreeItemDelegate(*m_treeModel, m_tree));
 
   m_list->setObjectName(QStringLiteral("lvXML"));
   m_list->setAccessibleName(QStringLiteral("Элементы выбранного узла"));
@@ -171,8 +148,9 @@ void TreeListViews::SizeListColumns() {
   const QWidget* container = m_list->parentWidget();
   const int available = container ? container->width() - m_list->x() : m_list->width();
   const int width = listColumnWidth(available, kListColumnMargin, ElementListModel::kColumnCount);
+  // A column is never narrower than its caption, so that no caption is cut off.
   for (int column = 0; column < ElementListModel::kColumnCount; ++column)
-    m_list->setColumnWidth(column, width);
+    m_list->setColumnWidth(column, std::max(width, m_list->header()->sectionSizeHint(column)));
 }
 
 void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) { m_navigator.DisplayErrorItem(ctnItem); }
@@ -198,14 +176,12 @@ void TreeListViews::onTreeCurrentChanged(const QModelIndex& current) {
   OnNodeClick(current);
 }
 
-void TreeListViews::onExpanded(const QModelIndex& index) {
-  m_treeModel->setExpanded(m_treeModel->numberOf(index), true);
+void TreeListViews::onExpanded(const QModelIndex&) {
   if (m_expandingAll) return;
   FillElementList(m_tree->currentIndex());
 }
 
 void TreeListViews::onCollapsed(const QModelIndex& index) {
-  m_treeModel->setExpanded(m_treeModel->numberOf(index), false);
   if (m_expandingAll) return;
   FillElementList(m_tree->currentIndex());
   if (index != m_tree->currentIndex() && m_tree->hasFocus() && m_tree->isActiveWindow())
@@ -282,13 +258,13 @@ int32_t TreeListViews::treeParentNode(int32_t n) const {
 }
 
 bool TreeListViews::treeNodeHasErrorMark(int32_t n) const {
-  return isErrorImage(m_treeModel->imageKey(n).toStdString());
+  return m_treeModel->hasErrorMark(n);
 }
 
 clsTreeNode* TreeListViews::treeNodeItem(int32_t n) { return m_treeModel->nodeOfNumber(n); }
 
 int32_t TreeListViews::treeNumberOf(const clsTreeNode& item) const {
-  return treeViewNodeIndex(item);
+  return m_treeModel->numbering().numberOf(item);
 }
 
 void TreeListViews::selectTreeNode(int32_t n) { selectTreeQuietly(TreeNodeByIndex(n)); }

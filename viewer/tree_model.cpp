@@ -68,13 +68,13 @@ void XMLTreeModel::setDeleted(int32_t n, bool deleted) {
   emitNodeChanged(n);
 }
 
-void XMLTreeModel::setExpanded(int32_t n, bool expanded) {
-  if (!m_numbering.contains(n) || hasFlag(n, Expanded) == expanded) return;
-  m_flags[n] ^= Expanded;
-  if (!expandedImageKey(n).isEmpty()) emitNodeChanged(n);
+bool XMLTreeModel::hasErrorMark(int32_t n) const {
+  return hasFlag(n, HasErrors) && !hasFlag(n, Deleted);
 }
 
-bool XMLTreeModel::isExpanded(int32_t n) const { return hasFlag(n, Expanded); }
+QIcon XMLTreeModel::picture(const QString& key) const {
+  return m_pictures && !key.isEmpty() ? m_pictures(key) : QIcon();
+}
 
 void XMLTreeModel::setPictureSource(PictureSource source) {
   m_pictures = std::move(source);
@@ -116,10 +116,7 @@ QVariant XMLTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole: return QString::fromStdString(nodeCaption(*node));
-    case Qt::DecorationRole: {
-      const QString expanded = hasFlag(n, Expanded) ? expandedImageKey(n) : QString();
-      return m_pictures ? m_pictures(expanded.isEmpty() ? imageKey(n) : expanded) : QVariant();
-    }
+    case Qt::DecorationRole: return picture(imageKey(n));
     case KeyRole: return QString::fromStdString(treeNodeKey(n));
     case TagRole: return QString::number(node->lIndex);
     case ImageKeyRole: return imageKey(n);

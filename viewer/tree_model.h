@@ -2,7 +2,9 @@
 // The tree of the shown documents, tvXML's model over the engine's document tree: one tree node
 // per element below the tree's root, numbered in pre-order (key "Index_" + n, tag the element's
 // lIndex). No item object per element: an index carries its number n. The pictures are taken
-// when the tree is built and change only through setDeleted.
+// when the tree is built and change only through setDeleted; the decoration is the picture of a
+// collapsed node, and the view's delegate (TreeItemDelegate) shows the expanded picture of an
+// expanded one.
 
 #include "viewer/item_pictures.h"
 #include "viewer/tree_list_rules.h"
@@ -25,8 +27,7 @@ public:
   explicit XMLTreeModel(clsXMLViewer& engine, QObject* parent = nullptr);
   ~XMLTreeModel() override;
 
-  // Rebuilds the tree from the engine's document tree (empty when it has none) and writes each
-  // element's "TreeViewNodeIndex".
+  // Rebuilds the tree from the engine's document tree (empty when it has none).
   void reset();
   // Removes every tree node; the numbering starts again at 1.
   void clear();
@@ -47,13 +48,15 @@ public:
   // The picture keys of tree node n (expanded: "" for an element without children).
   QString imageKey(int32_t n) const;
   QString expandedImageKey(int32_t n) const;
+  // The picture matches "*_ERR": the element had an error when the tree was built and is not
+  // marked for deletion.
+  bool hasErrorMark(int32_t n) const;
   // Redraws node n's pictures with this deletion state (the error mark as it was taken).
   void setDeleted(int32_t n, bool deleted);
-  // The view's expanded state, which chooses between the picture and the expanded picture.
-  void setExpanded(int32_t n, bool expanded);
-  bool isExpanded(int32_t n) const;
 
   void setPictureSource(PictureSource source);
+  // The picture of a key from the model's source.
+  QIcon picture(const QString& key) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -64,7 +67,7 @@ public:
   QHash<int, QByteArray> roleNames() const override;
 
 private:
-  enum Flag : uint8_t { HasErrors = 1, Deleted = 2, Expanded = 4 };
+  enum Flag : uint8_t { HasErrors = 1, Deleted = 2 };
   bool hasFlag(int32_t n, Flag flag) const;
   void emitNodeChanged(int32_t n);
 

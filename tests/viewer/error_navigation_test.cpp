@@ -73,7 +73,7 @@ public:
     return isErrorImage(treeImageKey(*numbering.node(n), false, false));
   }
   clsTreeNode* treeNodeItem(int32_t n) override { return numbering.node(n); }
-  int32_t treeNumberOf(const clsTreeNode& item) const override { return treeViewNodeIndex(item); }
+  int32_t treeNumberOf(const clsTreeNode& item) const override { return numbering.numberOf(item); }
   void selectTreeNode(int32_t n) override { selectedNode = n; }
   bool treeNodeExpanded(int32_t n) const override { return expanded.count(n) > 0; }
   void expandTreeNode(int32_t n) override {

@@ -2,6 +2,7 @@
 
 #include "viewer/element_list_model.h"
 #include "viewer/item_roles.h"
+#include "viewer/tree_item_delegate.h"
 #include "viewer/tree_model.h"
 
 #include "tests/viewer/document_tree.h"
@@ -70,9 +71,9 @@ private slots:
     QVERIFY(!model.TreeNodeByIndex(1).isValid());
   }
 
-  // The expanded picture shows while a node is expanded; a deletion mark replaces the error
-  // mark on both pictures, and each change is signalled for that node.
-  void treePicturesFollowExpansionAndDeletion() {
+  // The decoration is the collapsed picture, the delegate gives the expanded one; a deletion
+  // mark replaces the error mark on both, and each change is signalled for that node.
+  void treePicturesAndDeletion() {
     clsXMLViewer engine;
     DocumentTree tree(engine);
     clsTreeNode* doc = tree.add(nullptr, failed(group("Doc", ""), "Ошибка"));
@@ -85,23 +86,24 @@ private slots:
       return QIcon();
     });
     model.reset();
+    TreeItemDelegate delegate(model, nullptr);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     const QModelIndex root = model.TreeNodeByIndex(1);
     root.data(Qt::DecorationRole);
-    model.setExpanded(1, true);
-    root.data(Qt::DecorationRole);
-    QCOMPARE(changed.count(), 1);
+    delegate.pictureOf(root, true);
+    QVERIFY(model.hasErrorMark(1));
     model.setDeleted(1, true);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!model.hasErrorMark(1));
+    delegate.pictureOf(root, true);
     root.data(Qt::DecorationRole);
-    model.setExpanded(1, false);
-    root.data(Qt::DecorationRole);
+    delegate.pictureOf(model.TreeNodeByIndex(2), true);  // a value has no expanded picture
     QCOMPARE(drawn, QStringList({"CLOSED_FOLDER_ERR", "OPENED_FOLDER_ERR", "OPENED_FOLDER_DELETED",
-                                 "CLOSED_FOLDER_DELETED"}));
+                                 "CLOSED_FOLDER_DELETED", "EDIT"}));
     QCOMPARE(root.data(DeletedRole).toBool(), true);
-    QCOMPARE(changed.count(), 3);
     model.setDeleted(1, true);  // no change, no signal
-    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.count(), 1);
   }
 
   // A group lists its children; a value lists itself with its value; the four columns, the

@@ -80,7 +80,7 @@ TEST(TreeListRules, TreeNodeKeys) {
 }
 
 // Three documents: pre-order numbers across them, the container root unnumbered, the shape of
-// the tree as parents, rows and children, and "TreeViewNodeIndex" written on each element.
+// the tree as parents, rows and children, and each element's number by its lIndex.
 TEST(TreeNumbering, NumbersThreeDocumentsInPreOrder) {
   clsXMLViewer engine;
   DocumentTree tree(engine);
@@ -99,7 +99,6 @@ TEST(TreeNumbering, NumbersThreeDocumentsInPreOrder) {
   for (int32_t n = 1; n <= 7; ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(numbering.node(n), expected[n - 1]);
-    EXPECT_EQ(treeViewNodeIndex(*expected[n - 1]), n);
     EXPECT_EQ(numbering.numberOf(*expected[n - 1]), n);
   }
   EXPECT_EQ(numbering.node(0), nullptr);
@@ -121,10 +120,12 @@ TEST(TreeNumbering, NumbersThreeDocumentsInPreOrder) {
   tree.add(nullptr, value("DocD", "", ""));
   numbering.build(tree.root());
   EXPECT_EQ(numbering.count(), 8);
-  EXPECT_EQ(treeViewNodeIndex(*c1), 7);
+  EXPECT_EQ(numbering.numberOf(*c1), 7);
+  EXPECT_EQ(numbering.child(0, 3), 8);
   numbering.clear();
   EXPECT_EQ(numbering.count(), 0);
   EXPECT_EQ(numbering.childCount(0), 0);
+  EXPECT_EQ(numbering.numberOf(*c1), 0);
 }
 
 TEST(TreeListRules, ListColumnsAndHitTest) {

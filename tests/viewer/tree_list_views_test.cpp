@@ -7,6 +7,7 @@
 #include "viewer/item_roles.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace ostrel::viewer {
@@ -173,13 +175,28 @@ private slots:
     QCOMPARE(f.views->listModel().tag(), QStringLiteral("1"));
     QCOMPARE(f.selectedNode(), 1);
     QCOMPARE(refills.count(), 0);
-    QCOMPARE(f.views->TreeNodeByIndex(7).data(Qt::DecorationRole).isNull(), false);
-    QVERIFY(!f.views->treeModel().isExpanded(7));
     f.views->setExpandingAll(true);
     f.tv().expandAll();
+    f.tv().collapse(f.views->TreeNodeByIndex(2));
     f.views->setExpandingAll(false);
-    QVERIFY(f.views->treeModel().isExpanded(7));
     QCOMPARE(refills.count(), 0);
+  }
+
+  // An expanded node is drawn with its expanded picture, a collapsed one with its picture.
+  void expandedNodesShowTheirExpandedPicture() {
+    Fixture f;
+    QStringList drawn;
+    f.views->treeModel().setPictureSource([&drawn](const QString& key) {
+      drawn << key;
+      return QIcon();
+    });
+    f.views->FillTree();
+    f.tv().expand(f.views->TreeNodeByIndex(1));
+    drawn.clear();
+    f.tv().viewport()->grab();
+    QVERIFY(drawn.contains(QStringLiteral("OPENED_FOLDER")));
+    QVERIFY(drawn.contains(QStringLiteral("CLOSED_FOLDER_ERR")));  // G2, collapsed
+    QVERIFY(!drawn.contains(QStringLiteral("OPENED_FOLDER_ERR")));
   }
 
   // The summary: no errors in blue with the buttons off; documents not all checked in red with
@@ -267,15 +284,18 @@ private slots:
     QCOMPARE(m_prompter.messages().front().buttons, ui::Buttons::Ok);
   }
 
-  // Equal column widths over the list's room, the last one filling the rest.
+  // Equal column widths over the list's room, none narrower than its caption.
   void listColumnsSized() {
     Fixture f;
     f.views->FillTree();
     f.views->SizeListColumns();
-    const int width = f.lv().columnWidth(0);
-    QVERIFY(width > 100);
-    QCOMPARE(f.lv().columnWidth(1), width);
-    QCOMPARE(f.lv().columnWidth(2), width);
+    const int width = listColumnWidth(f.window->width() - f.lv().x(), 7, 4);
+    QHeaderView& header = *f.lv().header();
+    for (int c = 0; c < 3; ++c) {
+      QVERIFY2(f.lv().columnWidth(c) == std::max(width, header.sectionSizeHint(c)),
+               qPrintable(QString::number(c)));
+    }
+    QVERIFY(f.lv().columnWidth(1) == width || f.lv().columnWidth(1) == header.sectionSizeHint(1));
   }
 
 private:
