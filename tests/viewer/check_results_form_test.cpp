@@ -1,0 +1,197 @@
+// The check results window over the checked examples of the repository: one declaration with
+// errors and one without.
+
+#include "viewer/XMLCheckResultsForm.h"
+
+#include "engine/clsXMLViewer.h"
+#include "platform/ui/prompter.h"
+#include "tests/support/temp_dir.h"
+#include "viewer/check_results_model.h"
+#include "viewer/check_results_text.h"
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QFont>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace ostrel::viewer {
+
+namespace {
+
+const std::string kExamples = std::string(OSTREL_SOURCE_DIR) + "/examples/";
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+class CheckResultsFormTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    ui::setProcessPrompter(&m_prompter);
+    m_engine.sSchemesDir = kExamples + "schemes/";
+    QVERIFY(m_engine.ReadXSD(m_engine.ctnXSDTree, "ExampleDeclaration", true));
+    QVERIFY(m_engine.ReadXML(kExamples + "documents/ExampleDeclaration_errors.xml"));
+    QVERIFY(m_engine.ReadXML(kExamples + "documents/ExampleDeclaration_valid.xml"));
+    QVERIFY(m_engine.checkResults().size() >= 3);
+    QCOMPARE(m_engine.checkResults().front().order, 1);
+    QCOMPARE(m_engine.checkResults().back().order, -1);
+  }
+  void cleanupTestCase() { ui::setProcessPrompter(nullptr); }
+  void init() {
+    m_prompter.clear();
+    m_form = std::make_unique<XMLCheckResultsForm>(m_engine, "/data/in/decl.xml");
+    m_form->show();
+  }
+  void cleanup() { m_form.reset(); }
+
+  // Caption, controls, column captions and the cells of the first and last rows.
+  void layoutAndCells() {
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Результаты проверки файла /data/in/decl.xml"));
+    QVERIFY(m_form->findChild<QTableView*>(QStringLiteral("GridResults")));
+    QVERIFY(m_form->findChild<QPlainTextEdit*>(QStringLiteral("txtError")));
+    auto* toFile = m_form->findChild<QPushButton*>(QStringLiteral("cmdToFile"));
+    QVERIFY(toFile);
+    QCOMPARE(toFile->text(), QStringLiteral("Записать результаты в файл"));
+    QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("cmdClose"))->text(),
+             QStringLiteral("Закрыть"));
+
+    CheckResultsModel& model = *m_form->model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.columnCount(), 8);
+    QCOMPARE(model.rowCount(), static_cast<int>(m_engine.checkResults().size()));
+    const QStringList captions = {" Индекс по ctnTree", "Документ", " ", "Ошибка/сообщение",
+                                  "Элемент", "Узел", "Описание", " "};
+    for (int c = 0; c < 8; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
+
+    const CheckResultRow& first = m_engine.checkResults().front();
+    QCOMPARE(model.cellText(0, 0), QString::number(first.index));
+    QCOMPARE(model.cellText(0, 2), QStringLiteral("!"));
+    QCOMPARE(model.cellText(0, 6), QString::fromStdString(first.dsc));
+    QCOMPARE(model.cellText(0, 7), QStringLiteral("Показать"));
+    const QModelIndex mark = model.index(0, 2);
+    QCOMPARE(mark.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    const QFont font = mark.data(Qt::FontRole).value<QFont>();
+    QVERIFY(font.bold());
+    QCOMPARE(font.pointSize(), 12);
+    const int last = model.rowCount() - 1;
+    QCOMPARE(model.cellText(last, 2), QString());
+    QVERIFY(!model.index(last, 2).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(model.cellText(last + 1, 0), QString());
+  }
+
+  // The description box follows the current row, with its line breaks.
+  void descriptionFollowsTheRow() {
+    QTableView& grid = *m_form->grid();
+    QString expected = QString::fromStdString(m_engine.checkResults().front().dsc);
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(m_form->description()->toPlainText(), expected);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    expected = QString::fromStdString(m_engine.checkResults()[1].dsc);
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(m_form->description()->toPlainText(), expected);
+  }
+
+  // Enter goes to the current row's element, also from another control; Shift+Enter does not;
+  // a document-level row's empty mark cell does nothing on a double click; the row's button
+  // cell goes there; a maximised window comes back to its normal size.
+  void goingToTheElement() {
+    QSignalSpy go(m_form.get(), &XMLCheckResultsForm::goToElement);
+    QTableView& grid = *m_form->grid();
+    const auto& rows = m_engine.checkResults();
+
+    QTest::keyClick(&grid, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(go.count(), 0);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QCOMPARE(go.count(), 1);
+    QCOMPARE(go.last().at(0).toInt(), rows.front().index);
+    QTest::keyClick(m_form->description(), Qt::Key_Enter);
+    QCOMPARE(go.count(), 2);
+
+    const int last = static_cast<int>(rows.size()) - 1;
+    const QModelIndex emptyMark = m_form->model()->index(last, 2);
+    grid.scrollTo(emptyMark);
+    const QPoint markPoint = grid.visualRect(emptyMark).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, markPoint);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, markPoint);
+    QCOMPARE(grid.currentIndex(), emptyMark);
+    QCOMPARE(go.count(), 2);
+
+    m_form->showMaximized();
+    QTRY_VERIFY(m_form->isMaximized());
+    const QModelIndex button = m_form->model()->index(1, 7);
+    grid.scrollTo(button);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(button).center());
+    QCOMPARE(go.count(), 3);
+    QCOMPARE(go.last().at(0).toInt(), rows[1].index);
+    QTRY_VERIFY(!m_form->isMaximized());
+  }
+
+  // The results file: the chosen folder + XMLCheckResults.txt, an older file replaced, the
+  // table in Windows-1251 with CR LF, and the message naming the file.
+  void writingTheFile() {
+    test_support::TempDir dir("viewer-results");
+    const std::string path = dir.pathOf("XMLCheckResults.txt");
+    std::ofstream(path) << std::string(100000, 'x');
+    std::string asked;
+    std::string askedStart;
+    m_form->setFolderChooser([&](const std::string& prompt, const std::string& start) {
+      asked = prompt;
+      askedStart = start;
+      return dir.path();
+    });
+    QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdToFile")), Qt::LeftButton);
+    QCOMPARE(asked, std::string("Выберите каталог для записи файла"));
+    QVERIFY(!askedStart.empty() && askedStart.back() == '/');
+
+    const std::string bytes = fileBytes(path);
+    QCOMPARE(bytes, toWindows1251(checkResultsFileText(m_engine.checkResults())));
+    // The first caption, in Windows-1251: "ExampleDeclaration" CR LF "Декларация ..."
+    QVERIFY(bytes.starts_with(std::string("ExampleDeclaration\r\n\xC4\xE5\xEA\xEB\xE0\xF0")));
+    // Both documents have the same caption: it heads their rows once.
+    QCOMPARE(bytes.find("ExampleDeclaration\r\n", 1), std::string::npos);
+    QVERIFY(bytes.ends_with("\r\n"));
+    QCOMPARE(m_prompter.texts(),
+             std::vector<std::string>{"Результаты проверки сохранены в файл " + path});
+    QCOMPARE(m_prompter.messages().front().icon, ui::Icon::Information);
+  }
+
+  // Without a chosen folder nothing is written and nothing said.
+  void cancelledChoiceWritesNothing() {
+    m_form->setFolderChooser([](const std::string&, const std::string&) { return std::string(); });
+    QCOMPARE(m_form->writeResultsToFile(), std::string());
+    QVERIFY(m_prompter.messages().empty());
+  }
+
+  // Esc closes the window.
+  void escapeCloses() {
+    QVERIFY(m_form->isVisible());
+    QTest::keyClick(m_form->grid(), Qt::Key_Escape);
+    QTRY_VERIFY(!m_form->isVisible());
+    QCOMPARE(m_form->result(), static_cast<int>(QDialog::Rejected));
+  }
+
+private:
+  clsXMLViewer m_engine;
+  ui::RecordingPrompter m_prompter;
+  std::unique_ptr<XMLCheckResultsForm> m_form;
+};
+
+}  // namespace ostrel::viewer
+
+QTEST_MAIN(ostrel::viewer::CheckResultsFormTest)
+#include "check_results_form_test.moc"

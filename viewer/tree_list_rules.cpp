@@ -1,0 +1,183 @@
+#include "viewer/tree_list_rules.h"
+
+#include "engine/clsTreeNode.h"
+#include "engine/param_keys.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace ostrel::viewer {
+namespace {
+
+// A parameter as text: texts as they are, numbers in decimal; other kinds and a missing key "".
+std::string paramText(const clsTreeNode& node, const KeyRecord* key) {
+  const Value* value = node.param(key);
+  if (!value) return {};
+  if (const auto* text = std::get_if<std::string>(value)) return *text;
+  if (const auto* number = std::get_if<int32_t>(value)) return std::to_string(*number);
+  if (const auto* real = std::get_if<double>(value)) {
+    if (std::isfinite(*real) && *real == std::floor(*real) && std::fabs(*real) < 1e15)
+      return std::to_string(static_cast<long long>(*real));
+    return std::to_string(*real);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string nodeCaption(const clsTreeNode& node) {
+  std::string caption = paramText(node, keys::Documentation);
+  return caption.empty() ? node.sItem : caption;
+}
+
+std::string nodeTextValue(const clsTreeNode& node) { return paramText(node, keys::TextValue); }
+
+std::string nodeCheckMessage(const clsTreeNode& node) {
+  return ItemContainsErrors(node) ? paramText(node, keys::CheckNodeResultStr) : std::string();
+}
+
+bool ItemContainsErrors(const clsTreeNode& ctnItem) {
+  const Value* result = ctnItem.param(keys::CheckNodeResultBool);
+  if (!result) return false;
+  if (const auto* flag = std::get_if<bool>(result)) return !*flag;
+  if (auto number = numberOf(*result)) return *number == 0;
+  if (const auto* text = std::get_if<std::string>(result))
+    return *text == "False" || *text == "false" || *text == "0";
+  return false;
+}
+
+std::string imageKey(ImageBase base, bool deleted, bool hasErrors) {
+  std::string key;
+  switch (base) {
+    case ImageBase::Edit: key = "EDIT"; break;
+    case ImageBase::ClosedFolder: key = "CLOSED_FOLDER"; break;
+    case ImageBase::OpenedFolder: key = "OPENED_FOLDER"; break;
+  }
+  if (deleted) return key + "_DELETED";
+  if (hasErrors) return key + "_ERR";
+  return key;
+}
+
+std::string treeImageKey(const clsTreeNode& node, bool expandedImage, bool deleted) {
+  const bool group = !node.Children.empty();
+  if (!group) return expandedImage ? std::string() : imageKey(ImageBase::Edit, deleted, ItemContainsErrors(node));
+  return imageKey(expandedImage ? ImageBase::OpenedFolder : ImageBase::ClosedFolder, deleted,
+                  ItemContainsErrors(node));
+}
+
+std::string rowImageKey(const clsTreeNode& node, bool deleted) {
+  return treeImageKey(node, false, deleted);
+}
+
+bool isValueImage(std::string_view key) { return key.starts_with("EDIT"); }
+bool isGroupImage(std::string_view key) { return key.starts_with("CLOSED_FOLDER"); }
+bool isErrorImage(std::string_view key) { return key.ends_with("_ERR"); }
+
+std::string treeNodeKey(int32_t n) { return "Index_" + std::to_string(n); }
+
+int32_t treeNodeNumber(std::string_view key) {
+  const std::size_t underscore = key.find('_');
+  if (underscore == std::string_view::npos) return 0;
+  std::string_view digits = key.substr(underscore + 1);
+  int32_t n = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  return n;
+}
+
+void TreeNumbering::clear() {
+  m_nodes.assign(1, nullptr);
+  m_parent.assign(1, 0);
+  m_row.assign(1, 0);
+  m_first.assign(1, 0);
+  m_count.assign(1, 0);
+  m_children.clear();
+  m_byIndex.clear();
+}
+
+namespace {
+
+int32_t shownChildCount(const clsTreeNode& node) {
+  int32_t count = 0;
+  for (const auto& entry : node.Children)
+    if (entry.value) ++count;
+  return count;
+}
+
+}  // namespace
+
+void TreeNumbering::build(clsTreeNode* root) {
+  clear();
+  if (!root) return;
+  // Pre-order over an explicit stack, so that a deep document cannot exhaust the call stack.
+  // Each node's children get a range of slots when the node is numbered; a child fills its slot
+  // when it is numbered in turn.
+  struct Pending {
+    clsTreeNode* node;
+    int32_t parent;
+    int32_t row;
+  };
+  std::vector<Pending> stack;
+  auto open = [this, &stack](clsTreeNode& node, int32_t number) {
+    const int32_t count = shownChildCount(node);
+    m_first[number] = static_cast<int32_t>(m_children.size());
+    m_count[number] = count;
+    m_children.resize(m_children.size() + static_cast<std::size_t>(count), 0);
+    int32_t row = count;
+    for (std::size_t i = node.Children.count(); i >= 1; --i)
+      if (clsTreeNode* child = node.Children.item(i).get()) stack.push_back({child, number, --row});
+  };
+  open(*root, 0);
+  while (!stack.empty()) {
+    const Pending next = stack.back();
+    stack.pop_back();
+    const auto n = static_cast<int32_t>(m_nodes.size());
+    m_nodes.push_back(next.node);
+    m_parent.push_back(next.parent);
+    m_row.push_back(next.row);
+    m_first.push_back(0);
+    m_count.push_back(0);
+    m_children[static_cast<std::size_t>(m_first[next.parent] + next.row)] = n;
+    if (next.node->lIndex >= 0) {
+      const auto at = static_cast<std::size_t>(next.node->lIndex);
+      if (m_byIndex.size() <= at) m_byIndex.resize(std::max(at + 1, m_byIndex.size() * 2), 0);
+      if (m_byIndex[at] == 0) m_byIndex[at] = n;
+    }
+    open(*next.node, n);
+  }
+}
+
+int32_t TreeNumbering::childCount(int32_t n) const {
+  return n >= 0 && n <= count() ? m_count[n] : 0;
+}
+
+int32_t TreeNumbering::child(int32_t n, int32_t row) const {
+  if (row < 0 || row >= childCount(n)) return 0;
+  return m_children[static_cast<std::size_t>(m_first[n] + row)];
+}
+
+int32_t TreeNumbering::numberOf(const clsTreeNode& node) const {
+  if (node.lIndex < 0 || static_cast<std::size_t>(node.lIndex) >= m_byIndex.size()) return 0;
+  const int32_t n = m_byIndex[node.lIndex];
+  return n > 0 && m_nodes[n] == &node ? n : 0;
+}
+
+int listColumnWidth(int available, int margin, int columns) {
+  if (columns <= 0) return 0;
+  const double width = static_cast<double>(available - margin) / columns;
+  return width > 0 ? static_cast<int>(std::lround(width)) : 0;
+}
+
+int columnAt(const std::vector<int>& widths, int x) {
+  int right = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    right += widths[i];
+    if (right >= x) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+}  // namespace ostrel::viewer
