@@ -10,9 +10,11 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "services/xml_document_services.h"
+#include "viewer/XMLCheckResultsForm.h"
 #include "viewer/file_list.h"
 #include "viewer/folder_chooser.h"
 #include "viewer/splitter_widgets_p.h"
+#include "viewer/tree_list_views.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +30,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -51,24 +52,8 @@ constexpr const char* kPaleYellow = "#FFFFE1";
 // Twips of the design, in pixels.
 constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 
-// Item data of the views: the tree node's key number and the document node's lIndex.
-constexpr int kTreeNumberRole = Qt::UserRole + 1;
-constexpr int kTagRole = Qt::UserRole + 2;
-
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& text) { return text.toStdString(); }
-
-std::string captionOf(const clsTreeNode& node) {
-  const Value* doc = node.param("Documentation");
-  const auto* text = doc ? std::get_if<std::string>(doc) : nullptr;
-  return text && !text->empty() ? *text : node.sItem;
-}
-
-std::string textValueOf(const clsTreeNode& node) {
-  const Value* value = node.param("TextValue");
-  const auto* text = value ? std::get_if<std::string>(value) : nullptr;
-  return text ? *text : std::string();
-}
 
 void setPaleYellow(QWidget* widget) {
   QPalette palette = widget->palette();
@@ -161,68 +146,22 @@ void XMLViewForm::buildLayout() {
   tbTreeMode->setIconSize(QSize(16, 16));
   treeLayout->addWidget(tbTreeMode);
 
-  pctCheckResults = new QWidget(pctTreeView);
-  pctCheckResults->setObjectName(QStringLiteral("pctCheckResults"));
-  auto* strip = new QHBoxLayout(pctCheckResults);
-  strip->setContentsMargins(px(60), 2, 2, 2);
-  strip->setSpacing(px(105));
-  lblCheckResults = new QPushButton(QStringLiteral("Результаты проверки"), pctCheckResults);
-  lblCheckResults->setObjectName(QStringLiteral("lblCheckResults"));
-  lblCheckResults->setFlat(true);
-  lblCheckResults->setCursor(Qt::PointingHandCursor);
-  lblCheckResults->setFixedWidth(px(2775));
-  lblCheckResults->setAccessibleDescription(QStringLiteral("Открыть окно результатов проверки"));
-  lblCheckResults->setStyleSheet(
-      QStringLiteral("QPushButton { border: none; text-decoration: underline; color: blue; }"
-                     "QPushButton:focus { border: 1px dotted palette(text); }"));
-  connect(lblCheckResults, &QPushButton::clicked, this, [this] { ShowCheckResultsWindow(); });
-  strip->addWidget(lblCheckResults);
-  lblNodeCheckResult = new QLabel(pctCheckResults);
-  lblNodeCheckResult->setObjectName(QStringLiteral("lblNodeCheckResult"));
-  lblNodeCheckResult->setAccessibleName(QStringLiteral("Сообщение проверки элемента"));
-  lblNodeCheckResult->setFrameShape(QFrame::Box);
-  lblNodeCheckResult->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                              Qt::TextSelectableByKeyboard);
-  lblNodeCheckResult->setFocusPolicy(Qt::TabFocus);
-  lblNodeCheckResult->setMinimumWidth(0);
-  lblNodeCheckResult->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  setPaleYellow(lblNodeCheckResult);
-  strip->addWidget(lblNodeCheckResult, 1);
-  auto errorButton = [&](const char* name, const char* text, const char* tooltip) {
-    auto* button = new QPushButton(QString::fromUtf8(text), pctCheckResults);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(QString::fromUtf8(tooltip));
-    button->setAccessibleName(QString::fromUtf8(tooltip));
-    button->setFixedSize(px(375) + 8, px(255) + 4);
-    button->setEnabled(false);
-    strip->addWidget(button);
-    return button;
-  };
-  cmdPrevError = errorButton("cmdPrevError", "<<", "Предыдущая ошибка");
-  cmdNextError = errorButton("cmdNextError", ">>", "Следующая ошибка");
-  strip->setSpacing(0);
-  strip->insertSpacing(1, px(105));
-  treeLayout->addWidget(pctCheckResults);
-
   m_paneArea = new QWidget(pctTreeView);
   m_paneArea->setObjectName(QStringLiteral("paneArea"));
   m_paneArea->installEventFilter(this);
-  tvXML = new QTreeView(m_paneArea);
-  tvXML->setObjectName(QStringLiteral("tvXML"));
-  tvXML->setAccessibleName(QStringLiteral("Дерево документа"));
-  tvXML->setHeaderHidden(true);
-  tvXML->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The tree, the list and the check strip, kept in step by their views.
+  m_views = new TreeListViews(oXMLViewer, m_paneArea);
+  tvXML = m_views->tree();
+  lvXML = m_views->list();
+  pctCheckResults = m_views->checkStrip();
+  pctCheckResults->setParent(pctTreeView);
+  treeLayout->insertWidget(1, pctCheckResults);
+  connect(m_views, &TreeListViews::checkResultsRequested, this,
+          [this] { ShowCheckResultsWindow(); });
   pctSplitterVert = new QWidget(m_paneArea);
   pctSplitterVert->setObjectName(QStringLiteral("pctSplitterVert"));
   pctSplitterVert->setAccessibleName(QStringLiteral("Разделитель дерева и списка"));
   pctSplitterVert->setCursor(Qt::SizeHorCursor);
-  lvXML = new QTreeView(m_paneArea);
-  lvXML->setObjectName(QStringLiteral("lvXML"));
-  lvXML->setAccessibleName(QStringLiteral("Элементы выбранного узла"));
-  lvXML->setRootIsDecorated(false);
-  lvXML->setItemsExpandable(false);
-  lvXML->setUniformRowHeights(true);
-  lvXML->setEditTriggers(QAbstractItemView::NoEditTriggers);
   pctHTMLView = new QWidget(m_paneArea);
   pctHTMLView->setObjectName(QStringLiteral("pctHTMLView"));
   auto* htmlLayout = new QVBoxLayout(pctHTMLView);
@@ -236,18 +175,6 @@ void XMLViewForm::buildLayout() {
   pctHTMLView->setGeometry(lvXML->geometry());
   treeLayout->addWidget(m_paneArea, 1);
   outer->addWidget(pctTreeView, 1);
-
-  m_treeModel = new QStandardItemModel(this);
-  tvXML->setModel(m_treeModel);
-  m_listModel = new QStandardItemModel(0, 4, this);
-  m_listModel->setHorizontalHeaderLabels(
-      {QStringLiteral("Параметр/Группа параметров"), QStringLiteral("Значение"),
-       QStringLiteral("Название в XML-файле"), QStringLiteral("Тип, ограничения")});
-  lvXML->setModel(m_listModel);
-  connect(tvXML->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid()) fillElementList(current.data(kTreeNumberRole).toInt());
-          });
 
   pctViewMode = new QWidget(this);
   pctViewMode->setObjectName(QStringLiteral("pctViewMode"));
@@ -367,7 +294,7 @@ void XMLViewForm::Load() {
   m_splitterWidgets->init(settingsKey());
 
   buildToolbar();
-  ClearCheckStrip();
+  m_views->checkStrip()->ClearCheckStrip();
 
   m_markerFile = EmptyDirMarkerFile();
   FillFileList();
@@ -391,7 +318,7 @@ bool XMLViewForm::event(QEvent* e) {
 void XMLViewForm::firstActivation() {
   m_activating = true;
   cVSplitter.clientActivated();
-  SizeListColumns();
+  m_views->SizeListColumns();
   setTopmost(true);
   activateWindow();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -562,8 +489,8 @@ void XMLViewForm::LoadFileIntoTree() {
   } else {
     (void)ReadXMLFileList(oXMLViewer, files);
   }
-  fillTree();
-  ShowCheckSummary();
+  m_views->FillTree();
+  m_views->ShowCheckSummary();
   if (selectedViewMode() == 0) {
     tvXML->setFocus();
     m_focusTreeAfterDisplay = true;
@@ -571,12 +498,9 @@ void XMLViewForm::LoadFileIntoTree() {
 }
 
 void XMLViewForm::ClearViews() {
-  m_treeModel->clear();
-  m_listModel->removeRows(0, m_listModel->rowCount());
+  m_views->clearViews();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  m_listTag.clear();
   lTreeNodeCount = 0;
-  ClearCheckStrip();
 }
 
 void XMLViewForm::SetBusy(bool b) {
@@ -585,11 +509,11 @@ void XMLViewForm::SetBusy(bool b) {
     m_focusTreeAfterDisplay = false;
   }
   m_busy = b;
-  for (QWidget* widget : std::initializer_list<QWidget*>{tbTreeMode, lblCheckResults, tvXML, lvXML,
-                                                         txtDir, cmdFind, cmdApply, lstFiles})
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{tbTreeMode, txtDir, cmdFind, cmdApply, lstFiles})
     widget->setEnabled(!b);
-  cmdPrevError->setEnabled(!b && m_errorButtonsEnabled);
-  cmdNextError->setEnabled(!b && m_errorButtonsEnabled);
+  // The tree, the list and the strip; the error buttons return to what the summary gave them.
+  m_views->setBusy(b);
   if (b) return;
   // The focus returns where the display left it: the tree after a file was shown in mode 0,
   // else the control that had it.
@@ -625,101 +549,25 @@ void XMLViewForm::ApplyViewMode() {
   }
 }
 
-// ---- check strip -----------------------------------------------------------------------------
+// ---- check strip and results window --------------------------------------------------------
 
-void XMLViewForm::ClearCheckStrip() {
-  lblCheckResults->setText(QString());
-  lblCheckResults->setAccessibleName(QStringLiteral("Результаты проверки"));
-  m_errorButtonsEnabled = false;
-  cmdNextError->setEnabled(false);
-  cmdPrevError->setEnabled(false);
-}
-
-void XMLViewForm::ShowCheckSummary() {
-  std::string summary;
-  uint32_t color = 0;
-  const bool noErrors = GetCheckResultSummary(oXMLViewer, summary, color);
-  const QColor shown(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                     static_cast<int>((color >> 16) & 0xFF));
-  lblCheckResults->setStyleSheet(
-      QStringLiteral("QPushButton { border: none; text-decoration: underline; color: %1; }"
-                     "QPushButton:focus { border: 1px dotted palette(text); }")
-          .arg(shown.name()));
-  lblCheckResults->setText(q(summary));
-  lblCheckResults->setAccessibleName(QStringLiteral("Результаты проверки: ") + q(summary));
-  m_errorButtonsEnabled = !noErrors;
-  cmdNextError->setEnabled(m_errorButtonsEnabled && !m_busy);
-  cmdPrevError->setEnabled(m_errorButtonsEnabled && !m_busy);
-}
+void XMLViewForm::DisplayErrorItem(clsTreeNode& ctnItem) { m_views->DisplayErrorItem(ctnItem); }
 
 void XMLViewForm::ShowCheckResultsWindow() {
   dropTopmost();
   ++m_resultsWindowOpenings;
-  // The check results window opens here.
+  try {
+    XMLCheckResultsForm results(oXMLViewer, CurrentFile(), this);
+    results.setFolderChooser([](const std::string& prompt, const std::string& startDir) {
+      return BrowseForFolder(startDir, prompt, false);
+    });
+    connect(&results, &XMLCheckResultsForm::goToElement, this,
+            [this](qint32 lIndex) { m_views->displayElement(lIndex); });
+    results.exec();
+  } catch (...) {
+    // A results window that cannot be shown leaves the viewer as it was.
+  }
   restoreTopmost();
-}
-
-// ---- tree and list ---------------------------------------------------------------------------
-
-void XMLViewForm::fillTree() {
-  if (!oXMLViewer.ctnXMLTree) return;
-  std::vector<std::pair<QStandardItem*, clsTreeNode*>> stack;
-  QStandardItem* root = m_treeModel->invisibleRootItem();
-  const NodeCollection& top = oXMLViewer.ctnXMLTree->Children;
-  for (std::size_t i = top.count(); i >= 1; --i) stack.emplace_back(root, top.item(i).get());
-  // Pre-order: parents before children, children in document order.
-  while (!stack.empty()) {
-    auto [parent, node] = stack.back();
-    stack.pop_back();
-    ++lTreeNodeCount;
-    auto* item = new QStandardItem(q(captionOf(*node)));
-    item->setData(lTreeNodeCount, kTreeNumberRole);
-    item->setData(node->lIndex, kTagRole);
-    item->setIcon(dialogs::ImageListMenuBitmaps().image(
-        node->Children.count() > 0 ? QStringLiteral("CLOSED_FOLDER") : QStringLiteral("EDIT")));
-    parent->appendRow(item);
-    for (std::size_t i = node->Children.count(); i >= 1; --i)
-      stack.emplace_back(item, node->Children.item(i).get());
-  }
-  if (m_treeModel->rowCount() > 0) tvXML->setCurrentIndex(m_treeModel->index(0, 0));
-}
-
-void XMLViewForm::fillElementList(int treeNumber) {
-  const QString tag = QString::number(treeNumber);
-  if (m_listTag == tag) return;
-  m_listTag = tag;
-  m_listModel->removeRows(0, m_listModel->rowCount());
-  const QModelIndex current = tvXML->currentIndex();
-  if (!current.isValid() || !oXMLViewer.ctnXMLTree) return;
-  clsTreeNode* node = oXMLViewer.ctnXMLTree->SearchByIndex(current.data(kTagRole).toInt());
-  if (!node) return;
-  std::vector<clsTreeNode*> rows;
-  if (node->Children.count() == 0) {
-    rows.push_back(node);
-  } else {
-    for (std::size_t i = 1; i <= node->Children.count(); ++i)
-      rows.push_back(node->Children.item(i).get());
-  }
-  for (clsTreeNode* row : rows) {
-    const bool group = row->Children.count() > 0;
-    auto* first =
-        new QStandardItem(dialogs::ImageListMenuBitmaps().image(
-                              group ? QStringLiteral("CLOSED_FOLDER") : QStringLiteral("EDIT")),
-                          q(captionOf(*row)));
-    first->setData(row->lIndex, kTagRole);
-    m_listModel->appendRow({first, new QStandardItem(group ? QString() : q(textValueOf(*row))),
-                            new QStandardItem(q(row->sItem)),
-                            new QStandardItem(q(oXMLViewer.GetRestrictionsInfoString(*row)))});
-  }
-  if (m_listModel->rowCount() > 0) lvXML->setCurrentIndex(m_listModel->index(0, 0));
-}
-
-void XMLViewForm::SizeListColumns() {
-  const int columns = m_listModel->columnCount();
-  if (columns == 0) return;
-  const int width = (pctTreeView->width() - lvXML->x() - px(100)) / columns;
-  for (int column = 0; column < columns; ++column) lvXML->setColumnWidth(column, width);
-  lvXML->header()->setStretchLastSection(true);
 }
 
 // ---- window geometry and topmost state -------------------------------------------------------

@@ -22,12 +22,12 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QStandardItemModel;
 class QToolBar;
 class QToolButton;
 class QTreeView;
 
 namespace ostrel {
+class clsTreeNode;
 class clsXMLViewer;
 namespace xml {
 class Document;
@@ -37,6 +37,7 @@ class Document;
 namespace ostrel::viewer {
 
 class SplitterWidgets;
+class TreeListViews;
 
 class XMLViewForm : public QWidget {
   Q_OBJECT
@@ -69,9 +70,10 @@ public:
   void ClearViews();
   void SetBusy(bool b);
   void ApplyViewMode();
-  void ClearCheckStrip();
-  void ShowCheckSummary();
   void ShowCheckResultsWindow();
+  // Brings an element into view in the tree and the list, with its check message.
+  void DisplayErrorItem(clsTreeNode& ctnItem);
+  TreeListViews& views() { return *m_views; }
 
   // The index of the selected view-mode option; -1 when none is selected.
   int selectedViewMode() const;
@@ -107,9 +109,6 @@ private:
   void firstActivation();
   void Unload();
   void chooseFolder();
-  void fillTree();
-  void fillElementList(int treeNumber);
-  void SizeListColumns();
   void layoutPanes();
   void setTopmost(bool on);
   void notifyStatus(const std::string& text);
@@ -121,10 +120,6 @@ private:
   QWidget* pctTreeView = nullptr;
   QToolBar* tbTreeMode = nullptr;
   QWidget* pctCheckResults = nullptr;
-  QPushButton* lblCheckResults = nullptr;
-  QLabel* lblNodeCheckResult = nullptr;
-  QPushButton* cmdPrevError = nullptr;
-  QPushButton* cmdNextError = nullptr;
   QWidget* m_paneArea = nullptr;
   QTreeView* tvXML = nullptr;
   QWidget* pctSplitterVert = nullptr;
@@ -140,10 +135,7 @@ private:
   QListWidget* lstFiles = nullptr;
   QTimer tmrDisplayFile;
 
-  // Views (stand-ins until the document models take their place).
-  QStandardItemModel* m_treeModel = nullptr;
-  QStandardItemModel* m_listModel = nullptr;
-  QString m_listTag;  // the number of the tree node the list shows; "" when cleared
+  TreeListViews* m_views = nullptr;  // the tree, the list and the check strip
 
   // Window state.
   bool bShowResultsOnActivate = false;
@@ -159,7 +151,6 @@ private:
   std::string m_listedFolder;  // the folder the file list last listed, with "/"
   std::string m_markerFile;    // the empty-folder marker file
   bool m_busy = false;
-  bool m_errorButtonsEnabled = false;  // as the check strip last left them
   bool m_loaded = false;
   bool m_firstFill = true;
   bool m_activated = false;

@@ -6,20 +6,25 @@
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
+#include "viewer/XMLCheckResultsForm.h"
+#include "viewer/check_results_model.h"
 #include "viewer/folder_chooser.h"
 #include "viewer/show_viewer.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -98,6 +103,12 @@ private:
     QVERIFY(m_form->isUnloaded());
   }
 
+  // Closes every modal window as soon as it is shown, keeping its title: the check results
+  // window opens modally.
+  QTimer m_modalCloser;
+  QStringList m_modalTitles;
+  std::function<void(QDialog&)> m_onModal;  // what the test does in it first
+
   clsRegistry m_registry;
   std::string key() const { return XMLViewForm::settingsKey(); }
   std::string storedLastDir() {
@@ -118,6 +129,16 @@ private slots:
       std::filesystem::copy_file(kExamples + "documents/" + name, m_docs + name);
     std::ofstream(m_docs + "notes.txt") << "not listed";
     m_scope = std::make_unique<ui::ScopedPrompter>(m_recorder);
+    m_modalCloser.setInterval(0);
+    connect(&m_modalCloser, &QTimer::timeout, this, [this] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          dialog && dialog->isVisible()) {
+        m_modalTitles << dialog->windowTitle();
+        if (m_onModal) m_onModal(*dialog);
+        dialog->reject();
+      }
+    });
+    m_modalCloser.start();
     setFolderDialog(&m_dialog);
   }
 
@@ -125,6 +146,8 @@ private slots:
     m_recorder.clear();
     std::filesystem::remove_all(root() + "config");
     m_dialog = ScriptedDialog();
+    m_modalTitles.clear();
+    m_onModal = nullptr;
   }
 
   void cleanup() { m_form.reset(); }
@@ -162,6 +185,9 @@ private slots:
     QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleDeclaration_valid.xml");
     QVERIFY(m_form->showsResultsOnActivate());
     QTRY_COMPARE(m_form->resultsWindowOpenings(), 1);
+    QTRY_COMPARE(m_modalTitles,
+                 QStringList({QString::fromStdString("Результаты проверки файла " + m_docs +
+                                                     "ExampleDeclaration_valid.xml")}));
     QCOMPARE(child<QPushButton>("lblCheckResults")->text(),
              QStringLiteral("Ошибок не обнаружено."));
     QVERIFY(!child<QPushButton>("cmdNextError")->isEnabled());
@@ -248,11 +274,12 @@ private slots:
     QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleDeclaration_valid.xml");
     QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("tvXML"));
     auto* summary = child<QPushButton>("lblCheckResults");
-    QCOMPARE(summary->accessibleName(),
-             QStringLiteral("Результаты проверки: Ошибок не обнаружено."));
+    QCOMPARE(summary->text(), QStringLiteral("Ошибок не обнаружено."));
     summary->setFocus();
     QTest::keyClick(summary, Qt::Key_Space);
     QCOMPARE(m_form->resultsWindowOpenings(), 1);
+    QCOMPARE(m_modalTitles.size(), 1);
+    QVERIFY(m_form->isTopmost());
   }
 
   // Closing while a display runs waits for its end; nothing stops the closing.
@@ -281,6 +308,31 @@ private slots:
     QCOMPARE(child<QLineEdit>("txtDir")->text().toStdString(), root() + "Документы/");
     closeForm();
     QCOMPARE(storedLastDir(), root() + "Документы/");
+  }
+
+  // The error walk of the strip and going to an element from the results window.
+  void errorWalkAndResultsWindow() {
+    open("", m_docs + "ExampleDeclaration_errors.xml");
+    QTRY_VERIFY(!m_form->isBusy());
+    auto* message = child<QLabel>("lblNodeCheckResult");
+    auto* next = child<QPushButton>("cmdNextError");
+    QVERIFY(next->isEnabled());
+    message->clear();
+    QTest::mouseClick(next, Qt::LeftButton);
+    QVERIFY(!message->text().isEmpty());
+
+    const QString firstMessage = message->text();
+    QTest::mouseClick(next, Qt::LeftButton);
+    QVERIFY(message->text() != firstMessage);
+    m_onModal = [](QDialog& dialog) {
+      auto& results = static_cast<XMLCheckResultsForm&>(dialog);
+      results.grid()->setCurrentIndex(results.model()->index(0, 0));
+      results.showElement();
+    };
+    QTest::mouseClick(child<QPushButton>("lblCheckResults"), Qt::LeftButton);
+    QCOMPARE(m_form->resultsWindowOpenings(), 1);
+    const CheckResultRow& first = m_engine->checkResults().front();
+    QCOMPARE(message->toolTip().toStdString(), first.dsc);
   }
 
   // A folder typed but not applied does not redirect the displayed file; Enter applies it.
