@@ -38,6 +38,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace ostrel::viewer {
@@ -86,6 +87,17 @@ QWidget* browserPlaceholder(QWidget* parent, const char* name, const char* acces
   palette.setColor(QPalette::Window, Qt::white);
   view->setPalette(palette);
   return view;
+}
+
+// Whether the content may be a container (it names "ContainerDoc"); content in an encoding
+// that is not a superset of ASCII is not searched and counts as one as well.
+bool mayHoldContainer(std::string_view content) {
+  const std::size_t start = content.find_first_not_of(" \t\r\n");
+  const bool asciiStart =
+      start != std::string_view::npos &&
+      ((content[start] == '<' && content.substr(start + 1, 1) != std::string_view("\0", 1)) ||
+       content.substr(0, 3) == "\xEF\xBB\xBF");
+  return !asciiStart || content.find("ContainerDoc") != std::string_view::npos;
 }
 
 void navigate(QWidget* browser, const std::string& file) { browser->setProperty("url", q(file)); }
@@ -463,8 +475,35 @@ void XMLViewForm::LoadFileIntoTree() {
   if (!PrepareWorkDir(oXMLViewer, sWorkDir)) return;
   oXMLDocument.reset();
   const std::string file = CurrentFile();
+  // Nothing loaded: the tree, the list and the strip stay empty.
+  if (!readPlainDocument(file) && !loadDocument(file)) return;
+  m_views->FillTree();
+  m_views->ShowCheckSummary();
+  if (selectedViewMode() == 0) {
+    tvXML->setFocus();
+    m_focusTreeAfterDisplay = true;
+  }
+}
+
+bool XMLViewForm::readPlainDocument(const std::string& file) {
+  // A plain document is read straight from the file in one pass; a container, or a document
+  // that pass cannot take, is loaded as a tree (loadDocument).
+  clsXMLViewer::DirectReadHooks hooks;
+  hooks.admits = [](std::string_view content) { return !mayHoldContainer(content); };
+  hooks.recordAs = [&](const std::string& rootName) {
+    const std::string copy = sWorkDir + GetFileName(file);
+    std::error_code ec;
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    oXMLViewer.ReadXSD(oXMLViewer.ctnXSDTree, rootName, true);
+    return copy;
+  };
+  oXMLViewer.EraseXMLTree();
+  return oXMLViewer.readXmlDirect(file, hooks) == clsXMLViewer::DirectRead::Read;
+}
+
+bool XMLViewForm::loadDocument(const std::string& file) {
   std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
-  if (!document) return;
+  if (!document) return false;
   const std::string rootName = document->documentElement().nodeName();
   FileList files;
   int16_t members = 0;
@@ -489,12 +528,7 @@ void XMLViewForm::LoadFileIntoTree() {
   } else {
     (void)ReadXMLFileList(oXMLViewer, files);
   }
-  m_views->FillTree();
-  m_views->ShowCheckSummary();
-  if (selectedViewMode() == 0) {
-    tvXML->setFocus();
-    m_focusTreeAfterDisplay = true;
-  }
+  return true;
 }
 
 void XMLViewForm::ClearViews() {

@@ -109,6 +109,11 @@ private:
   void firstActivation();
   void Unload();
   void chooseFolder();
+  // The steps of LoadFileIntoTree: a plain document read in one pass (false when it must be
+  // loaded as a tree), and the document loaded as a tree, unpacked when it is a container
+  // (false when it does not load).
+  bool readPlainDocument(const std::string& file);
+  bool loadDocument(const std::string& file);
   void layoutPanes();
   void setTopmost(bool on);
   void notifyStatus(const std::string& text);
