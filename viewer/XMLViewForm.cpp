@@ -329,11 +329,12 @@ bool XMLViewForm::event(QEvent* e) {
 
 void XMLViewForm::firstActivation() {
   m_activating = true;
-  cVSplitter.clientActivated();
   m_views->SizeListColumns();
   setTopmost(true);
   activateWindow();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The saved splitter position, once the window has its size.
+  cVSplitter.clientActivated();
   m_activated = true;
   m_activating = false;
   // The results window opens once the activation has been handled and the start file is

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -399,6 +400,41 @@ private slots:
     QTRY_VERIFY(!m_form->isBusy());
     QCOMPARE(fileLines(), QStringList({"a.xml"}));
     QVERIFY(treeRows() > 0);
+  }
+
+  // Dragging the bar between tree and list resizes both; the position is kept in twips when
+  // the window closes and comes back at the next window's first activation.
+  void splitterDragSavedAndRestored() {
+    open(m_docs);
+    m_form->resize(1000, 700);
+    QTRY_VERIFY(m_form->firstActivationDone());
+    QTRY_VERIFY(!m_form->isBusy());
+    auto* bar = child<QWidget>("pctSplitterVert");
+    auto* tree = child<QWidget>("tvXML");
+    auto* list = child<QWidget>("lvXML");
+    const int start = bar->x();
+    QCOMPARE(tree->width(), start);
+    auto send = [bar](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, QPointF(x, 5), bar->mapToGlobal(QPointF(x, 5)),
+                        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                        Qt::NoModifier);
+      QApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, 4, Qt::LeftButton);
+    send(QEvent::MouseMove, 64, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 64, Qt::NoButton);
+    QCOMPARE(bar->x(), start + 60);
+    QCOMPARE(tree->width(), start + 60);
+    QCOMPARE(list->x(), bar->x() + bar->width());
+    QCOMPARE(list->x() + list->width(), list->parentWidget()->width());
+    closeForm();
+    QCOMPARE(m_registry.GetValueAsNumber(RegistryRoot::CurrentUser, key(), "VSplitterLeft", -1),
+             (start + 60) * 15);
+
+    open(m_docs);
+    m_form->resize(1000, 700);
+    QTRY_VERIFY(m_form->firstActivationDone());
+    QTRY_COMPARE(child<QWidget>("pctSplitterVert")->x(), start + 60);
   }
 
   // The stored view mode: 2 falls back to 0 without a renderer (its option hidden); 1 shows
