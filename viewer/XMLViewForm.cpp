@@ -11,6 +11,7 @@
 #include "services/paths.h"
 #include "services/xml_document_services.h"
 #include "viewer/XMLCheckResultsForm.h"
+#include "viewer/check_strip.h"
 #include "viewer/file_list.h"
 #include "viewer/folder_chooser.h"
 #include "viewer/splitter_widgets_p.h"
@@ -239,6 +240,23 @@ void XMLViewForm::buildLayout() {
   files->setColumnStretch(1, 1);
   files->setRowStretch(1, 1);
   outer->addWidget(pctDirAndFiles);
+
+  // Reading order: the strip, the tree and the list, the view modes, the folder and its files.
+  CheckStrip* strip = m_views->checkStrip();
+  const QList<QWidget*> order = {strip->summaryLink(),
+                                 strip->nodeCheckResult(),
+                                 strip->previousButton(),
+                                 strip->nextButton(),
+                                 tvXML,
+                                 lvXML,
+                                 optViewMode[0],
+                                 optViewMode[2],
+                                 optViewMode[1],
+                                 txtDir,
+                                 cmdFind,
+                                 cmdApply,
+                                 lstFiles};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   resize(px(12000), px(9000));
 }

@@ -12,6 +12,7 @@
 #include "viewer/show_viewer.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -527,6 +528,28 @@ private slots:
     QVERIFY(!m_form->windowIcon().isNull());
     QCOMPARE(child<QToolButton>("cmdApply")->accessibleName(),
              QStringLiteral("Показать список файлов в каталоге"));
+  }
+
+  // Tab walks the controls in reading order, each with a name a screen reader says.
+  void tabOrderFollowsReading() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    QStringList names;
+    QStringList spoken;
+    QWidget* widget = m_form.get();
+    while ((widget = widget->nextInFocusChain()) != m_form.get()) {
+      if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible()) continue;
+      names << widget->objectName();
+      if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget))
+        spoken << face->text(QAccessible::Name);
+    }
+    QCOMPARE(names, QStringList({"lblCheckResults", "lblNodeCheckResult", "cmdPrevError",
+                                 "cmdNextError", "tvXML", "lvXML", "optViewMode0", "optViewMode1",
+                                 "txtDir", "cmdFind", "cmdApply", "lstFiles"}));
+    QCOMPARE(spoken.mid(4),
+             QStringList({"Дерево документа", "Элементы выбранного узла", "редактируемый список",
+                          "стиль Internet Explorer", "Каталог", "Изменить каталог",
+                          "Показать список файлов в каталоге", "XML-файлы каталога"}));
   }
 
   // openViewer: the window opens at once; closing it calls closed once with the folder.
