@@ -109,7 +109,10 @@ XMLViewForm::XMLViewForm(clsXMLViewer& engine, QWidget* parent)
     : QWidget(parent), oXMLViewer(engine) {
   setObjectName(QStringLiteral("XMLViewForm"));
   setProperty(dialogs::kIconIdProperty, IconId());
-  setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+  // A window with a title, a system menu, maximise and close, but no minimise.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   tmrDisplayFile.setObjectName(QStringLiteral("tmrDisplayFile"));
   tmrDisplayFile.setInterval(10);
   tmrDisplayFile.setSingleShot(true);
@@ -326,7 +329,6 @@ void XMLViewForm::Load() {
   buildToolbar();
   m_views->checkStrip()->ClearCheckStrip();
 
-  m_markerFile = EmptyDirMarkerFile();
   FillFileList();
 
   int mode = registry.GetValueAsNumber(RegistryRoot::CurrentUser, key, "ViewMode", 0);
@@ -383,6 +385,7 @@ void XMLViewForm::closeEvent(QCloseEvent* e) {
 void XMLViewForm::Unload() {
   if (m_unloaded) return;
   m_unloaded = true;
+  tmrDisplayFile.stop();
   try {
     ClearViews();
     navigate(wbViewXML, "");
@@ -414,7 +417,7 @@ std::string XMLViewForm::selectedLine() const {
 }
 
 std::string XMLViewForm::CurrentFile() const {
-  return displayedFilePath(m_listedFolder, selectedLine(), m_markerFile);
+  return displayedFilePath(m_listedFolder, selectedLine(), emptyDirMarkerPath());
 }
 
 void XMLViewForm::FillFileList() {
@@ -466,8 +469,10 @@ void XMLViewForm::DisplayFile() {
     } else if (line == kEmptyDirLine) {
       SetWaitCursor();
       ClearViews();
-      writeEmptyDirMarker(m_markerFile);
-      navigate(wbViewXML, m_markerFile);
+      // The work folder is made here when missing (with its message when it cannot be).
+      const std::string marker = EmptyDirMarkerFile();
+      writeEmptyDirMarker(marker);
+      navigate(wbViewXML, marker);
     } else {
       SetWaitCursor();
       wbViewXML->hide();

@@ -154,7 +154,6 @@ private:
   std::string sHTMLViewXMLFile;
   std::string sHTMLViewPage;
   std::string m_listedFolder;  // the folder the file list last listed, with "/"
-  std::string m_markerFile;    // the empty-folder marker file
   bool m_busy = false;
   bool m_loaded = false;
   bool m_firstFill = true;

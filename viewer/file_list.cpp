@@ -100,6 +100,15 @@ std::string executableFolder() {
   return AddBackslash(exe.parent_path().string());
 }
 
+std::string emptyDirMarkerPath() {
+  try {
+    const std::string folder = GetWorkDirName("", "");
+    return folder.empty() ? std::string() : folder + "emptydir.xml";
+  } catch (...) {
+    return "";
+  }
+}
+
 std::string EmptyDirMarkerFile() {
   try {
     std::string folder;

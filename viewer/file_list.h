@@ -50,6 +50,9 @@ std::string resolveStartFolder(const std::string& sInitialDir, const std::string
 // The folder of the running executable, with "/"; "" when it cannot be told.
 std::string executableFolder();
 
+// The path of the empty-folder marker (nothing is made); "" when there is no work folder.
+std::string emptyDirMarkerPath();
+
 // The empty-folder marker: "emptydir.xml" in the root of the component's work folder (made
 // when missing, not emptied). "" after the message "Ошибка при создании каталога " + path.
 std::string EmptyDirMarkerFile();
