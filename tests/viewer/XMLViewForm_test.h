@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -436,6 +437,26 @@ private slots:
     m_form->resize(1000, 700);
     QTRY_VERIFY(m_form->firstActivationDone());
     QTRY_COMPARE(child<QWidget>("pctSplitterVert")->x(), start + 60);
+  }
+
+  // A work folder that cannot be made: its message, nothing loaded, the window usable.
+  void workFolderThatCannotBeMade() {
+    const std::string blocked = root() + "blocked/";
+    std::filesystem::create_directories(blocked);
+    std::ofstream(blocked + "ostrel-" + std::to_string(::geteuid())) << "not a folder";
+    qputenv("TMPDIR", QByteArray::fromStdString(blocked));
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    qputenv("TMPDIR", QByteArray::fromStdString(root() + "tmp"));
+    QVERIFY(!m_recorder.texts().empty());
+    QCOMPARE(m_recorder.texts().front().rfind("Ошибка при создании каталога ", 0), std::size_t{0});
+    QCOMPARE(treeRows(), 0);
+    QVERIFY(child<QListWidget>("lstFiles")->isEnabled());
+    m_recorder.clear();
+    QTest::mouseClick(child<QToolButton>("cmdApply"), Qt::LeftButton);
+    QTRY_VERIFY(!m_form->isBusy());
+    QVERIFY(treeRows() > 0);
+    QVERIFY(m_recorder.messages().empty());
   }
 
   // The stored view mode: 2 falls back to 0 without a renderer (its option hidden); 1 shows
