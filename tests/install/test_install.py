@@ -3,6 +3,7 @@ the installed examples and the installed component started by a private bus whos
 folder is the prefix's. Nothing of the build tree is on any search path: the plugins are found
 relative to the installed executables."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -59,14 +60,14 @@ try:
     h.check(run.stdout == expected, "the checker's output on the installed examples")
     h.check(run.stderr == b"", "nothing on standard error: %r" % run.stderr)
 
-    # The component, from the prefix's service folder only.
-    with open(os.path.join(SOURCE_DIR, "server", "session.conf.in"), encoding="utf-8") as f:
+    # The component, from the prefix's service folder only: the private bus's configuration
+    # installed with it names that folder alone.
+    h.SESSION_CONF = os.path.join(prefix, "share", "ostrel", "dbus", "session.conf")
+    with open(h.SESSION_CONF, encoding="utf-8") as f:
         conf = f.read()
-    conf = conf.replace("@OSTREL_DBUS_BUILD_DIR@/services",
-                        os.path.join(prefix, "share", "dbus-1", "services"))
-    h.SESSION_CONF = os.path.join(work, "session.conf")
-    with open(h.SESSION_CONF, "w", encoding="utf-8") as f:
-        f.write(conf)
+    services = os.path.join(prefix, "share", "dbus-1", "services")
+    h.check(re.findall(r"<servicedir>(.*)</servicedir>", conf) == [services],
+            "the private bus starts services from the prefix's folder only")
     with h.Bus() as bus:
         client = bus.connect()
         path = client.create_object()
