@@ -36,11 +36,14 @@ std::string usageText() {
          "                       give its verdict after the document's rows\n"
          "  --dump-schema TITLE  print the schema tree of TITLE as JSON\n"
          "  -h, --help           print this text\n"
+         "  --version            print the version\n"
          "\n"
          "Exit status: 0 no errors, 1 errors or a document without schema (or, with --xsd, a\n"
          "document the validator finds invalid), 2 a file could not be checked, 64 a wrong\n"
          "command line.\n";
 }
+
+std::string versionText() { return std::string("ostrel-xmlcheck ") + OSTREL_VERSION + "\n"; }
 
 ParseOutcome parseCommandLine(const std::vector<std::string>& args,
                               const char* environmentSchemesDir) {
@@ -68,6 +71,10 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args,
     }
     if (arg == "-h" || arg == "--help") {
       options.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options.version = true;
       continue;
     }
     if (arg == "--xsd") {
@@ -108,7 +115,7 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args,
     }
   }
 
-  if (options.help) {
+  if (options.help || options.version) {
     outcome.ok = true;
     return outcome;
   }

@@ -54,6 +54,10 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
       out << usageText() << std::flush;
       return kExitOk;
     }
+    if (options.version) {
+      out << versionText() << std::flush;
+      return kExitOk;
+    }
     std::string folder = options.schemesDir;
     if (!DirExists(folder))
       return usageError(err, "Каталог схем документов " + options.schemesDir +

@@ -32,6 +32,7 @@ struct Options {
   std::string dumpSchemaTitle;  // non-empty: dump that schema instead of checking files
   std::vector<std::string> files;
   bool help = false;
+  bool version = false;
   bool xsd = false;  // validate each document with the XSD validator as well
 };
 
@@ -46,6 +47,8 @@ struct ParseOutcome {
 ParseOutcome parseCommandLine(const std::vector<std::string>& args,
                               const char* environmentSchemesDir);
 std::string usageText();
+// "ostrel-xmlcheck " + the project's version + "\n".
+std::string versionText();
 
 // One document of a file as the XSD validator saw it, beside the check's rows for it.
 struct XsdDocumentResult {

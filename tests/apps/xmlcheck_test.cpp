@@ -104,6 +104,17 @@ TEST(Run, Help) {
   EXPECT_EQ(err.str(), "");
 }
 
+// --version prints the project's version alone and succeeds, whatever else is given.
+TEST(Run, Version) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"--version", "a.xml", "--jobs", "2"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(run(args, nullptr, out, err, false), 0);
+    EXPECT_EQ(out.str(), std::string("ostrel-xmlcheck ") + OSTREL_VERSION + "\n");
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
 FileResult twoDocuments() {
   FileResult r;
   r.file = "c.xml";

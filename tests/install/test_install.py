@@ -39,7 +39,8 @@ try:
     for path in ("lib/ostrel/plugins/OstrelXMLUtils.XMLUtilsSrv.so",
                  "share/dbus-1/interfaces/org.ostrel.IXMLViewer.xml",
                  "share/ostrel/examples/schemes/ExampleDeclaration.xsd",
-                 "share/ostrel/examples/documents/ExampleContainer.xml"):
+                 "share/ostrel/examples/documents/ExampleContainer.xml",
+                 "share/man/man1/ostrel-xmlcheck.1.gz"):
         h.check(os.path.isfile(os.path.join(prefix, path)), "installed: " + path)
     h.check(not os.path.exists(os.path.join(prefix, "bin", "OstrelXMLViewer")),
             "the component is not on the PATH")
