@@ -25,6 +25,20 @@ add_custom_target(ostrel_manual_pages ALL DEPENDS ${compressed_pages})
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY OSTREL_MAN_PAGES ${OSTREL_MAN_PAGES})
 
+# The viewer in the desktop's menus and "Open with" for XML files: its desktop entry, its icon
+# and its AppStream metainfo, installed with the viewer's host ostrel-view that they start.
+set(OSTREL_APP_ID org.ostrel.OstrelXMLViewer)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/${OSTREL_APP_ID}.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/packaging/${OSTREL_APP_ID}.metainfo.xml @ONLY)
+if(TARGET ostrel-view)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/${OSTREL_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/${OSTREL_APP_ID}.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/${OSTREL_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
 # ---- The Debian package (cpack -G DEB) -----------------------------------------------------
 # Package ostrel, installed under /usr. Its dependencies come from the shared libraries the
 # binaries use (dpkg-shlibdeps), besides what is only started or loaded at run time.
