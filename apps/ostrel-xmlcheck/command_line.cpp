@@ -27,7 +27,8 @@ std::string usageText() {
          "Checks each document file (single documents and containers) against the XSD schemas\n"
          "of DIR, the schema of a document being its root element's name + \".xsd\".\n"
          "\n"
-         "  --schemes DIR        the schema folder (default: $OSTREL_SCHEMES_DIR)\n"
+         "  --schemes DIR        the schema folder (default: $OSTREL_SCHEMES_DIR, then the\n"
+         "                       folder kept for the viewer, see ostrel-xmlcheck(1))\n"
          "  --format text|json   text in the layout of XMLCheckResults.txt (default), or one\n"
          "                       JSON object per file per line\n"
          "  --jobs N             check with N workers (1 to 1024, default 1); output keeps the\n"
@@ -46,7 +47,8 @@ std::string usageText() {
 std::string versionText() { return std::string("ostrel-xmlcheck ") + OSTREL_VERSION + "\n"; }
 
 ParseOutcome parseCommandLine(const std::vector<std::string>& args,
-                              const char* environmentSchemesDir) {
+                              const char* environmentSchemesDir,
+                              const SavedSchemesDir& savedSchemesDir) {
   ParseOutcome outcome;
   Options& options = outcome.options;
   if (environmentSchemesDir) options.schemesDir = environmentSchemesDir;
@@ -119,8 +121,12 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args,
     outcome.ok = true;
     return outcome;
   }
+  if (options.schemesDir.empty() && savedSchemesDir) options.schemesDir = savedSchemesDir();
   if (options.schemesDir.empty())
-    return fail("no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR");
+    return fail(
+        "no schema folder: give --schemes DIR, set OSTREL_SCHEMES_DIR, or keep one for the "
+        "viewer (ostrel-view --schemes DIR), which stores it as XSDSchemesDir under "
+        "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR");
   if (dumpRequested && !options.files.empty()) return fail("--dump-schema takes no files");
   if (!dumpRequested && options.files.empty()) return fail("no files to check");
   outcome.ok = true;
