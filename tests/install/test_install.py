@@ -42,6 +42,16 @@ try:
                  "share/ostrel/examples/documents/ExampleContainer.xml",
                  "share/man/man1/ostrel-xmlcheck.1.gz"):
         h.check(os.path.isfile(os.path.join(prefix, path)), "installed: " + path)
+    if os.environ.get("OSTREL_WITH_VIEW") == "1":
+        for path in ("bin/ostrel-view", "share/man/man1/ostrel-view.1.gz",
+                     "share/applications/org.ostrel.OstrelXMLViewer.desktop",
+                     "share/icons/hicolor/scalable/apps/org.ostrel.OstrelXMLViewer.svg",
+                     "share/metainfo/org.ostrel.OstrelXMLViewer.metainfo.xml"):
+            h.check(os.path.isfile(os.path.join(prefix, path)), "installed: " + path)
+        shown = subprocess.run([os.path.join(prefix, "bin", "ostrel-view"), "--help"],
+                               stdout=subprocess.PIPE, timeout=60)
+        h.check(shown.returncode == 0 and shown.stdout.startswith(b"usage: ostrel-view"),
+                "the installed ostrel-view answers --help")
     h.check(not os.path.exists(os.path.join(prefix, "bin", "OstrelXMLViewer")),
             "the component is not on the PATH")
     service = os.path.join(prefix, "share", "dbus-1", "services",
