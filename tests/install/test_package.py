@@ -21,7 +21,6 @@ FILES = [
     "usr/share/doc/ostrel/changelog.gz",
     "usr/share/doc/ostrel/copyright",
     "usr/share/man/man1/ostrel-xmlcheck.1.gz",
-    "usr/share/ostrel/dbus/session.conf",
     "usr/share/ostrel/examples/documents/ExampleContainer.xml",
     "usr/share/ostrel/examples/documents/ExampleDeclaration_errors.xml",
     "usr/share/ostrel/examples/documents/ExampleDeclaration_valid.xml",
@@ -30,8 +29,11 @@ FILES = [
     "usr/share/ostrel/examples/schemes/ExampleDeclaration.xsd",
     "usr/share/ostrel/examples/schemes/ExampleInventory.xsd",
 ]
+# The viewer's host, its files, and the private bus it starts when there is no session bus.
 VIEW_FILES = [
     "usr/bin/ostrel-view",
+    "usr/share/ostrel/dbus/services/org.ostrel.OstrelXMLViewer.service",
+    "usr/share/ostrel/dbus/session.conf",
     "usr/share/applications/org.ostrel.OstrelXMLViewer.desktop",
     "usr/share/icons/hicolor/scalable/apps/org.ostrel.OstrelXMLViewer.svg",
     "usr/share/man/man1/ostrel-view.1.gz",
@@ -96,15 +98,20 @@ try:
 
     tree = os.path.join(work, "tree")
     subprocess.run(["dpkg-deb", "-x", deb, tree], check=True, timeout=300)
-    with open(os.path.join(tree, "usr/share/dbus-1/services/org.ostrel.OstrelXMLViewer.service"),
-              encoding="utf-8") as f:
-        service = f.read()
-    check(service == "[D-BUS Service]\nName=org.ostrel.OstrelXMLViewer\n"
-          "Exec=/usr/libexec/ostrel/OstrelXMLViewer\n", "the service file: %r" % service)
-    with open(os.path.join(tree, "usr/share/ostrel/dbus/session.conf"), encoding="utf-8") as f:
-        conf = f.read()
-    check(re.findall(r"<servicedir>(.*)</servicedir>", conf) == ["/usr/share/dbus-1/services"],
-          "the private bus's service folder")
+    services = ["usr/share/dbus-1/services"]
+    if WITH_VIEW:
+        services.append("usr/share/ostrel/dbus/services")
+        with open(os.path.join(tree, "usr/share/ostrel/dbus/session.conf"), encoding="utf-8") as f:
+            conf = f.read()
+        check(re.findall(r"<servicedir>(.*)</servicedir>", conf)
+              == ["/usr/share/ostrel/dbus/services"], "the private bus's service folder")
+    for folder in services:
+        with open(os.path.join(tree, folder, "org.ostrel.OstrelXMLViewer.service"),
+                  encoding="utf-8") as f:
+            service = f.read()
+        check(service == "[D-BUS Service]\nName=org.ostrel.OstrelXMLViewer\n"
+              "Exec=/usr/libexec/ostrel/OstrelXMLViewer\n",
+              "the service file in %s: %r" % (folder, service))
 
     if shutil.which("lintian"):
         verdict = subprocess.run(["lintian", "--pedantic", deb], stdout=subprocess.PIPE,
