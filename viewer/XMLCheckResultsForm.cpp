@@ -41,7 +41,7 @@ constexpr int kCloseWidth = 78;
 constexpr int kColumnMargin = 40;
 constexpr int kMinimumColumnWidth = 24;
 // The design width less the margin of the column rule: the columns fill the grid at first.
-constexpr int kInitialWidths[kResultColumnCount] = {115, 110, 22, 140, 90, 80, 100, 77};
+constexpr int kInitialWidths[kResultColumnCount] = {125, 110, 22, 140, 90, 80, 90, 77};
 
 // Draws the cells of the last column as push buttons and reports a click on one.
 class ButtonCells : public QStyledItemDelegate {
