@@ -188,7 +188,7 @@ void XMLViewerObject::handleViewer(const QDBusMessage& message) {
     const char* signature;
   };
   static const Method methods[] = {
-      {"SetEventsHandler", "o"}, {"ReadXSDInfo", "s"},     {"ReadXMLFiles", "as"},
+      {"SetEventsHandler", "o"}, {"ReadXSDInfo", "s"},       {"ReadXMLFiles", "as"},
       {"CheckXMLFile", "s"},     {"CheckResultSummary", ""}, {"Release", ""},
   };
   bool known = false;

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
 
   BusStartupProbe probe(server.get(), busConnected);
   int status = 1;
-  if (ostrel::Main(probe)) status = QApplication::exec();
+  if (ostrel::startup(probe)) status = QApplication::exec();
 
   server.reset();
   ostrel::ui::setWaitCursor(nullptr);

@@ -21,7 +21,7 @@ std::optional<int> parseJobs(std::string_view text) {
 }  // namespace
 
 std::string usageText() {
-  return "usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs N] FILE...\n"
+  return "usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs N] [--xsd] FILE...\n"
          "       ostrel-xmlcheck --schemes DIR --dump-schema TITLE\n"
          "\n"
          "Checks each document file (single documents and containers) against the XSD schemas\n"
@@ -32,14 +32,18 @@ std::string usageText() {
          "                       JSON object per file per line\n"
          "  --jobs N             check with N workers (1 to 1024, default 1); output keeps the\n"
          "                       order of the files\n"
+         "  --xsd                validate each document with the XSD validator as well, and\n"
+         "                       give its verdict after the document's rows\n"
          "  --dump-schema TITLE  print the schema tree of TITLE as JSON\n"
          "  -h, --help           print this text\n"
          "\n"
-         "Exit status: 0 no errors, 1 errors or a document without schema, 2 a file could not\n"
-         "be checked, 64 a wrong command line.\n";
+         "Exit status: 0 no errors, 1 errors or a document without schema (or, with --xsd, a\n"
+         "document the validator finds invalid), 2 a file could not be checked, 64 a wrong\n"
+         "command line.\n";
 }
 
-ParseOutcome parseCommandLine(const std::vector<std::string>& args, const char* environmentSchemesDir) {
+ParseOutcome parseCommandLine(const std::vector<std::string>& args,
+                              const char* environmentSchemesDir) {
   ParseOutcome outcome;
   Options& options = outcome.options;
   if (environmentSchemesDir) options.schemesDir = environmentSchemesDir;
@@ -66,6 +70,10 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args, const char* 
       options.help = true;
       continue;
     }
+    if (arg == "--xsd") {
+      options.xsd = true;
+      continue;
+    }
     // --name VALUE or --name=VALUE
     std::string name = arg;
     std::optional<std::string> value;
@@ -90,7 +98,8 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args, const char* 
         return fail("bad value of --format: \"" + *value + "\" (text or json)");
     } else if (name == "--jobs") {
       std::optional<int> jobs = parseJobs(*value);
-      if (!jobs) return fail("bad value of --jobs: \"" + *value + "\" (a whole number from 1 to 1024)");
+      if (!jobs)
+        return fail("bad value of --jobs: \"" + *value + "\" (a whole number from 1 to 1024)");
       options.jobs = *jobs;
     } else {
       if (value->empty()) return fail("option --dump-schema needs a schema title");

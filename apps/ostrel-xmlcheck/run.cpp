@@ -65,6 +65,11 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
       return readOk ? kExitOk : kExitNotChecked;
     }
 
+    // The schemas it compiles serve every file and worker of the run.
+    std::unique_ptr<xml::XsdValidator> validator;
+    if (options.xsd)
+      validator = std::make_unique<xml::XsdValidator>(options.schemesDir, kContainerMembersPath);
+
     int status = kExitOk;
     ProgressBar progress(err, errIsTerminal && options.files.size() > 1);
     bool firstFile = true;
@@ -73,7 +78,7 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
         [&](const FileResult& result) {
           status = combineExitStatus(status, exitStatusOf(result));
           if (options.format == Format::Json) {
-            out << formatJsonLine(result) << std::flush;
+            out << formatJsonLine(result, options.xsd) << std::flush;
             return;
           }
           std::string messages = formatMessagesForStderr(result);
@@ -85,7 +90,8 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
           firstFile = false;
           out << formatText(result) << std::flush;
         },
-        [&](std::size_t done, std::size_t total) { progress.update(done, total); }, processEndsAfter);
+        [&](std::size_t done, std::size_t total) { progress.update(done, total); },
+        processEndsAfter, {}, validator.get());
     progress.erase();
     return status;
   } catch (const std::exception& e) {
