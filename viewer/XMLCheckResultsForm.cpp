@@ -102,11 +102,12 @@ XMLCheckResultsForm::XMLCheckResultsForm(clsXMLViewer& engine, const std::string
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_engine(engine) {
   setObjectName(QStringLiteral("XMLCheckResultsForm"));
-  setWindowTitle(QStringLiteral("Результаты проверки файла ") + QString::fromStdString(currentFile));
+  setWindowTitle(QStringLiteral("Результаты проверки файла ") +
+                 QString::fromStdString(currentFile));
   setModal(true);
   resize(kWindowWidth, kWindowHeight);
 
-  m_model = new CheckResultsModel(engine.CheckResults(), this);
+  m_model = new CheckResultsModel(engine.checkResults(), this);
 
   m_grid = new QTableView(this);
   m_grid->setObjectName(QStringLiteral("GridResults"));
@@ -174,8 +175,8 @@ XMLCheckResultsForm::XMLCheckResultsForm(clsXMLViewer& engine, const std::string
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
   m_chooseFolder = [this](const std::string& prompt, const std::string& startDir) {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QString::fromStdString(prompt), QString::fromStdString(startDir));
+    const QString folder = QFileDialog::getExistingDirectory(this, QString::fromStdString(prompt),
+                                                             QString::fromStdString(startDir));
     return folder.toStdString();
   };
 
@@ -210,22 +211,22 @@ void XMLCheckResultsForm::showElement() {
 
 std::string XMLCheckResultsForm::writeResultsToFile() {
   const std::string start = AddBackslash(QCoreApplication::applicationDirPath().toStdString());
-  std::string folder = m_chooseFolder ? m_chooseFolder("Выберите каталог для записи файла", start)
-                                      : std::string();
+  std::string folder =
+      m_chooseFolder ? m_chooseFolder("Выберите каталог для записи файла", start) : std::string();
   if (folder.empty()) return {};
   const std::string path = AddBackslash(folder) + kCheckResultsFileName;
   SetWaitCursor();
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
-  const std::string bytes = toWindows1251(checkResultsFileText(m_engine.CheckResults()));
+  const std::string bytes = toWindows1251(checkResultsFileText(m_engine.checkResults()));
   bool written = false;
   if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
     written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int writeErrno = errno;
     written = std::fclose(file) == 0 && written;
-    if (!written) SetCurrentErrorFromErrno(writeErrno ? writeErrno : EIO);
+    if (!written) setCurrentErrorFromErrno(writeErrno ? writeErrno : EIO);
   } else {
-    SetCurrentErrorFromErrno(errno, ErrnoSubject::File);
+    setCurrentErrorFromErrno(errno, ErrnoSubject::File);
   }
   ResetWaitCursor();
   if (!written) {

@@ -99,7 +99,8 @@ private:
   void paintMark(QPainter& p) const {
     const QRectF badge(8.5, 8.5, 7, 7);
     switch (m_mark) {
-      case Mark::None: return;
+      case Mark::None:
+        return;
       case Mark::Error: {
         p.setPen(QPen(Qt::white, 0.8));
         p.setBrush(QColor(210, 30, 30));

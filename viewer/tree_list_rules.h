@@ -23,7 +23,7 @@ std::string nodeTextValue(const clsTreeNode& node);
 std::string nodeCheckMessage(const clsTreeNode& node);
 
 // True when the node's "CheckNodeResult_Bool" is present and false.
-bool ItemContainsErrors(const clsTreeNode& ctnItem);
+bool itemContainsErrors(const clsTreeNode& item);
 
 // The picture of a node: EDIT for an element without children, CLOSED_FOLDER for a group
 // (OPENED_FOLDER as a tree node's expanded picture); then "_DELETED" for an element marked for

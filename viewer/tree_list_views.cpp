@@ -107,7 +107,7 @@ void TreeListViews::OnNodeClick(const QModelIndex& node) {
 void TreeListViews::OnSearchSuccess() { FillElementList(m_tree->currentIndex()); }
 
 bool TreeListViews::ItemContainsErrors(const clsTreeNode& ctnItem) {
-  return viewer::ItemContainsErrors(ctnItem);
+  return viewer::itemContainsErrors(ctnItem);
 }
 
 void TreeListViews::FillElementList(const QModelIndex& node) {
@@ -153,7 +153,9 @@ void TreeListViews::SizeListColumns() {
     m_list->setColumnWidth(column, std::max(width, m_list->header()->sectionSizeHint(column)));
 }
 
-void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) { m_navigator.DisplayErrorItem(ctnItem); }
+void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) {
+  m_navigator.DisplayErrorItem(ctnItem);
+}
 
 bool TreeListViews::displayElement(int32_t lIndex) {
   clsTreeNode* node = m_engine.ctnXMLTree ? m_engine.ctnXMLTree->SearchByIndex(lIndex) : nullptr;
@@ -257,9 +259,7 @@ int32_t TreeListViews::treeParentNode(int32_t n) const {
   return m_treeModel->numbering().parent(n);
 }
 
-bool TreeListViews::treeNodeHasErrorMark(int32_t n) const {
-  return m_treeModel->hasErrorMark(n);
-}
+bool TreeListViews::treeNodeHasErrorMark(int32_t n) const { return m_treeModel->hasErrorMark(n); }
 
 clsTreeNode* TreeListViews::treeNodeItem(int32_t n) { return m_treeModel->nodeOfNumber(n); }
 

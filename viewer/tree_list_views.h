@@ -121,7 +121,7 @@ private:
   CheckStrip* m_strip;
   ErrorNavigator m_navigator;
   bool m_expandingAll = false;
-  bool m_quiet = false;  // a selection made here, not by the user
+  bool m_quiet = false;                    // a selection made here, not by the user
   QPersistentModelIndex m_shownByCurrent;  // the node the user's last move made current
 };
 

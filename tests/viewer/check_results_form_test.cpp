@@ -47,9 +47,9 @@ private slots:
     QVERIFY(m_engine.ReadXSD(m_engine.ctnXSDTree, "ExampleDeclaration", true));
     QVERIFY(m_engine.ReadXML(kExamples + "documents/ExampleDeclaration_errors.xml"));
     QVERIFY(m_engine.ReadXML(kExamples + "documents/ExampleDeclaration_valid.xml"));
-    QVERIFY(m_engine.CheckResults().size() >= 3);
-    QCOMPARE(m_engine.CheckResults().front().order, 1);
-    QCOMPARE(m_engine.CheckResults().back().order, -1);
+    QVERIFY(m_engine.checkResults().size() >= 3);
+    QCOMPARE(m_engine.checkResults().front().order, 1);
+    QCOMPARE(m_engine.checkResults().back().order, -1);
   }
   void cleanupTestCase() { ui::setProcessPrompter(nullptr); }
   void init() {
@@ -73,12 +73,14 @@ private slots:
     CheckResultsModel& model = *m_form->model();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.columnCount(), 8);
-    QCOMPARE(model.rowCount(), static_cast<int>(m_engine.CheckResults().size()));
-    const QStringList captions = {" Индекс по ctnTree", "Документ", " ", "Ошибка/сообщение",
-                                  "Элемент", "Узел", "Описание", " "};
-    for (int c = 0; c < 8; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
+    QCOMPARE(model.rowCount(), static_cast<int>(m_engine.checkResults().size()));
+    const QStringList captions = {" Индекс по ctnTree", "Документ", " ",
+                                  "Ошибка/сообщение",   "Элемент",  "Узел",
+                                  "Описание",           " "};
+    for (int c = 0; c < 8; ++c)
+      QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
 
-    const CheckResultRow& first = m_engine.CheckResults().front();
+    const CheckResultRow& first = m_engine.checkResults().front();
     QCOMPARE(model.cellText(0, 0), QString::number(first.index));
     QCOMPARE(model.cellText(0, 2), QStringLiteral("!"));
     QCOMPARE(model.cellText(0, 6), QString::fromStdString(first.dsc));
@@ -97,11 +99,11 @@ private slots:
   // The description box follows the current row, with its line breaks.
   void descriptionFollowsTheRow() {
     QTableView& grid = *m_form->grid();
-    QString expected = QString::fromStdString(m_engine.CheckResults().front().dsc);
+    QString expected = QString::fromStdString(m_engine.checkResults().front().dsc);
     expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(m_form->description()->toPlainText(), expected);
     QTest::keyClick(&grid, Qt::Key_Down);
-    expected = QString::fromStdString(m_engine.CheckResults()[1].dsc);
+    expected = QString::fromStdString(m_engine.checkResults()[1].dsc);
     expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QCOMPARE(m_form->description()->toPlainText(), expected);
   }
@@ -112,7 +114,7 @@ private slots:
   void goingToTheElement() {
     QSignalSpy go(m_form.get(), &XMLCheckResultsForm::goToElement);
     QTableView& grid = *m_form->grid();
-    const auto& rows = m_engine.CheckResults();
+    const auto& rows = m_engine.checkResults();
 
     QTest::keyClick(&grid, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(go.count(), 0);
@@ -159,7 +161,7 @@ private slots:
     QVERIFY(!askedStart.empty() && askedStart.back() == '/');
 
     const std::string bytes = fileBytes(path);
-    QCOMPARE(bytes, toWindows1251(checkResultsFileText(m_engine.CheckResults())));
+    QCOMPARE(bytes, toWindows1251(checkResultsFileText(m_engine.checkResults())));
     // The first caption, in Windows-1251: "ExampleDeclaration" CR LF "Декларация ..."
     QVERIFY(bytes.starts_with(std::string("ExampleDeclaration\r\n\xC4\xE5\xEA\xEB\xE0\xF0")));
     // Both documents have the same caption: it heads their rows once.

@@ -122,7 +122,8 @@ private slots:
     QCOMPARE(model.tag(), QString());
     const QStringList headers = {"Параметр/Группа параметров", "Значение", "Название в XML-файле",
                                  "Тип, ограничения"};
-    for (int c = 0; c < 4; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), headers[c]);
+    for (int c = 0; c < 4; ++c)
+      QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), headers[c]);
 
     model.setNode(doc, 1);
     QCOMPARE(model.tag(), QStringLiteral("1"));

@@ -212,7 +212,7 @@ private slots:
     f.views->setBusy(false);
     QVERIFY(!strip.nextButton()->isEnabled());
 
-    f.engine.NoteDocumentNotRead();
+    f.engine.noteDocumentNotRead();
     f.views->ShowCheckSummary();
     QCOMPARE(strip.summaryText(), QStringLiteral("Не все документы были проверены."));
     QVERIFY(strip.summaryLink()->styleSheet().contains(QStringLiteral("color: #ff0000")));
@@ -239,7 +239,7 @@ private slots:
   // group with no row selected, and nothing past the last.
   void buttonsWalkTheErrors() {
     Fixture f;
-    f.engine.NoteDocumentNotRead();
+    f.engine.noteDocumentNotRead();
     f.views->FillTree();
     f.views->ShowCheckSummary();
     QPushButton* next = f.views->checkStrip()->nextButton();
