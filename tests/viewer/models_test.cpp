@@ -9,6 +9,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +25,24 @@ class ModelsTest : public QObject {
   Q_OBJECT
 
 private slots:
+  // The nine picture keys in any letter case give pictures at every size; the error mark is red;
+  // other keys give none.
+  void pictures() {
+    for (const char* key :
+         {"EDIT", "EDIT_ERR", "EDIT_DELETED", "CLOSED_FOLDER", "CLOSED_FOLDER_ERR",
+          "CLOSED_FOLDER_DELETED", "OPENED_FOLDER", "opened_folder_err", "OPENED_FOLDER_DELETED"}) {
+      const QIcon icon = itemPicture(QString::fromLatin1(key));
+      QVERIFY2(!icon.isNull(), key);
+      QVERIFY2(!icon.pixmap(16, 16).isNull(), key);
+      QVERIFY2(!icon.pixmap(48, 48).isNull(), key);
+    }
+    QVERIFY(itemPicture(QStringLiteral("SAVE")).isNull());
+    QVERIFY(itemPicture(QStringLiteral("EDIT_OTHER")).isNull());
+    const QImage marked = itemPicture(QStringLiteral("EDIT_ERR")).pixmap(32, 32).toImage();
+    const QColor badge = marked.pixelColor(20, 24);
+    QVERIFY2(badge.red() > 150 && badge.green() < 80, qPrintable(badge.name()));
+  }
+
   // Two documents: the container root has no node, numbers run on across documents, keys,
   // tags and pictures as data; a document root without children is a top-level "EDIT" node.
   void treeShapeKeysTagsAndPictures() {
