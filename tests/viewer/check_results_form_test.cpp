@@ -8,6 +8,9 @@
 #include "tests/support/temp_dir.h"
 #include "viewer/check_results_model.h"
 #include "viewer/check_results_text.h"
+#include "viewer/tree_list_views.h"
+
+#include "engine/clsTreeNode.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -18,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 
 #include <fstream>
 #include <iterator>
@@ -141,6 +145,32 @@ private slots:
     QCOMPARE(go.count(), 3);
     QCOMPARE(go.last().at(0).toInt(), rows[1].index);
     QTRY_VERIFY(!m_form->isMaximized());
+  }
+
+  // Wired to the tree and list: an error row of a value selects its group in the tree, lists the
+  // group and selects the value's row, with its message in the strip.
+  void theViewerShowsTheRowsElement() {
+    QWidget window;
+    TreeListViews views(m_engine, &window);
+    views.FillTree();
+    connect(m_form.get(), &XMLCheckResultsForm::goToElement, &views,
+            &TreeListViews::displayElement);
+    QTest::keyClick(m_form->grid(), Qt::Key_Return);  // row 0: the date of the first document
+
+    const CheckResultRow& first = m_engine.checkResults().front();
+    clsTreeNode* date = m_engine.ctnXMLTree->SearchByIndex(first.index);
+    QVERIFY(date);
+    QCOMPARE(QString::fromStdString(date->sItem), QStringLiteral("DeclarationDate"));
+    QCOMPARE(views.treeModel().nodeAt(views.tree()->currentIndex()), date->Parent);
+    const QModelIndex row = views.list()->currentIndex();
+    QCOMPARE(views.listModel().nodeAt(row.row()), date);
+    QVERIFY(views.list()->selectionModel()->isRowSelected(row.row()));
+    QCOMPARE(views.checkStrip()->nodeCheckResultText(),
+             QString::fromStdString(date->param("CheckNodeResult_Str")
+                                        ? std::get<std::string>(*date->param("CheckNodeResult_Str"))
+                                        : std::string("?")));
+    QVERIFY(
+        views.checkStrip()->nodeCheckResultText().contains(QStringLiteral("Недопустимая дата")));
   }
 
   // The results file: the chosen folder + XMLCheckResults.txt, an older file replaced, the

@@ -7,11 +7,14 @@
 #include "viewer/item_roles.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -28,12 +31,14 @@ using testing::value;
 
 namespace {
 
+constexpr const char* kLongCaption = "Сведения о товарах, перемещаемых через таможенную границу";
+
 // A window with the three widgets over a document with marked elements:
 //   1 Doc: 2 G1 (3 V1, 4 V2 error, 5 V3, 6 V4 error), 7 G2 error (8 V5 error), 9 V6
 struct Fixture {
   Fixture() : tree(engine) {
     clsTreeNode* doc = tree.add(nullptr, group("Doc", "Документ"));
-    clsTreeNode* g1 = tree.add(doc, group("G1", "Товары"));
+    clsTreeNode* g1 = tree.add(doc, group("G1", kLongCaption));
     tree.add(g1, value("V1", "Код", "1"));
     tree.add(g1, failed(value("V2", "Вес", "x"), "Ошибка V2"));
     tree.add(g1, value("V3", "", "3"));
@@ -180,6 +185,43 @@ private slots:
     f.tv().collapse(f.views->TreeNodeByIndex(2));
     f.views->setExpandingAll(false);
     QCOMPARE(refills.count(), 0);
+  }
+
+  // Collapsing the group of the selected node with the tree in focus selects the group, and the
+  // list stays on the node it showed.
+  void collapsingTheSelectedNodesGroupSelectsIt() {
+    Fixture f;
+    f.views->FillTree();
+    f.tv().expandAll();
+    f.click(f.tv(), f.views->TreeNodeByIndex(3));
+    QCOMPARE(f.views->listModel().tag(), QStringLiteral("3"));
+    f.window->activateWindow();
+    f.tv().setFocus();
+    QTRY_VERIFY(f.tv().hasFocus());
+    f.tv().collapse(f.views->TreeNodeByIndex(2));
+    QCOMPARE(f.selectedNode(), 2);
+    QCOMPARE(f.views->listModel().tag(), QStringLiteral("3"));
+  }
+
+  // A tree text that the view cuts off shows whole as a tooltip; one that fits shows none.
+  void truncatedTreeTextsHaveTooltips() {
+    Fixture f;
+    f.views->FillTree();
+    f.tv().expandAll();
+    f.tv().setFixedWidth(200);
+    QTRY_VERIFY(f.tv().viewport()->width() <= 200);
+    auto tipAt = [&f](int32_t n) {
+      const QModelIndex at = f.views->TreeNodeByIndex(n);
+      const QPoint point = f.tv().visualRect(at).center();
+      QHelpEvent help(QEvent::ToolTip, point, f.tv().viewport()->mapToGlobal(point));
+      QApplication::sendEvent(f.tv().viewport(), &help);
+    };
+    tipAt(2);
+    QTRY_COMPARE(QToolTip::text(), QString::fromUtf8(kLongCaption));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    tipAt(5);  // "V3"
+    QVERIFY(!QToolTip::isVisible());
   }
 
   // An expanded node is drawn with its expanded picture, a collapsed one with its picture.
