@@ -39,6 +39,21 @@ public:
     painter->restore();
   }
 
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  // A pixmap starts with undefined pixels: clear it before painting.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    QPixmap picture(size * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return picture;
+  }
+
   QIconEngine* clone() const override { return new ItemPictureEngine(m_base, m_mark, m_shared); }
   QString key() const override { return QStringLiteral("ostrel-item-picture"); }
 

@@ -25,8 +25,8 @@ class ModelsTest : public QObject {
   Q_OBJECT
 
 private slots:
-  // The nine picture keys in any letter case give pictures at every size; the error mark is red;
-  // other keys give none.
+  // The nine picture keys in any letter case give pictures at every size on a transparent
+  // ground; the error mark is red; other keys give none.
   void pictures() {
     for (const char* key :
          {"EDIT", "EDIT_ERR", "EDIT_DELETED", "CLOSED_FOLDER", "CLOSED_FOLDER_ERR",
@@ -41,6 +41,8 @@ private slots:
     const QImage marked = itemPicture(QStringLiteral("EDIT_ERR")).pixmap(32, 32).toImage();
     const QColor badge = marked.pixelColor(20, 24);
     QVERIFY2(badge.red() > 150 && badge.green() < 80, qPrintable(badge.name()));
+    QCOMPARE(marked.pixelColor(0, 0).alpha(), 0);  // outside the drawing: transparent
+    QCOMPARE(marked.pixelColor(31, 0).alpha(), 0);
   }
 
   // Two documents: the container root has no node, numbers run on across documents, keys,
