@@ -209,6 +209,21 @@ private slots:
     QVERIFY(m_prompter.messages().empty());
   }
 
+  // A folder that cannot take the file: the error message names the file; nothing else is said.
+  void unwritableFolderIsReported() {
+    test_support::TempDir dir("viewer-results");
+    const std::string missing = dir.pathOf("gone");
+    m_form->setFolderChooser([&](const std::string&, const std::string&) { return missing; });
+    QCOMPARE(m_form->writeResultsToFile(), std::string());
+    QCOMPARE(m_prompter.messages().size(), std::size_t{1});
+    const ui::Message& message = m_prompter.messages().front();
+    QCOMPARE(message.icon, ui::Icon::Error);
+    const std::string expected = "при записи файла " + missing + "/XMLCheckResults.txt:";
+    QVERIFY2(
+        message.text.starts_with("Ошибка ") && message.text.find(expected) != std::string::npos,
+        message.text.c_str());
+  }
+
   // Esc closes the window.
   void escapeCloses() {
     QVERIFY(m_form->isVisible());
