@@ -88,6 +88,8 @@ void TreeListViews::clearViews() {
 
 void TreeListViews::FillTree() {
   m_quiet = true;
+  // The list may show a node of the tree being replaced: it is emptied with it.
+  m_listModel->clear();
   m_treeModel->reset();
   m_quiet = false;
   const QModelIndex first = TreeNodeByIndex(1);

@@ -119,6 +119,13 @@ private slots:
     QCOMPARE(f.selectedRowName(), QStringLiteral("G1"));
     QCOMPARE(f.message(), QString());
 
+    // Filled again over another document tree, the list shows the new node 1.
+    DocumentTree other(f.engine);
+    other.add(nullptr, value("Other", "", "7"));
+    f.views->FillTree();
+    QCOMPARE(f.views->listModel().rowCount(), 1);
+    QCOMPARE(f.views->listModel().index(0, 2).data().toString(), QStringLiteral("Other"));
+
     f.views->clearViews();
     QCOMPARE(f.views->treeModel().rowCount(), 0);
     QCOMPARE(f.views->listModel().rowCount(), 0);
