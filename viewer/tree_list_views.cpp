@@ -132,8 +132,9 @@ clsTreeNode* TreeListViews::SelectedRowNode(int position) {
               : -1;
   }
   clsTreeNode* found = nullptr;
-  if (clsTreeNode* shown = m_listModel->nodeAt(row); shown && m_engine.ctnXMLTree)
-    found = m_engine.ctnXMLTree->SearchByIndex(shown->lIndex);
+  // The row's tag names the element: it is looked up in the engine's tree as it is now.
+  if (const int32_t lIndex = m_listModel->indexAt(row); lIndex >= 0 && m_engine.ctnXMLTree)
+    found = m_engine.ctnXMLTree->SearchByIndex(lIndex);
   if (!found) {
     ui::Message message;
     message.text = "Ошибка! Не найден узел в ctnXMLTree";

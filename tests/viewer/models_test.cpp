@@ -161,6 +161,8 @@ private slots:
     QCOMPARE(model.imageKey(1), QStringLiteral("CLOSED_FOLDER_ERR"));
     QCOMPARE(model.index(1, 0).data(TagRole).toString(), QString::number(sub->lIndex));
     QCOMPARE(model.rowOfIndex(sub->lIndex), 1);
+    QCOMPARE(model.indexAt(1), sub->lIndex);
+    QCOMPARE(model.indexAt(2), -1);
     QCOMPARE(model.rowOfIndex(doc->lIndex), -1);
     QCOMPARE(model.nodeAt(0), code);
     QCOMPARE(model.nodeAt(2), nullptr);
