@@ -173,6 +173,26 @@ private slots:
         views.checkStrip()->nodeCheckResultText().contains(QStringLiteral("Недопустимая дата")));
   }
 
+  // The strip over the checked examples: "Обнаружены ошибки." in red, the buttons on, and ">>"
+  // from a row without error shows the first marked element in tree order: here the first
+  // document's root itself, listed with no row selected.
+  void summaryAndFirstErrorOfTheExamples() {
+    QWidget window;
+    TreeListViews views(m_engine, &window);
+    views.FillTree();
+    views.ShowCheckSummary();
+    CheckStrip& strip = *views.checkStrip();
+    QCOMPARE(strip.summaryText(), QStringLiteral("Обнаружены ошибки."));
+    QVERIFY(strip.summaryLink()->styleSheet().contains(QStringLiteral("color: #ff0000")));
+    QVERIFY(strip.nextButton()->isEnabled());
+    QCOMPARE(strip.nodeCheckResultText(), QString());  // row 1: the document identifier
+    QTest::mouseClick(strip.nextButton(), Qt::LeftButton);
+    clsTreeNode* root = views.treeModel().nodeOfNumber(1);
+    QCOMPARE(views.treeModel().nodeAt(views.tree()->currentIndex()), root);
+    QVERIFY(!views.list()->selectionModel()->hasSelection());
+    QVERIFY(strip.nodeCheckResultText().contains(QStringLiteral("Примечание")));
+  }
+
   // The results file: the chosen folder + XMLCheckResults.txt, an older file replaced, the
   // table in Windows-1251 with CR LF, and the message naming the file.
   void writingTheFile() {
