@@ -167,9 +167,13 @@ int32_t TreeNumbering::child(int32_t n, int32_t row) const {
   return m_children[static_cast<std::size_t>(m_first[n] + row)];
 }
 
+int32_t TreeNumbering::numberOfIndex(int32_t lIndex) const {
+  if (lIndex < 0 || static_cast<std::size_t>(lIndex) >= m_byIndex.size()) return 0;
+  return m_byIndex[static_cast<std::size_t>(lIndex)];
+}
+
 int32_t TreeNumbering::numberOf(const clsTreeNode& node) const {
-  if (node.lIndex < 0 || static_cast<std::size_t>(node.lIndex) >= m_byIndex.size()) return 0;
-  const int32_t n = m_byIndex[node.lIndex];
+  const int32_t n = numberOfIndex(node.lIndex);
   return n > 0 && m_nodes[n] == &node ? n : 0;
 }
 

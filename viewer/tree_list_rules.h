@@ -72,6 +72,8 @@ public:
   int32_t child(int32_t n, int32_t row) const;
   // The number of a shown node, by its lIndex; 0 when it is not shown.
   int32_t numberOf(const clsTreeNode& node) const;
+  // The number of the shown node with this lIndex; 0 when none is shown.
+  int32_t numberOfIndex(int32_t lIndex) const;
 
 private:
   std::vector<clsTreeNode*> m_nodes{nullptr};  // m_nodes[n]; slot 0 unused

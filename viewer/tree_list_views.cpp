@@ -132,9 +132,12 @@ clsTreeNode* TreeListViews::SelectedRowNode(int position) {
               : -1;
   }
   clsTreeNode* found = nullptr;
-  // The row's tag names the element: it is looked up in the engine's tree as it is now.
-  if (const int32_t lIndex = m_listModel->indexAt(row); lIndex >= 0 && m_engine.ctnXMLTree)
-    found = m_engine.ctnXMLTree->SearchByIndex(lIndex);
+  // The row's tag names the element: the shown elements are found through the tree's
+  // numbering at once, any other through the engine's tree.
+  if (const int32_t lIndex = m_listModel->indexAt(row); lIndex >= 0) {
+    found = m_treeModel->numbering().node(m_treeModel->numbering().numberOfIndex(lIndex));
+    if (!found && m_engine.ctnXMLTree) found = m_engine.ctnXMLTree->SearchByIndex(lIndex);
+  }
   if (!found) {
     ui::Message message;
     message.text = "Ошибка! Не найден узел в ctnXMLTree";

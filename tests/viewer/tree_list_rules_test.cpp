@@ -104,6 +104,10 @@ TEST(TreeNumbering, NumbersThreeDocumentsInPreOrder) {
   EXPECT_EQ(numbering.node(0), nullptr);
   EXPECT_EQ(numbering.node(8), nullptr);
   EXPECT_EQ(numbering.numberOf(*tree.root()), 0);
+  EXPECT_EQ(numbering.numberOfIndex(a11->lIndex), 3);
+  EXPECT_EQ(numbering.numberOfIndex(tree.root()->lIndex), 0);
+  EXPECT_EQ(numbering.numberOfIndex(-1), 0);
+  EXPECT_EQ(numbering.numberOfIndex(1000), 0);
   EXPECT_EQ(numbering.childCount(0), 3);
   EXPECT_EQ(numbering.child(0, 1), 5);
   EXPECT_EQ(numbering.child(0, 2), 6);
