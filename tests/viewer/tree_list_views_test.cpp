@@ -231,6 +231,29 @@ private slots:
     QVERIFY(!QToolTip::isVisible());
   }
 
+  // The pointer over a cell shows the cell's full text; below the last row there is no tooltip.
+  void listCellTooltips() {
+    Fixture f;
+    f.tree.root()->Children.item(1)->Children.item(1)->Children.item(1)->addParam(
+        "MaxOccurs", Value(std::string("unbounded")));  // V1
+    f.views->FillTree();
+    f.tv().expandAll();
+    f.click(f.tv(), f.views->TreeNodeByIndex(2));
+    f.lv().setColumnWidth(3, 40);
+    auto tipAt = [&f](const QPoint& point) {
+      QHelpEvent help(QEvent::ToolTip, point, f.lv().viewport()->mapToGlobal(point));
+      QApplication::sendEvent(f.lv().viewport(), &help);
+    };
+    const QModelIndex restrictions = f.views->listModel().index(0, 3);
+    tipAt(f.lv().visualRect(restrictions).center());
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Число вхождений не ограничено"));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    const QRect lastRow = f.lv().visualRect(f.views->listModel().index(3, 0));
+    tipAt(QPoint(lastRow.center().x(), lastRow.bottom() + 20));
+    QVERIFY(!QToolTip::isVisible());
+  }
+
   // An expanded node is drawn with its expanded picture, a collapsed one with its picture.
   void expandedNodesShowTheirExpandedPicture() {
     Fixture f;
