@@ -161,6 +161,21 @@ private slots:
     QCOMPARE(f.message(), QStringLiteral("Ошибка V2"));
   }
 
+  // Moving through the tree with the keys lists each node reached.
+  void keysInTheTreeListTheNodeReached() {
+    Fixture f;
+    f.views->FillTree();
+    f.tv().setFocus();
+    QTest::keyClick(&f.tv(), Qt::Key_Right);  // opens node 1
+    QTest::keyClick(&f.tv(), Qt::Key_Down);
+    QCOMPARE(f.selectedNode(), 2);
+    QCOMPARE(f.views->listModel().tag(), QStringLiteral("2"));
+    QCOMPARE(f.selectedRowName(), QStringLiteral("V1"));
+    QTest::keyClick(&f.tv(), Qt::Key_Down);
+    QCOMPARE(f.selectedNode(), 7);
+    QCOMPARE(f.message(), QStringLiteral("Ошибка V5"));
+  }
+
   // A row's check message shows in the strip, as text and tooltip, when the row is chosen.
   void rowChoiceShowsItsMessage() {
     Fixture f;
