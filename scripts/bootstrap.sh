@@ -12,6 +12,7 @@ packages=(
   time
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth
+  dpkg-dev file lintian man-db desktop-file-utils appstream
 )
 
 missing=()

@@ -27,7 +27,8 @@ std::string usageText() {
          "Checks each document file (single documents and containers) against the XSD schemas\n"
          "of DIR, the schema of a document being its root element's name + \".xsd\".\n"
          "\n"
-         "  --schemes DIR        the schema folder (default: $OSTREL_SCHEMES_DIR)\n"
+         "  --schemes DIR        the schema folder (default: $OSTREL_SCHEMES_DIR, then the\n"
+         "                       folder kept for the viewer, see ostrel-xmlcheck(1))\n"
          "  --format text|json   text in the layout of XMLCheckResults.txt (default), or one\n"
          "                       JSON object per file per line\n"
          "  --jobs N             check with N workers (1 to 1024, default 1); output keeps the\n"
@@ -36,14 +37,18 @@ std::string usageText() {
          "                       give its verdict after the document's rows\n"
          "  --dump-schema TITLE  print the schema tree of TITLE as JSON\n"
          "  -h, --help           print this text\n"
+         "  --version            print the version\n"
          "\n"
          "Exit status: 0 no errors, 1 errors or a document without schema (or, with --xsd, a\n"
          "document the validator finds invalid), 2 a file could not be checked, 64 a wrong\n"
          "command line.\n";
 }
 
+std::string versionText() { return std::string("ostrel-xmlcheck ") + OSTREL_VERSION + "\n"; }
+
 ParseOutcome parseCommandLine(const std::vector<std::string>& args,
-                              const char* environmentSchemesDir) {
+                              const char* environmentSchemesDir,
+                              const SavedSchemesDir& savedSchemesDir) {
   ParseOutcome outcome;
   Options& options = outcome.options;
   if (environmentSchemesDir) options.schemesDir = environmentSchemesDir;
@@ -68,6 +73,10 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args,
     }
     if (arg == "-h" || arg == "--help") {
       options.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options.version = true;
       continue;
     }
     if (arg == "--xsd") {
@@ -108,12 +117,16 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args,
     }
   }
 
-  if (options.help) {
+  if (options.help || options.version) {
     outcome.ok = true;
     return outcome;
   }
+  if (options.schemesDir.empty() && savedSchemesDir) options.schemesDir = savedSchemesDir();
   if (options.schemesDir.empty())
-    return fail("no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR");
+    return fail(
+        "no schema folder: give --schemes DIR, set OSTREL_SCHEMES_DIR, or keep one for the "
+        "viewer (ostrel-view --schemes DIR), which stores it as XSDSchemesDir under "
+        "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR");
   if (dumpRequested && !options.files.empty()) return fail("--dump-schema takes no files");
   if (!dumpRequested && options.files.empty()) return fail("no files to check");
   outcome.ok = true;

@@ -45,13 +45,18 @@ int usageError(std::ostream& err, const std::string& error) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, const char* environmentSchemesDir, std::ostream& out,
-        std::ostream& err, bool errIsTerminal, bool processEndsAfter) {
+        std::ostream& err, bool errIsTerminal, bool processEndsAfter,
+        const SavedSchemesDir& savedSchemesDir) {
   try {
-    ParseOutcome parsed = parseCommandLine(args, environmentSchemesDir);
+    ParseOutcome parsed = parseCommandLine(args, environmentSchemesDir, savedSchemesDir);
     if (!parsed.ok) return usageError(err, parsed.error);
     const Options& options = parsed.options;
     if (options.help) {
       out << usageText() << std::flush;
+      return kExitOk;
+    }
+    if (options.version) {
+      out << versionText() << std::flush;
       return kExitOk;
     }
     std::string folder = options.schemesDir;

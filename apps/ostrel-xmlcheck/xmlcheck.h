@@ -32,6 +32,7 @@ struct Options {
   std::string dumpSchemaTitle;  // non-empty: dump that schema instead of checking files
   std::vector<std::string> files;
   bool help = false;
+  bool version = false;
   bool xsd = false;  // validate each document with the XSD validator as well
 };
 
@@ -41,11 +42,19 @@ struct ParseOutcome {
   Options options;
 };
 
+// The schema folder kept for the user (services/schemes_setting.h), asked for only when
+// neither --schemes nor the environment gives one.
+using SavedSchemesDir = std::function<std::string()>;
+
 // Parses the arguments after the program name. The schema folder defaults to
-// environmentSchemesDir (OSTREL_SCHEMES_DIR; may be null).
+// environmentSchemesDir (OSTREL_SCHEMES_DIR; may be null or empty), then to savedSchemesDir()
+// (when given and not empty).
 ParseOutcome parseCommandLine(const std::vector<std::string>& args,
-                              const char* environmentSchemesDir);
+                              const char* environmentSchemesDir,
+                              const SavedSchemesDir& savedSchemesDir = {});
 std::string usageText();
+// "ostrel-xmlcheck " + the project's version + "\n".
+std::string versionText();
 
 // One document of a file as the XSD validator saw it, beside the check's rows for it.
 struct XsdDocumentResult {
@@ -124,8 +133,9 @@ int combineExitStatus(int soFar, int next);
 std::string dumpSchemaJson(const std::string& schemesDir, const std::string& title, bool& readOk);
 
 // The whole program: parses, runs, writes; returns the exit status. processEndsAfter: the
-// caller ends the process next (see checkFiles).
+// caller ends the process next (see checkFiles). savedSchemesDir: see parseCommandLine.
 int run(const std::vector<std::string>& args, const char* environmentSchemesDir, std::ostream& out,
-        std::ostream& err, bool errIsTerminal, bool processEndsAfter = false);
+        std::ostream& err, bool errIsTerminal, bool processEndsAfter = false,
+        const SavedSchemesDir& savedSchemesDir = {});
 
 }  // namespace ostrel::xmlcheck

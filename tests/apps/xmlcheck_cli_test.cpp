@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "services/schemes_setting.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -39,16 +40,20 @@ struct Outcome {
 };
 
 // Runs the checker in `folder` with the given arguments; OSTREL_SCHEMES_DIR is removed from the
-// environment unless given.
+// environment unless given. The user's settings are those under configHome, by default an
+// empty folder of the run's own.
 Outcome runChecker(const std::string& folder, const std::vector<std::string>& args,
-                   const char* schemesEnvironment = nullptr) {
+                   const char* schemesEnvironment = nullptr, const std::string& configHome = {}) {
   TempDir capture;
   const std::string outPath = capture.path() + "/out";
   const std::string errPath = capture.path() + "/err";
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "OSTREL_SCHEMES_DIR=", 19) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "OSTREL_SCHEMES_DIR=", 19) != 0 &&
+        std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
+      env.emplace_back(*e);
   if (schemesEnvironment) env.push_back(std::string("OSTREL_SCHEMES_DIR=") + schemesEnvironment);
+  env.push_back("XDG_CONFIG_HOME=" + (configHome.empty() ? capture.path() : configHome));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -217,7 +222,9 @@ TEST(XmlcheckUsage, WrongCommandLines) {
       {{"--schemes", "schemes"}, nullptr, "ostrel-xmlcheck: no files to check"},
       {{"valid.xml"},
        nullptr,
-       "ostrel-xmlcheck: no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
+       "ostrel-xmlcheck: no schema folder: give --schemes DIR, set OSTREL_SCHEMES_DIR, or keep "
+       "one for the viewer (ostrel-view --schemes DIR), which stores it as XSDSchemesDir under "
+       "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR"},
       {{"--jobs", "0", "valid.xml"},
        "schemes",
        "ostrel-xmlcheck: bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
@@ -233,6 +240,24 @@ TEST(XmlcheckUsage, WrongCommandLines) {
     EXPECT_EQ(o.out, "");
     EXPECT_THAT(o.err, StartsWith(c.firstLine + "\nusage: ostrel-xmlcheck --schemes DIR"));
   }
+}
+
+// Without --schemes and OSTREL_SCHEMES_DIR, the folder kept for the viewer in the user's
+// settings is the schema folder; the environment still comes first.
+TEST(XmlcheckUsage, SchemaFolderKeptForTheViewer) {
+  Workspace ws;
+  const std::string config = ws.dir.path() + "/config";
+  ostrel::clsRegistry registry(config + "/Ostrel/registry.json");
+  ASSERT_TRUE(ostrel::saveSchemesDir(ws.dir.path() + "/schemes", registry));
+  Outcome kept = runChecker(ws.dir.path(), {"valid.xml"}, nullptr, config);
+  Outcome given = runChecker(ws.dir.path(), {"--schemes", "schemes", "valid.xml"});
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.err, "");
+  EXPECT_EQ(kept.out, given.out);
+  Outcome environment = runChecker(ws.dir.path(), {"valid.xml"}, "nowhere", config);
+  EXPECT_EQ(environment.status, 64);
+  EXPECT_THAT(environment.err, StartsWith("ostrel-xmlcheck: Каталог схем документов nowhere не "
+                                          "существует или в данный момент недоступен.\n"));
 }
 
 // The schema tree of the title A as JSON, params in their order and typed; an unknown title
