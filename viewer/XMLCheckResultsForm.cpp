@@ -41,7 +41,7 @@ constexpr int kCloseWidth = 78;
 constexpr int kColumnMargin = 40;
 constexpr int kMinimumColumnWidth = 24;
 // The design width less the margin of the column rule: the columns fill the grid at first.
-constexpr int kInitialWidths[kResultColumnCount] = {115, 110, 22, 140, 90, 80, 100, 77};
+constexpr int kInitialWidths[kResultColumnCount] = {125, 110, 22, 140, 90, 80, 90, 77};
 
 // Draws the cells of the last column as push buttons and reports a click on one.
 class ButtonCells : public QStyledItemDelegate {
@@ -102,7 +102,8 @@ XMLCheckResultsForm::XMLCheckResultsForm(clsXMLViewer& engine, const std::string
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_engine(engine) {
   setObjectName(QStringLiteral("XMLCheckResultsForm"));
-  setWindowTitle(QStringLiteral("Результаты проверки файла ") + QString::fromStdString(currentFile));
+  setWindowTitle(QStringLiteral("Результаты проверки файла ") +
+                 QString::fromStdString(currentFile));
   setModal(true);
   resize(kWindowWidth, kWindowHeight);
 
@@ -174,8 +175,8 @@ XMLCheckResultsForm::XMLCheckResultsForm(clsXMLViewer& engine, const std::string
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
   m_chooseFolder = [this](const std::string& prompt, const std::string& startDir) {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QString::fromStdString(prompt), QString::fromStdString(startDir));
+    const QString folder = QFileDialog::getExistingDirectory(this, QString::fromStdString(prompt),
+                                                             QString::fromStdString(startDir));
     return folder.toStdString();
   };
 
@@ -210,8 +211,8 @@ void XMLCheckResultsForm::showElement() {
 
 std::string XMLCheckResultsForm::writeResultsToFile() {
   const std::string start = AddBackslash(QCoreApplication::applicationDirPath().toStdString());
-  std::string folder = m_chooseFolder ? m_chooseFolder("Выберите каталог для записи файла", start)
-                                      : std::string();
+  std::string folder =
+      m_chooseFolder ? m_chooseFolder("Выберите каталог для записи файла", start) : std::string();
   if (folder.empty()) return {};
   const std::string path = AddBackslash(folder) + kCheckResultsFileName;
   SetWaitCursor();

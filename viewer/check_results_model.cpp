@@ -53,9 +53,11 @@ QVariant CheckResultsModel::data(const QModelIndex& index, int role) const {
     return {};
   const int column = index.column();
   switch (role) {
-    case Qt::DisplayRole: return oneLine(cellText(index.row(), column));
+    case Qt::DisplayRole:
+      return oneLine(cellText(index.row(), column));
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole: return cellText(index.row(), column);
+    case Qt::AccessibleTextRole:
+      return cellText(index.row(), column);
     case Qt::ForegroundRole:
       if (column == kResultMarkColumn && !cellText(index.row(), column).isEmpty())
         return QColor(255, 0, 0);
@@ -71,7 +73,8 @@ QVariant CheckResultsModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       if (column == kResultMarkColumn || column == kResultButtonColumn) return Qt::AlignCenter;
       return {};
-    default: return {};
+    default:
+      return {};
   }
 }
 

@@ -6,8 +6,9 @@
 namespace ostrel::viewer {
 
 std::string resultColumnCaption(int column) {
-  static const char* const captions[kResultColumnCount] = {
-      " Индекс по ctnTree", "Документ", " ", "Ошибка/сообщение", "Элемент", "Узел", "Описание", " "};
+  static const char* const captions[kResultColumnCount] = {" Индекс по ctnTree", "Документ", " ",
+                                                           "Ошибка/сообщение",   "Элемент",  "Узел",
+                                                           "Описание",           " "};
   if (column < 0 || column >= kResultColumnCount) return {};
   return captions[column];
 }
@@ -17,15 +18,24 @@ std::optional<std::string> resultCellText(const std::vector<CheckResultRow>& row
   if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return std::nullopt;
   const CheckResultRow& r = rows[static_cast<std::size_t>(row)];
   switch (column) {
-    case clsXMLViewer::ChkResInd_Index: return std::to_string(r.index);
-    case clsXMLViewer::ChkResInd_Doc: return r.doc;
-    case clsXMLViewer::ChkResInd_Order: return r.order > 0 ? "!" : "";
-    case clsXMLViewer::ChkResInd_Text: return r.text;
-    case clsXMLViewer::ChkResInd_ErrNode: return r.errNode;
-    case clsXMLViewer::ChkResInd_ParentNode: return r.parentNode;
-    case clsXMLViewer::ChkResInd_Dsc: return r.dsc;
-    case kResultButtonColumn: return "Показать";
-    default: return std::nullopt;
+    case clsXMLViewer::ChkResInd_Index:
+      return std::to_string(r.index);
+    case clsXMLViewer::ChkResInd_Doc:
+      return r.doc;
+    case clsXMLViewer::ChkResInd_Order:
+      return r.order > 0 ? "!" : "";
+    case clsXMLViewer::ChkResInd_Text:
+      return r.text;
+    case clsXMLViewer::ChkResInd_ErrNode:
+      return r.errNode;
+    case clsXMLViewer::ChkResInd_ParentNode:
+      return r.parentNode;
+    case clsXMLViewer::ChkResInd_Dsc:
+      return r.dsc;
+    case kResultButtonColumn:
+      return "Показать";
+    default:
+      return std::nullopt;
   }
 }
 

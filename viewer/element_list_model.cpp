@@ -29,9 +29,10 @@ void ElementListModel::setNode(clsTreeNode* node, int32_t n) {
   auto add = [this](clsTreeNode& item) {
     Row row;
     row.node = &item;
+    row.lIndex = item.lIndex;
     row.group = item.Children.count() > 0;
     row.deleted = m_engine.ParameterIsDeleted(item);
-    row.hasErrors = ItemContainsErrors(item);
+    row.hasErrors = itemContainsErrors(item);
     row.caption = text(nodeCaption(item));
     if (!row.group) row.value = text(nodeTextValue(item));
     row.name = text(item.sItem);
@@ -60,9 +61,13 @@ clsTreeNode* ElementListModel::nodeAt(int row) const {
   return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].node : nullptr;
 }
 
+int32_t ElementListModel::indexAt(int row) const {
+  return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].lIndex : -1;
+}
+
 int ElementListModel::rowOfIndex(int32_t lIndex) const {
   for (std::size_t i = 0; i < m_rows.size(); ++i)
-    if (m_rows[i].node->lIndex == lIndex) return static_cast<int>(i);
+    if (m_rows[i].lIndex == lIndex) return static_cast<int>(i);
   return -1;
 }
 
@@ -102,13 +107,17 @@ int ElementListModel::columnCount(const QModelIndex& parent) const {
 
 QString ElementListModel::cellText(const Row& row, int column) const {
   switch (column) {
-    case 0: return row.caption;
-    case 1: return row.value;
-    case 2: return row.name;
+    case 0:
+      return row.caption;
+    case 1:
+      return row.value;
+    case 2:
+      return row.name;
     case 3:
       if (!row.restrictions) row.restrictions = text(m_engine.GetRestrictionsInfoString(*row.node));
       return *row.restrictions;
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -120,23 +129,29 @@ QVariant ElementListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole: return cellText(row, index.column());
+    case Qt::AccessibleTextRole:
+      return cellText(row, index.column());
     case Qt::DecorationRole:
       if (index.column() == 0 && m_pictures) return m_pictures(imageKey(index.row()));
       return {};
     case Qt::ForegroundRole:
       if (row.deleted) return QColor(128, 128, 255);
       return {};
-    case TagRole: return QString::number(row.node->lIndex);
-    case ImageKeyRole: return imageKey(index.row());
-    case DeletedRole: return row.deleted;
-    default: return {};
+    case TagRole:
+      return QString::number(row.lIndex);
+    case ImageKeyRole:
+      return imageKey(index.row());
+    case DeletedRole:
+      return row.deleted;
+    default:
+      return {};
   }
 }
 
 QVariant ElementListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromUtf8(kHeaders[section]);
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    return QString::fromUtf8(kHeaders[section]);
   return {};
 }
 

@@ -38,6 +38,8 @@ public:
 
   // The element of a 0-based row; nullptr out of range.
   clsTreeNode* nodeAt(int row) const;
+  // The tag of a row: its element's lIndex as the row was filled; -1 out of range.
+  int32_t indexAt(int row) const;
   // The first row whose element has this lIndex; -1 when none.
   int rowOfIndex(int32_t lIndex) const;
   QString imageKey(int row) const;
@@ -58,6 +60,7 @@ public:
 private:
   struct Row {
     clsTreeNode* node = nullptr;
+    int32_t lIndex = -1;
     bool deleted = false;
     bool hasErrors = false;
     bool group = false;

@@ -50,7 +50,7 @@ bool ErrorNavigator::goToError(int direction) {
 void ErrorNavigator::DisplayErrorItem(clsTreeNode& ctnItem) {
   const int32_t t = m_view.treeNumberOf(ctnItem);
   if (t > 0) {
-    if (ItemContainsErrors(ctnItem)) {
+    if (itemContainsErrors(ctnItem)) {
       // A value is shown in its group's list; a top-level value has no group and stands alone.
       int32_t shown = t;
       if (!m_view.treeNodeHasChildren(t))

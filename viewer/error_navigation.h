@@ -20,7 +20,7 @@ public:
 
   // The element list.
   virtual int listRowCount() const = 0;
-  virtual int selectedListRow() const = 0;  // 0 when none
+  virtual int selectedListRow() const = 0;              // 0 when none
   virtual bool listRowHasErrorMark(int row) const = 0;  // the row's picture matches "*_ERR"
   virtual clsTreeNode* listRowNode(int row) = 0;        // nullptr when not found
   // Selects the first row whose element has this lIndex; no row is selected when none has.
@@ -34,9 +34,9 @@ public:
   virtual int32_t treeNodeCount() const = 0;
   virtual int32_t selectedTreeNode() const = 0;  // 0 when none
   virtual bool treeNodeHasChildren(int32_t n) const = 0;
-  virtual int32_t treeParentNode(int32_t n) const = 0;          // 0 for a top-level node
-  virtual bool treeNodeHasErrorMark(int32_t n) const = 0;       // its picture matches "*_ERR"
-  virtual clsTreeNode* treeNodeItem(int32_t n) = 0;             // the element of its tag
+  virtual int32_t treeParentNode(int32_t n) const = 0;              // 0 for a top-level node
+  virtual bool treeNodeHasErrorMark(int32_t n) const = 0;           // its picture matches "*_ERR"
+  virtual clsTreeNode* treeNodeItem(int32_t n) = 0;                 // the element of its tag
   virtual int32_t treeNumberOf(const clsTreeNode& item) const = 0;  // its tree node; 0 none
   virtual void selectTreeNode(int32_t n) = 0;
   virtual bool treeNodeExpanded(int32_t n) const = 0;

@@ -1,5 +1,7 @@
 #include "viewer/item_pictures.h"
 
+#include "dialogs/qt/caption_pictures.h"
+
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -15,7 +17,10 @@ enum class Mark { None, Error, Deleted };
 // is sharp at every size and scale.
 class ItemPictureEngine : public QIconEngine {
 public:
-  ItemPictureEngine(Base base, Mark mark) : m_base(base), m_mark(mark) {}
+  // shared: the component's own picture of the base key, when its image list has one; it is
+  // drawn in place of the built-in shape.
+  ItemPictureEngine(Base base, Mark mark, QIcon shared = {})
+      : m_base(base), m_mark(mark), m_shared(std::move(shared)) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     painter->save();
@@ -25,12 +30,31 @@ public:
                        rect.y() + (rect.height() - side) / 2.0);
     painter->scale(side / 16.0, side / 16.0);
     if (mode == QIcon::Disabled) painter->setOpacity(0.45);
-    paintBase(*painter);
+    if (m_shared.isNull()) {
+      paintBase(*painter);
+    } else {
+      m_shared.paint(painter, QRect(0, 0, 16, 16), Qt::AlignCenter, QIcon::Normal);
+    }
     paintMark(*painter);
     painter->restore();
   }
 
-  QIconEngine* clone() const override { return new ItemPictureEngine(m_base, m_mark); }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  // A pixmap starts with undefined pixels: clear it before painting.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    QPixmap picture(size * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return picture;
+  }
+
+  QIconEngine* clone() const override { return new ItemPictureEngine(m_base, m_mark, m_shared); }
   QString key() const override { return QStringLiteral("ostrel-item-picture"); }
 
 private:
@@ -99,7 +123,8 @@ private:
   void paintMark(QPainter& p) const {
     const QRectF badge(8.5, 8.5, 7, 7);
     switch (m_mark) {
-      case Mark::None: return;
+      case Mark::None:
+        return;
       case Mark::Error: {
         p.setPen(QPen(Qt::white, 0.8));
         p.setBrush(QColor(210, 30, 30));
@@ -123,6 +148,7 @@ private:
 
   Base m_base;
   Mark m_mark;
+  QIcon m_shared;
 };
 
 }  // namespace
@@ -141,13 +167,14 @@ QIcon itemPicture(const QString& key) {
     mark = Mark::Deleted;
     base.chop(8);
   }
+  const QIcon shared = dialogs::ImageListMenuBitmaps().image(base);
   QIcon icon;
   if (base == QLatin1String("EDIT"))
-    icon = QIcon(new ItemPictureEngine(Base::Edit, mark));
+    icon = QIcon(new ItemPictureEngine(Base::Edit, mark, shared));
   else if (base == QLatin1String("CLOSED_FOLDER"))
-    icon = QIcon(new ItemPictureEngine(Base::ClosedFolder, mark));
+    icon = QIcon(new ItemPictureEngine(Base::ClosedFolder, mark, shared));
   else if (base == QLatin1String("OPENED_FOLDER"))
-    icon = QIcon(new ItemPictureEngine(Base::OpenedFolder, mark));
+    icon = QIcon(new ItemPictureEngine(Base::OpenedFolder, mark, shared));
   cache.insert(upper, icon);
   return icon;
 }

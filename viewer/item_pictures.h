@@ -1,7 +1,8 @@
 #pragma once
 // The pictures of the tree nodes and list rows by their keys: the base picture (EDIT,
 // CLOSED_FOLDER, OPENED_FOLDER) with the "_ERR" or "_DELETED" mark painted over it, sharp at
-// any size.
+// any size. The base is the picture of ImageListMenuBitmaps when the component's image list has
+// one under that key, else a built-in drawing.
 
 #include <QIcon>
 #include <QString>

@@ -36,11 +36,11 @@ std::string nodeCaption(const clsTreeNode& node) {
 std::string nodeTextValue(const clsTreeNode& node) { return paramText(node, keys::TextValue); }
 
 std::string nodeCheckMessage(const clsTreeNode& node) {
-  return ItemContainsErrors(node) ? paramText(node, keys::CheckNodeResultStr) : std::string();
+  return itemContainsErrors(node) ? paramText(node, keys::CheckNodeResultStr) : std::string();
 }
 
-bool ItemContainsErrors(const clsTreeNode& ctnItem) {
-  const Value* result = ctnItem.param(keys::CheckNodeResultBool);
+bool itemContainsErrors(const clsTreeNode& item) {
+  const Value* result = item.param(keys::CheckNodeResultBool);
   if (!result) return false;
   if (const auto* flag = std::get_if<bool>(result)) return !*flag;
   if (auto number = numberOf(*result)) return *number == 0;
@@ -52,9 +52,15 @@ bool ItemContainsErrors(const clsTreeNode& ctnItem) {
 std::string imageKey(ImageBase base, bool deleted, bool hasErrors) {
   std::string key;
   switch (base) {
-    case ImageBase::Edit: key = "EDIT"; break;
-    case ImageBase::ClosedFolder: key = "CLOSED_FOLDER"; break;
-    case ImageBase::OpenedFolder: key = "OPENED_FOLDER"; break;
+    case ImageBase::Edit:
+      key = "EDIT";
+      break;
+    case ImageBase::ClosedFolder:
+      key = "CLOSED_FOLDER";
+      break;
+    case ImageBase::OpenedFolder:
+      key = "OPENED_FOLDER";
+      break;
   }
   if (deleted) return key + "_DELETED";
   if (hasErrors) return key + "_ERR";
@@ -63,9 +69,11 @@ std::string imageKey(ImageBase base, bool deleted, bool hasErrors) {
 
 std::string treeImageKey(const clsTreeNode& node, bool expandedImage, bool deleted) {
   const bool group = !node.Children.empty();
-  if (!group) return expandedImage ? std::string() : imageKey(ImageBase::Edit, deleted, ItemContainsErrors(node));
+  if (!group)
+    return expandedImage ? std::string()
+                         : imageKey(ImageBase::Edit, deleted, itemContainsErrors(node));
   return imageKey(expandedImage ? ImageBase::OpenedFolder : ImageBase::ClosedFolder, deleted,
-                  ItemContainsErrors(node));
+                  itemContainsErrors(node));
 }
 
 std::string rowImageKey(const clsTreeNode& node, bool deleted) {
@@ -159,9 +167,13 @@ int32_t TreeNumbering::child(int32_t n, int32_t row) const {
   return m_children[static_cast<std::size_t>(m_first[n] + row)];
 }
 
+int32_t TreeNumbering::numberOfIndex(int32_t lIndex) const {
+  if (lIndex < 0 || static_cast<std::size_t>(lIndex) >= m_byIndex.size()) return 0;
+  return m_byIndex[static_cast<std::size_t>(lIndex)];
+}
+
 int32_t TreeNumbering::numberOf(const clsTreeNode& node) const {
-  if (node.lIndex < 0 || static_cast<std::size_t>(node.lIndex) >= m_byIndex.size()) return 0;
-  const int32_t n = m_byIndex[node.lIndex];
+  const int32_t n = numberOfIndex(node.lIndex);
   return n > 0 && m_nodes[n] == &node ? n : 0;
 }
 

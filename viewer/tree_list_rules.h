@@ -23,7 +23,7 @@ std::string nodeTextValue(const clsTreeNode& node);
 std::string nodeCheckMessage(const clsTreeNode& node);
 
 // True when the node's "CheckNodeResult_Bool" is present and false.
-bool ItemContainsErrors(const clsTreeNode& ctnItem);
+bool itemContainsErrors(const clsTreeNode& item);
 
 // The picture of a node: EDIT for an element without children, CLOSED_FOLDER for a group
 // (OPENED_FOLDER as a tree node's expanded picture); then "_DELETED" for an element marked for
@@ -72,6 +72,8 @@ public:
   int32_t child(int32_t n, int32_t row) const;
   // The number of a shown node, by its lIndex; 0 when it is not shown.
   int32_t numberOf(const clsTreeNode& node) const;
+  // The number of the shown node with this lIndex; 0 when none is shown.
+  int32_t numberOfIndex(int32_t lIndex) const;
 
 private:
   std::vector<clsTreeNode*> m_nodes{nullptr};  // m_nodes[n]; slot 0 unused

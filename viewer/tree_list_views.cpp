@@ -88,6 +88,8 @@ void TreeListViews::clearViews() {
 
 void TreeListViews::FillTree() {
   m_quiet = true;
+  // The list may show a node of the tree being replaced: it is emptied with it.
+  m_listModel->clear();
   m_treeModel->reset();
   m_quiet = false;
   const QModelIndex first = TreeNodeByIndex(1);
@@ -107,7 +109,7 @@ void TreeListViews::OnNodeClick(const QModelIndex& node) {
 void TreeListViews::OnSearchSuccess() { FillElementList(m_tree->currentIndex()); }
 
 bool TreeListViews::ItemContainsErrors(const clsTreeNode& ctnItem) {
-  return viewer::ItemContainsErrors(ctnItem);
+  return viewer::itemContainsErrors(ctnItem);
 }
 
 void TreeListViews::FillElementList(const QModelIndex& node) {
@@ -130,8 +132,12 @@ clsTreeNode* TreeListViews::SelectedRowNode(int position) {
               : -1;
   }
   clsTreeNode* found = nullptr;
-  if (clsTreeNode* shown = m_listModel->nodeAt(row); shown && m_engine.ctnXMLTree)
-    found = m_engine.ctnXMLTree->SearchByIndex(shown->lIndex);
+  // The row's tag names the element: the shown elements are found through the tree's
+  // numbering at once, any other through the engine's tree.
+  if (const int32_t lIndex = m_listModel->indexAt(row); lIndex >= 0) {
+    found = m_treeModel->numbering().node(m_treeModel->numbering().numberOfIndex(lIndex));
+    if (!found && m_engine.ctnXMLTree) found = m_engine.ctnXMLTree->SearchByIndex(lIndex);
+  }
   if (!found) {
     ui::Message message;
     message.text = "Ошибка! Не найден узел в ctnXMLTree";
@@ -153,7 +159,9 @@ void TreeListViews::SizeListColumns() {
     m_list->setColumnWidth(column, std::max(width, m_list->header()->sectionSizeHint(column)));
 }
 
-void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) { m_navigator.DisplayErrorItem(ctnItem); }
+void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) {
+  m_navigator.DisplayErrorItem(ctnItem);
+}
 
 bool TreeListViews::displayElement(int32_t lIndex) {
   clsTreeNode* node = m_engine.ctnXMLTree ? m_engine.ctnXMLTree->SearchByIndex(lIndex) : nullptr;
@@ -257,9 +265,7 @@ int32_t TreeListViews::treeParentNode(int32_t n) const {
   return m_treeModel->numbering().parent(n);
 }
 
-bool TreeListViews::treeNodeHasErrorMark(int32_t n) const {
-  return m_treeModel->hasErrorMark(n);
-}
+bool TreeListViews::treeNodeHasErrorMark(int32_t n) const { return m_treeModel->hasErrorMark(n); }
 
 clsTreeNode* TreeListViews::treeNodeItem(int32_t n) { return m_treeModel->nodeOfNumber(n); }
 

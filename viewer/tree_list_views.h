@@ -2,7 +2,20 @@
 // The document tree (tvXML), the element list (lvXML) and the check strip (pctCheckResults)
 // of the viewer window, kept in step: the list shows the contents of the tree's selected node,
 // a row's check message shows in the strip, and ">>" / "<<" walk the marked elements. The
-// window places the three widgets and calls the operations below from its display pipeline.
+// window places the three widgets and calls the operations below from its display pipeline:
+//
+//   views.clearViews();                  // ClearViews, before the engine's tree is erased
+//   ... the engine reads and checks the file ...
+//   views.FillTree();                    // the tree, node 1 selected and listed
+//   views.ShowCheckSummary();
+//
+// and opens the check results window on checkResultsRequested, with its goToElement connected
+// to displayElement:
+//
+//   XMLCheckResultsForm form(engine, currentFile, window);
+//   QObject::connect(&form, &XMLCheckResultsForm::goToElement, &views,
+//                    &TreeListViews::displayElement);
+//   form.exec();
 
 #include "viewer/check_strip.h"
 #include "viewer/element_list_model.h"
@@ -121,7 +134,7 @@ private:
   CheckStrip* m_strip;
   ErrorNavigator m_navigator;
   bool m_expandingAll = false;
-  bool m_quiet = false;  // a selection made here, not by the user
+  bool m_quiet = false;                    // a selection made here, not by the user
   QPersistentModelIndex m_shownByCurrent;  // the node the user's last move made current
 };
 

@@ -16,7 +16,7 @@ void XMLTreeModel::reset() {
   m_numbering.build(m_engine.ctnXMLTree.get());
   m_flags.assign(static_cast<std::size_t>(m_numbering.count()) + 1, 0);
   for (int32_t n = 1; n <= m_numbering.count(); ++n)
-    if (ItemContainsErrors(*m_numbering.node(n))) m_flags[n] = HasErrors;
+    if (itemContainsErrors(*m_numbering.node(n))) m_flags[n] = HasErrors;
   endResetModel();
 }
 
@@ -115,15 +115,24 @@ QVariant XMLTreeModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole: return QString::fromStdString(nodeCaption(*node));
-    case Qt::DecorationRole: return picture(imageKey(n));
-    case KeyRole: return QString::fromStdString(treeNodeKey(n));
-    case TagRole: return QString::number(node->lIndex);
-    case ImageKeyRole: return imageKey(n);
-    case ExpandedImageKeyRole: return expandedImageKey(n);
-    case NodeNumberRole: return n;
-    case DeletedRole: return hasFlag(n, Deleted);
-    default: return {};
+    case Qt::AccessibleTextRole:
+      return QString::fromStdString(nodeCaption(*node));
+    case Qt::DecorationRole:
+      return picture(imageKey(n));
+    case KeyRole:
+      return QString::fromStdString(treeNodeKey(n));
+    case TagRole:
+      return QString::number(node->lIndex);
+    case ImageKeyRole:
+      return imageKey(n);
+    case ExpandedImageKeyRole:
+      return expandedImageKey(n);
+    case NodeNumberRole:
+      return n;
+    case DeletedRole:
+      return hasFlag(n, Deleted);
+    default:
+      return {};
   }
 }
 

@@ -5,9 +5,9 @@
 
 namespace ostrel::viewer {
 
-void clsUnboundGrid::Create(int32_t ExtMaxRow, int16_t ExtMaxCol) {
-  m_maxRow = ExtMaxRow < -1 ? -1 : ExtMaxRow;
-  m_maxCol = ExtMaxCol < -1 ? int16_t{-1} : ExtMaxCol;
+void clsUnboundGrid::Create(int32_t maxRow, int16_t maxCol) {
+  m_maxRow = maxRow < -1 ? -1 : maxRow;
+  m_maxCol = maxCol < -1 ? int16_t{-1} : maxCol;
 }
 
 int32_t clsUnboundGrid::RowIndexFromBookmark(const Bookmark& bookmark) const {
@@ -27,21 +27,21 @@ Bookmark clsUnboundGrid::BookmarkFromRowIndex(int32_t rowIndex) const {
 }
 
 bool clsUnboundGrid::GenerateCellParams(const Bookmark& bookmark, int32_t col,
-                                        int32_t& lRowIndex) const {
-  lRowIndex = RowIndexFromBookmark(bookmark);
-  return IsValidRowIndex(lRowIndex) && IsValidColIndex(col);
+                                        int32_t& rowIndex) const {
+  rowIndex = RowIndexFromBookmark(bookmark);
+  return IsValidRowIndex(rowIndex) && IsValidColIndex(col);
 }
 
-void clsUnboundGrid::GetRelativeBookmark(const Bookmark& StartLocation, int32_t offset,
-                                         Bookmark& NewLocation,
-                                         int32_t& ApproximatePosition) const {
-  int64_t base = RowIndexFromBookmark(StartLocation);
-  if (!StartLocation) base = offset <= 0 ? int64_t{m_maxRow} + 1 : -1;
+void clsUnboundGrid::GetRelativeBookmark(const Bookmark& startLocation, int32_t offset,
+                                         Bookmark& newLocation,
+                                         int32_t& approximatePosition) const {
+  int64_t base = RowIndexFromBookmark(startLocation);
+  if (!startLocation) base = offset <= 0 ? int64_t{m_maxRow} + 1 : -1;
   const int64_t target = base + offset;
-  NewLocation = target >= 0 && target <= m_maxRow
+  newLocation = target >= 0 && target <= m_maxRow
                     ? BookmarkFromRowIndex(static_cast<int32_t>(target))
                     : std::nullopt;
-  if (NewLocation) ApproximatePosition = static_cast<int32_t>(target);
+  if (newLocation) approximatePosition = static_cast<int32_t>(target);
 }
 
 }  // namespace ostrel::viewer

@@ -8,6 +8,9 @@
 #include "tests/support/temp_dir.h"
 #include "viewer/check_results_model.h"
 #include "viewer/check_results_text.h"
+#include "viewer/tree_list_views.h"
+
+#include "engine/clsTreeNode.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -18,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 
 #include <fstream>
 #include <iterator>
@@ -74,9 +78,11 @@ private slots:
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.columnCount(), 8);
     QCOMPARE(model.rowCount(), static_cast<int>(m_engine.checkResults().size()));
-    const QStringList captions = {" Индекс по ctnTree", "Документ", " ", "Ошибка/сообщение",
-                                  "Элемент", "Узел", "Описание", " "};
-    for (int c = 0; c < 8; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
+    const QStringList captions = {" Индекс по ctnTree", "Документ", " ",
+                                  "Ошибка/сообщение",   "Элемент",  "Узел",
+                                  "Описание",           " "};
+    for (int c = 0; c < 8; ++c)
+      QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), captions[c]);
 
     const CheckResultRow& first = m_engine.checkResults().front();
     QCOMPARE(model.cellText(0, 0), QString::number(first.index));
@@ -141,6 +147,52 @@ private slots:
     QTRY_VERIFY(!m_form->isMaximized());
   }
 
+  // Wired to the tree and list: an error row of a value selects its group in the tree, lists the
+  // group and selects the value's row, with its message in the strip.
+  void theViewerShowsTheRowsElement() {
+    QWidget window;
+    TreeListViews views(m_engine, &window);
+    views.FillTree();
+    connect(m_form.get(), &XMLCheckResultsForm::goToElement, &views,
+            &TreeListViews::displayElement);
+    QTest::keyClick(m_form->grid(), Qt::Key_Return);  // row 0: the date of the first document
+
+    const CheckResultRow& first = m_engine.checkResults().front();
+    clsTreeNode* date = m_engine.ctnXMLTree->SearchByIndex(first.index);
+    QVERIFY(date);
+    QCOMPARE(QString::fromStdString(date->sItem), QStringLiteral("DeclarationDate"));
+    QCOMPARE(views.treeModel().nodeAt(views.tree()->currentIndex()), date->Parent);
+    const QModelIndex row = views.list()->currentIndex();
+    QCOMPARE(views.listModel().nodeAt(row.row()), date);
+    QVERIFY(views.list()->selectionModel()->isRowSelected(row.row()));
+    QCOMPARE(views.checkStrip()->nodeCheckResultText(),
+             QString::fromStdString(date->param("CheckNodeResult_Str")
+                                        ? std::get<std::string>(*date->param("CheckNodeResult_Str"))
+                                        : std::string("?")));
+    QVERIFY(
+        views.checkStrip()->nodeCheckResultText().contains(QStringLiteral("Недопустимая дата")));
+  }
+
+  // The strip over the checked examples: "Обнаружены ошибки." in red, the buttons on, and ">>"
+  // from a row without error shows the first marked element in tree order: here the first
+  // document's root itself, listed with no row selected.
+  void summaryAndFirstErrorOfTheExamples() {
+    QWidget window;
+    TreeListViews views(m_engine, &window);
+    views.FillTree();
+    views.ShowCheckSummary();
+    CheckStrip& strip = *views.checkStrip();
+    QCOMPARE(strip.summaryText(), QStringLiteral("Обнаружены ошибки."));
+    QVERIFY(strip.summaryLink()->styleSheet().contains(QStringLiteral("color: #ff0000")));
+    QVERIFY(strip.nextButton()->isEnabled());
+    QCOMPARE(strip.nodeCheckResultText(), QString());  // row 1: the document identifier
+    QTest::mouseClick(strip.nextButton(), Qt::LeftButton);
+    clsTreeNode* root = views.treeModel().nodeOfNumber(1);
+    QCOMPARE(views.treeModel().nodeAt(views.tree()->currentIndex()), root);
+    QVERIFY(!views.list()->selectionModel()->hasSelection());
+    QVERIFY(strip.nodeCheckResultText().contains(QStringLiteral("Примечание")));
+  }
+
   // The results file: the chosen folder + XMLCheckResults.txt, an older file replaced, the
   // table in Windows-1251 with CR LF, and the message naming the file.
   void writingTheFile() {
@@ -175,6 +227,21 @@ private slots:
     m_form->setFolderChooser([](const std::string&, const std::string&) { return std::string(); });
     QCOMPARE(m_form->writeResultsToFile(), std::string());
     QVERIFY(m_prompter.messages().empty());
+  }
+
+  // A folder that cannot take the file: the error message names the file; nothing else is said.
+  void unwritableFolderIsReported() {
+    test_support::TempDir dir("viewer-results");
+    const std::string missing = dir.pathOf("gone");
+    m_form->setFolderChooser([&](const std::string&, const std::string&) { return missing; });
+    QCOMPARE(m_form->writeResultsToFile(), std::string());
+    QCOMPARE(m_prompter.messages().size(), std::size_t{1});
+    const ui::Message& message = m_prompter.messages().front();
+    QCOMPARE(message.icon, ui::Icon::Error);
+    const std::string expected = "при записи файла " + missing + "/XMLCheckResults.txt:";
+    QVERIFY2(
+        message.text.starts_with("Ошибка ") && message.text.find(expected) != std::string::npos,
+        message.text.c_str());
   }
 
   // Esc closes the window.

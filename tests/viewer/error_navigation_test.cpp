@@ -95,19 +95,19 @@ public:
 // and an erroneous value, and a correct value.
 class ErrorWalk : public ::testing::Test {
 protected:
-  ErrorWalk() : tree(engine) {
-    clsTreeNode* doc = tree.add(nullptr, group("Doc", "Документ"));             // 1
-    clsTreeNode* g1 = tree.add(doc, group("G1", "Товары"));                     // 2
-    tree.add(g1, value("V1", "", "1"));                                         // 3
-    tree.add(g1, failed(value("V2", "", "x"), "Ошибка V2"));                    // 4
-    tree.add(g1, value("V3", "", "3"));                                         // 5
-    tree.add(g1, failed(value("V4", "", "y"), "Ошибка V4"));                    // 6
-    clsTreeNode* g2 = tree.add(doc, failed(group("G2", "Итоги"), "Ошибка G2"));  // 7
-    tree.add(g2, failed(value("V5", "", "z"), "Ошибка V5"));                    // 8
-    tree.add(doc, value("V6", "", "6"));                                        // 9
-    views = std::make_unique<FakeViews>(tree.root());
-    views->selectTreeNode(1);
-    views->clickTreeNode(1);
+  ErrorWalk() : m_tree(m_engine) {
+    clsTreeNode* doc = m_tree.add(nullptr, group("Doc", "Документ"));              // 1
+    clsTreeNode* g1 = m_tree.add(doc, group("G1", "Товары"));                      // 2
+    m_tree.add(g1, value("V1", "", "1"));                                          // 3
+    m_tree.add(g1, failed(value("V2", "", "x"), "Ошибка V2"));                     // 4
+    m_tree.add(g1, value("V3", "", "3"));                                          // 5
+    m_tree.add(g1, failed(value("V4", "", "y"), "Ошибка V4"));                     // 6
+    clsTreeNode* g2 = m_tree.add(doc, failed(group("G2", "Итоги"), "Ошибка G2"));  // 7
+    m_tree.add(g2, failed(value("V5", "", "z"), "Ошибка V5"));                     // 8
+    m_tree.add(doc, value("V6", "", "6"));                                         // 9
+    m_views = std::make_unique<FakeViews>(m_tree.root());
+    m_views->selectTreeNode(1);
+    m_views->clickTreeNode(1);
   }
 
   struct State {
@@ -116,40 +116,42 @@ protected:
     std::string message;
   };
   void expectState(const State& s) {
-    EXPECT_EQ(views->selectedNode, s.node);
-    EXPECT_EQ(views->selectedRowName(), s.row);
-    EXPECT_EQ(views->message, s.message);
+    EXPECT_EQ(m_views->selectedNode, s.node);
+    EXPECT_EQ(m_views->selectedRowName(), s.row);
+    EXPECT_EQ(m_views->message, s.message);
   }
 
-  clsXMLViewer engine;
-  DocumentTree tree;
-  std::unique_ptr<FakeViews> views;
+  clsXMLViewer m_engine;
+  DocumentTree m_tree;
+  std::unique_ptr<FakeViews> m_views;
 };
 
 // ">>" walks the marked elements in document order: a value through its group, a later row of
-// the same list with the tree keeping its selection, a group with its children listed and no
+// the same list with the m_tree keeping its selection, a group with its children listed and no
 // row selected, and nothing after the last one.
 TEST_F(ErrorWalk, NextWalksInDocumentOrder) {
-  ErrorNavigator navigator(*views);
-  const std::vector<State> steps = {
-      {2, "V2", "Ошибка V2"}, {2, "V4", "Ошибка V4"}, {7, "-", "Ошибка G2"}, {7, "V5", "Ошибка V5"}};
+  ErrorNavigator navigator(*m_views);
+  const std::vector<State> steps = {{2, "V2", "Ошибка V2"},
+                                    {2, "V4", "Ошибка V4"},
+                                    {7, "-", "Ошибка G2"},
+                                    {7, "V5", "Ошибка V5"}};
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(navigator.next());
     expectState(steps[i]);
   }
-  EXPECT_EQ(views->calls, (std::vector<std::string>{"click 1", "expand 2", "click 2", "expand 7",
-                                                    "click 7"}));
+  EXPECT_EQ(m_views->calls,
+            (std::vector<std::string>{"click 1", "expand 2", "click 2", "expand 7", "click 7"}));
   EXPECT_FALSE(navigator.next());
   expectState(steps.back());
 }
 
 // "<<" with a row without error shows the last marked element; then walks backwards.
 TEST_F(ErrorWalk, PreviousFromAnErrorFreeRowStartsAtTheEnd) {
-  ErrorNavigator navigator(*views);
+  ErrorNavigator navigator(*m_views);
   EXPECT_TRUE(navigator.previous());
   expectState({7, "V5", "Ошибка V5"});
-  EXPECT_TRUE(navigator.previous());  // the row before V5 is none: the tree before G2
+  EXPECT_TRUE(navigator.previous());  // the row before V5 is none: the m_tree before G2
   expectState({2, "V4", "Ошибка V4"});
   EXPECT_TRUE(navigator.previous());
   expectState({2, "V2", "Ошибка V2"});

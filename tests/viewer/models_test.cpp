@@ -9,6 +9,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +25,26 @@ class ModelsTest : public QObject {
   Q_OBJECT
 
 private slots:
+  // The nine picture keys in any letter case give pictures at every size on a transparent
+  // ground; the error mark is red; other keys give none.
+  void pictures() {
+    for (const char* key :
+         {"EDIT", "EDIT_ERR", "EDIT_DELETED", "CLOSED_FOLDER", "CLOSED_FOLDER_ERR",
+          "CLOSED_FOLDER_DELETED", "OPENED_FOLDER", "opened_folder_err", "OPENED_FOLDER_DELETED"}) {
+      const QIcon icon = itemPicture(QString::fromLatin1(key));
+      QVERIFY2(!icon.isNull(), key);
+      QVERIFY2(!icon.pixmap(16, 16).isNull(), key);
+      QVERIFY2(!icon.pixmap(48, 48).isNull(), key);
+    }
+    QVERIFY(itemPicture(QStringLiteral("SAVE")).isNull());
+    QVERIFY(itemPicture(QStringLiteral("EDIT_OTHER")).isNull());
+    const QImage marked = itemPicture(QStringLiteral("EDIT_ERR")).pixmap(32, 32).toImage();
+    const QColor badge = marked.pixelColor(20, 24);
+    QVERIFY2(badge.red() > 150 && badge.green() < 80, qPrintable(badge.name()));
+    QCOMPARE(marked.pixelColor(0, 0).alpha(), 0);  // outside the drawing: transparent
+    QCOMPARE(marked.pixelColor(31, 0).alpha(), 0);
+  }
+
   // Two documents: the container root has no node, numbers run on across documents, keys,
   // tags and pictures as data; a document root without children is a top-level "EDIT" node.
   void treeShapeKeysTagsAndPictures() {
@@ -122,7 +144,8 @@ private slots:
     QCOMPARE(model.tag(), QString());
     const QStringList headers = {"Параметр/Группа параметров", "Значение", "Название в XML-файле",
                                  "Тип, ограничения"};
-    for (int c = 0; c < 4; ++c) QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), headers[c]);
+    for (int c = 0; c < 4; ++c)
+      QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), headers[c]);
 
     model.setNode(doc, 1);
     QCOMPARE(model.tag(), QStringLiteral("1"));
@@ -138,6 +161,8 @@ private slots:
     QCOMPARE(model.imageKey(1), QStringLiteral("CLOSED_FOLDER_ERR"));
     QCOMPARE(model.index(1, 0).data(TagRole).toString(), QString::number(sub->lIndex));
     QCOMPARE(model.rowOfIndex(sub->lIndex), 1);
+    QCOMPARE(model.indexAt(1), sub->lIndex);
+    QCOMPARE(model.indexAt(2), -1);
     QCOMPARE(model.rowOfIndex(doc->lIndex), -1);
     QCOMPARE(model.nodeAt(0), code);
     QCOMPARE(model.nodeAt(2), nullptr);

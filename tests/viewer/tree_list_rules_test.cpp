@@ -61,9 +61,9 @@ TEST(TreeListRules, NodeTexts) {
   EXPECT_EQ(nodeCaption(*bare), "Code");
   EXPECT_EQ(nodeTextValue(*named), "123");
   EXPECT_EQ(nodeTextValue(*bare), "");
-  EXPECT_FALSE(ItemContainsErrors(*named));
-  EXPECT_TRUE(ItemContainsErrors(*wrong));
-  EXPECT_FALSE(ItemContainsErrors(*none));
+  EXPECT_FALSE(itemContainsErrors(*named));
+  EXPECT_TRUE(itemContainsErrors(*wrong));
+  EXPECT_FALSE(itemContainsErrors(*none));
   EXPECT_EQ(nodeCheckMessage(*wrong), "Неверное число");
   EXPECT_EQ(nodeCheckMessage(*named), "");
   EXPECT_EQ(treeImageKey(*wrong, false, false), "EDIT_ERR");
@@ -104,6 +104,10 @@ TEST(TreeNumbering, NumbersThreeDocumentsInPreOrder) {
   EXPECT_EQ(numbering.node(0), nullptr);
   EXPECT_EQ(numbering.node(8), nullptr);
   EXPECT_EQ(numbering.numberOf(*tree.root()), 0);
+  EXPECT_EQ(numbering.numberOfIndex(a11->lIndex), 3);
+  EXPECT_EQ(numbering.numberOfIndex(tree.root()->lIndex), 0);
+  EXPECT_EQ(numbering.numberOfIndex(-1), 0);
+  EXPECT_EQ(numbering.numberOfIndex(1000), 0);
   EXPECT_EQ(numbering.childCount(0), 3);
   EXPECT_EQ(numbering.child(0, 1), 5);
   EXPECT_EQ(numbering.child(0, 2), 6);
@@ -139,8 +143,8 @@ TEST(TreeListRules, ListColumnsAndHitTest) {
     int x;
     int column;
   };
-  for (const Case& c : std::vector<Case>{{0, 0}, {100, 0}, {101, 1}, {150, 1}, {151, 2}, {380, 3},
-                                         {381, 0}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, 0}, {100, 0}, {101, 1}, {150, 1}, {151, 2}, {380, 3}, {381, 0}}) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(columnAt(widths, c.x), c.column);
   }

@@ -7,11 +7,14 @@
 #include "viewer/item_roles.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -28,12 +31,14 @@ using testing::value;
 
 namespace {
 
+constexpr const char* kLongCaption = "Сведения о товарах, перемещаемых через таможенную границу";
+
 // A window with the three widgets over a document with marked elements:
 //   1 Doc: 2 G1 (3 V1, 4 V2 error, 5 V3, 6 V4 error), 7 G2 error (8 V5 error), 9 V6
 struct Fixture {
   Fixture() : tree(engine) {
     clsTreeNode* doc = tree.add(nullptr, group("Doc", "Документ"));
-    clsTreeNode* g1 = tree.add(doc, group("G1", "Товары"));
+    clsTreeNode* g1 = tree.add(doc, group("G1", kLongCaption));
     tree.add(g1, value("V1", "Код", "1"));
     tree.add(g1, failed(value("V2", "Вес", "x"), "Ошибка V2"));
     tree.add(g1, value("V3", "", "3"));
@@ -114,6 +119,13 @@ private slots:
     QCOMPARE(f.selectedRowName(), QStringLiteral("G1"));
     QCOMPARE(f.message(), QString());
 
+    // Filled again over another document tree, the list shows the new node 1.
+    DocumentTree other(f.engine);
+    other.add(nullptr, value("Other", "", "7"));
+    f.views->FillTree();
+    QCOMPARE(f.views->listModel().rowCount(), 1);
+    QCOMPARE(f.views->listModel().index(0, 2).data().toString(), QStringLiteral("Other"));
+
     f.views->clearViews();
     QCOMPARE(f.views->treeModel().rowCount(), 0);
     QCOMPARE(f.views->listModel().rowCount(), 0);
@@ -149,6 +161,21 @@ private slots:
     QCOMPARE(f.message(), QStringLiteral("Ошибка V2"));
   }
 
+  // Moving through the tree with the keys lists each node reached.
+  void keysInTheTreeListTheNodeReached() {
+    Fixture f;
+    f.views->FillTree();
+    f.tv().setFocus();
+    QTest::keyClick(&f.tv(), Qt::Key_Right);  // opens node 1
+    QTest::keyClick(&f.tv(), Qt::Key_Down);
+    QCOMPARE(f.selectedNode(), 2);
+    QCOMPARE(f.views->listModel().tag(), QStringLiteral("2"));
+    QCOMPARE(f.selectedRowName(), QStringLiteral("V1"));
+    QTest::keyClick(&f.tv(), Qt::Key_Down);
+    QCOMPARE(f.selectedNode(), 7);
+    QCOMPARE(f.message(), QStringLiteral("Ошибка V5"));
+  }
+
   // A row's check message shows in the strip, as text and tooltip, when the row is chosen.
   void rowChoiceShowsItsMessage() {
     Fixture f;
@@ -180,6 +207,66 @@ private slots:
     f.tv().collapse(f.views->TreeNodeByIndex(2));
     f.views->setExpandingAll(false);
     QCOMPARE(refills.count(), 0);
+  }
+
+  // Collapsing the group of the selected node with the tree in focus selects the group, and the
+  // list stays on the node it showed.
+  void collapsingTheSelectedNodesGroupSelectsIt() {
+    Fixture f;
+    f.views->FillTree();
+    f.tv().expandAll();
+    f.click(f.tv(), f.views->TreeNodeByIndex(3));
+    QCOMPARE(f.views->listModel().tag(), QStringLiteral("3"));
+    f.window->activateWindow();
+    f.tv().setFocus();
+    QTRY_VERIFY(f.tv().hasFocus());
+    f.tv().collapse(f.views->TreeNodeByIndex(2));
+    QCOMPARE(f.selectedNode(), 2);
+    QCOMPARE(f.views->listModel().tag(), QStringLiteral("3"));
+  }
+
+  // A tree text that the view cuts off shows whole as a tooltip; one that fits shows none.
+  void truncatedTreeTextsHaveTooltips() {
+    Fixture f;
+    f.views->FillTree();
+    f.tv().expandAll();
+    f.tv().setFixedWidth(200);
+    QTRY_VERIFY(f.tv().viewport()->width() <= 200);
+    auto tipAt = [&f](int32_t n) {
+      const QModelIndex at = f.views->TreeNodeByIndex(n);
+      const QPoint point = f.tv().visualRect(at).center();
+      QHelpEvent help(QEvent::ToolTip, point, f.tv().viewport()->mapToGlobal(point));
+      QApplication::sendEvent(f.tv().viewport(), &help);
+    };
+    tipAt(2);
+    QTRY_COMPARE(QToolTip::text(), QString::fromUtf8(kLongCaption));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    tipAt(5);  // "V3"
+    QVERIFY(!QToolTip::isVisible());
+  }
+
+  // The pointer over a cell shows the cell's full text; below the last row there is no tooltip.
+  void listCellTooltips() {
+    Fixture f;
+    f.tree.root()->Children.item(1)->Children.item(1)->Children.item(1)->addParam(
+        "MaxOccurs", Value(std::string("unbounded")));  // V1
+    f.views->FillTree();
+    f.tv().expandAll();
+    f.click(f.tv(), f.views->TreeNodeByIndex(2));
+    f.lv().setColumnWidth(3, 40);
+    auto tipAt = [&f](const QPoint& point) {
+      QHelpEvent help(QEvent::ToolTip, point, f.lv().viewport()->mapToGlobal(point));
+      QApplication::sendEvent(f.lv().viewport(), &help);
+    };
+    const QModelIndex restrictions = f.views->listModel().index(0, 3);
+    tipAt(f.lv().visualRect(restrictions).center());
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Число вхождений не ограничено"));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    const QRect lastRow = f.lv().visualRect(f.views->listModel().index(3, 0));
+    tipAt(QPoint(lastRow.center().x(), lastRow.bottom() + 20));
+    QVERIFY(!QToolTip::isVisible());
   }
 
   // An expanded node is drawn with its expanded picture, a collapsed one with its picture.
