@@ -4,7 +4,9 @@
 #include "viewer/folder_chooser.h"
 #include "viewer/qt_folder_dialog.h"
 
+#include <QGuiApplication>
 #include <QObject>
+#include <QScreen>
 
 #include <memory>
 
@@ -41,6 +43,9 @@ void openViewer(clsXMLViewer& engine, const ViewerOptions& options,
     }
   });
   form->Load();
+  // Maximised; where no window manager maximises it, it covers the screen's work area.
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    form->setGeometry(screen->availableGeometry());
   form->showMaximized();
   form->raise();
   form->activateWindow();
