@@ -1,10 +1,14 @@
 #include "driver/mdlProgUtils.h"
 
 #include "engine/clsXMLViewer.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/fs/file_reading.h"
+#include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 #include "platform/xml/stream_reader.h"
 #include "services/file_services.h"
 #include "services/messages.h"
+#include "services/paths.h"
 #include "services/xml_document_services.h"
 
 #include <algorithm>
@@ -13,6 +17,8 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace ostrel {
 namespace {
@@ -26,8 +32,19 @@ std::vector<xml::Node> unpackableBodies(const xml::Document& document) {
   xml::Node root = document.documentElement();
   if (!root) return bodies;
   for (const xml::Node& body : root.selectNodes(kMembersPath))
-    if (body.childCount() == 1) bodies.push_back(body);
+    if (body.childNodesWithoutBlankText().size() == 1) bodies.push_back(body);
   return bodies;
+}
+
+// A member's work file. A container loaded with its blank text keeps it in the member's file
+// too, byte for byte as the DOM's save would write it with a "UTF-8" declaration.
+std::string saveMemberFile(const xml::Document& container, const xml::Node& member,
+                           const std::string& workDir, const std::string& name) {
+  if (!container.keepsBlankText()) return SaveXMLFragment(member.xml(), workDir, name, false);
+  const std::string path = workDir + name + ".XML";
+  (void)fs::writeFileAtomically(
+      path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + member.xml() + "\n");
+  return path;
 }
 
 bool endsWithXmlExtension(const std::string& name) {
@@ -103,13 +120,12 @@ int16_t unpackContainerDoc(xml::Document& document, const std::string& workDir, 
   int16_t n = 0;
   xml::Node root = document.documentElement();
   if (!root) return 0;
-  for (const xml::Node& body : root.selectNodes(kMembersPath)) {
-    if (body.childCount() != 1) continue;
-    xml::Node member = body.firstChild();
+  for (const xml::Node& body : unpackableBodies(document)) {
+    xml::Node member = body.childNodesWithoutBlankText().front();
     if (engine) engine->ReadXSD(engine->ctnXSDTree, member.nodeName(), true);
     // A member whose file could not be written is listed all the same: reading it reports it.
-    files.push_back(SaveXMLFragment(member.xml(), workDir,
-                                    body.nodeName() + "_" + std::to_string(n + 1), false));
+    files.push_back(
+        saveMemberFile(document, member, workDir, body.nodeName() + "_" + std::to_string(n + 1)));
     ++n;
   }
   return n;
@@ -247,11 +263,13 @@ void packMembers(xml::Document& container, const std::string& workDir, bool& put
     std::size_t n = memberNumber(path.filename().string(), bodies.front().nodeName());
     if (n == 0 || n > bodies.size()) continue;
     xml::Document member;
-    if (!member.load(path.string())) continue;
+    if (!member.load(path.string(),
+                     container.keepsBlankText() ? xml::BlankText::Keep : xml::BlankText::Drop))
+      continue;
     xml::Node memberRoot = member.documentElement();
     if (!memberRoot || !memberRoot.hasChildNodes()) continue;
     xml::Node body = bodies[n - 1];
-    xml::Node previous = body.firstChild();
+    xml::Node previous = body.childNodesWithoutBlankText().front();
     xml::Node inserted = body.insertBefore(memberRoot, previous);
     if (!inserted) continue;
     if (previous) body.removeChild(previous);
@@ -391,6 +409,55 @@ void removeWorkDir(const clsXMLViewer& engine) noexcept {
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
                         uint32_t& color) noexcept {
   return GetCheckResultSummary(engine, sSummary, color);
+}
+
+}  // namespace ostrel
+
+namespace ostrel {
+
+FileStamp fileStamp(const std::string& path) noexcept {
+  FileStamp stamp;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return stamp;
+  stamp.present = true;
+  stamp.size = static_cast<std::uintmax_t>(info.st_size);
+  stamp.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                     static_cast<int64_t>(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
+bool mayOverwrite(const std::string& path, const FileStamp& displayed) noexcept {
+  try {
+    if (fileStamp(path) == displayed) return true;
+    ui::Message question;
+    question.text = changedOnDiskQuestion(path);
+    question.icon = ui::Icon::Question;
+    question.buttons = ui::Buttons::YesNo;
+    question.defaultAnswer = ui::Answer::No;
+    return ui::prompter().show(question) == ui::Answer::Yes;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string changedOnDiskQuestion(const std::string& path) {
+  return "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?";
+}
+
+bool writeBackDisplayedFile(xml::Document& displayed, const std::string& sFile,
+                            const std::string& sWorkDir) noexcept {
+  try {
+    if (displayed.documentElement().nodeName() == "ED_Container") {
+      // A container none of whose members could be put back is not written.
+      if (!PackContainerDoc(displayed, sWorkDir)) return true;
+      return displayed.save(sFile);
+    }
+    std::string bytes;
+    if (fs::readFileBytes(sWorkDir + GetFileName(sFile), bytes) != 0) return false;
+    return fs::writeFileAtomically(sFile, bytes) == 0;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace ostrel

@@ -45,6 +45,29 @@ bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
 // member was put back.
 bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir) noexcept;
 
+// What a file was on disk when it was displayed, to tell whether it changed before a save.
+struct FileStamp {
+  bool present = false;
+  std::uintmax_t size = 0;
+  int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+};
+// The file's size and modification time now; not present when it cannot be looked at.
+FileStamp fileStamp(const std::string& path) noexcept;
+// Whether the edits may be written over the file: it is as it was when displayed, or the user
+// answers Yes to changedOnDiskQuestion (Yes and No, question icon, No by default).
+bool mayOverwrite(const std::string& path, const FileStamp& displayed) noexcept;
+// "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?"
+std::string changedOnDiskQuestion(const std::string& path);
+// Puts the edits that SaveChanges wrote into the work copies back into the displayed file sFile:
+// a container (root "ED_Container") through PackContainerDoc into displayed, which is then saved
+// over sFile (not at all when no member was put back: true); a plain document by copying its
+// work copy (sWorkDir + its file name) over sFile. Atomic. False when the file was not written.
+// displayed is the document as it was loaded for display; loaded with xml::BlankText::Keep, the
+// container and its members keep their layout through the unpacking and the saving back.
+bool writeBackDisplayedFile(xml::Document& displayed, const std::string& sFile,
+                            const std::string& sWorkDir) noexcept;
+
 // The host operations, shared by the public object and the command-line checker.
 // Erases the document tree and reads the files; true when the engine holds a tree afterwards.
 bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) noexcept;
