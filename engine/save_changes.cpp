@@ -38,8 +38,14 @@ public:
   bool write(const clsTreeNode& node, xml::Node element) {
     if (element.nodeName() != node.sItem) return false;
     if (node.Children.count() == 0) {
-      if (node.param(keys::TextValue) != nullptr)
-        element.setText(stringParam(node, keys::TextValue));
+      if (node.param(keys::TextValue) != nullptr) {
+        const std::string value = stringParam(node, keys::TextValue);
+        // A value as the element already holds it is not written again, so that a CDATA
+        // section or a blank of the layout stays as it is.
+        const bool unchanged = element.text() == value ||
+                               (value.empty() && element.childNodesWithoutBlankText().empty());
+        if (!unchanged) element.setText(value);
+      }
       return true;
     }
     const std::vector<xml::Node> children = element.childNodesWithoutBlankText();
@@ -95,11 +101,18 @@ private:
   std::string m_markNamespace;
 };
 
+// The current error for an errno value, described by the number's own text when it has one.
+void setFileError(int errnoValue, ErrnoSubject subject) {
+  setCurrentErrorFromErrno(errnoValue, subject);
+  std::string text;
+  if (GetFileErrorText(currentError().number, text)) setCurrentError(currentError().number, text);
+}
+
 // The current error for a file that did not load.
 void setLoadError(const xml::Document& document, const std::string& path) {
   const xml::ParseError& error = document.parseError();
   if (error.errorCode < 0) {
-    setCurrentErrorFromErrno(-error.errorCode);
+    setFileError(-error.errorCode, ErrnoSubject::File);
   } else {
     setCurrentError(error.errorCode, "Ошибка при загрузке файла " + path + ": " + error.reason);
   }
@@ -164,7 +177,8 @@ bool clsXMLViewer::AddSchemesInfoToXMLFiles(const std::string& sDstDir) {
       root.setAttribute("xsi:schemaLocation", location);
       const std::string target = sDstDir + root.baseName() + "_" + GetFileName(file);
       if (!document.save(target)) {
-        setCurrentErrorFromErrno(document.lastErrno());
+        // The target need not exist: a missing name is a folder that is missing.
+        setFileError(document.lastErrno(), ErrnoSubject::Path);
         ShowError("при генерации файлов");
         return false;
       }
