@@ -444,17 +444,17 @@ std::string changedOnDiskQuestion(const std::string& path) {
   return "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?";
 }
 
-bool writeBackDisplayedFile(xml::Document& displayed, const std::string& sFile,
+bool writeBackDisplayedFile(xml::Document& displayed, const std::string& file,
                             const std::string& sWorkDir) noexcept {
   try {
     if (displayed.documentElement().nodeName() == "ED_Container") {
       // A container none of whose members could be put back is not written.
       if (!PackContainerDoc(displayed, sWorkDir)) return true;
-      return displayed.save(sFile);
+      return displayed.save(file);
     }
     std::string bytes;
-    if (fs::readFileBytes(sWorkDir + GetFileName(sFile), bytes) != 0) return false;
-    return fs::writeFileAtomically(sFile, bytes) == 0;
+    if (fs::readFileBytes(sWorkDir + GetFileName(file), bytes) != 0) return false;
+    return fs::writeFileAtomically(file, bytes) == 0;
   } catch (...) {
     return false;
   }

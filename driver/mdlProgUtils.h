@@ -59,13 +59,13 @@ FileStamp fileStamp(const std::string& path) noexcept;
 bool mayOverwrite(const std::string& path, const FileStamp& displayed) noexcept;
 // "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?"
 std::string changedOnDiskQuestion(const std::string& path);
-// Puts the edits that SaveChanges wrote into the work copies back into the displayed file sFile:
+// Puts the edits that SaveChanges wrote into the work copies back into the displayed file file:
 // a container (root "ED_Container") through PackContainerDoc into displayed, which is then saved
-// over sFile (not at all when no member was put back: true); a plain document by copying its
-// work copy (sWorkDir + its file name) over sFile. Atomic. False when the file was not written.
+// over file (not at all when no member was put back: true); a plain document by copying its
+// work copy (sWorkDir + its file name) over file. Atomic. False when the file was not written.
 // displayed is the document as it was loaded for display; loaded with xml::BlankText::Keep, the
 // container and its members keep their layout through the unpacking and the saving back.
-bool writeBackDisplayedFile(xml::Document& displayed, const std::string& sFile,
+bool writeBackDisplayedFile(xml::Document& displayed, const std::string& file,
                             const std::string& sWorkDir) noexcept;
 
 // The host operations, shared by the public object and the command-line checker.
