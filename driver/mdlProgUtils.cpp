@@ -267,7 +267,7 @@ void packMembers(xml::Document& container, const std::string& workDir, bool& put
                      container.keepsBlankText() ? xml::BlankText::Keep : xml::BlankText::Drop))
       continue;
     xml::Node memberRoot = member.documentElement();
-    if (!memberRoot || !memberRoot.hasChildNodes()) continue;
+    if (!memberRoot || memberRoot.childNodesWithoutBlankText().empty()) continue;
     xml::Node body = bodies[n - 1];
     xml::Node previous = body.childNodesWithoutBlankText().front();
     xml::Node inserted = body.insertBefore(memberRoot, previous);

@@ -39,7 +39,8 @@ struct DocumentState {
   std::string declaredEncoding;           // the encoding that declaration named, if any
   // Loaded with BlankText::Keep: the layout of the file as read, written back by save.
   bool keepsBlankText = false;
-  std::string declarationText;  // the file's declaration as written (with a byte order mark)
+  bool byteOrderMark = false;   // the file began with the UTF-8 byte order mark
+  std::string declarationText;  // the file's declaration as written
   bool crlf = false;            // every line of the file ended with CR LF
   bool finalLineEnd = true;     // the file ended with a line end
 };
@@ -1044,15 +1045,17 @@ namespace {
 void recordLayout(DocumentState& state, std::string_view bytes) {
   state.keepsBlankText = true;
   std::string_view markup = bytes;
-  if (markup.substr(0, 3) == "\xEF\xBB\xBF") {
+  const bool byteOrderMark = markup.substr(0, 3) == "\xEF\xBB\xBF";
+  if (byteOrderMark) {
     markup.remove_prefix(3);
   }
   if (markup.empty() || markup.front() != '<' || markup.substr(1, 1) == std::string_view("\0", 1)) {
     return;
   }
+  state.byteOrderMark = byteOrderMark;
   if (markup.substr(0, 5) == "<?xml") {
-    if (std::size_t end = bytes.find("?>"); end != std::string_view::npos) {
-      state.declarationText = std::string(bytes.substr(0, end + 2));
+    if (std::size_t end = markup.find("?>"); end != std::string_view::npos) {
+      state.declarationText = std::string(markup.substr(0, end + 2));
     }
   }
   std::size_t lines = 0;
@@ -1070,7 +1073,8 @@ void recordLayout(DocumentState& state, std::string_view bytes) {
 }
 
 // Gives serialised bytes the layout the file was read with (see recordLayout).
-void restoreLayout(const DocumentState& state, bool ownDeclaration, std::string& bytes) {
+void restoreLayout(const DocumentState& state, bool ownDeclaration, std::string_view encoding,
+                   std::string& bytes) {
   if (bytes.empty() || bytes.front() != '<') {
     return;
   }
@@ -1092,6 +1096,10 @@ void restoreLayout(const DocumentState& state, bool ownDeclaration, std::string&
       converted.push_back(c);
     }
     bytes.swap(converted);
+  }
+  if (state.byteOrderMark &&
+      xmlStrcasecmp(BAD_CAST std::string(encoding).c_str(), BAD_CAST "UTF-8") == 0) {
+    bytes.insert(0, "\xEF\xBB\xBF");
   }
 }
 
@@ -1259,7 +1267,7 @@ bool Document::save(const std::string& path) {
     return fail(EIO, "The document could not be serialised in " + encoding);
   }
   if (state != nullptr && state->keepsBlankText) {
-    restoreLayout(*state, declaration == nullptr, bytes);
+    restoreLayout(*state, declaration == nullptr, encoding, bytes);
   }
 
   if (int err = fs::writeFileAtomically(path, bytes)) {
