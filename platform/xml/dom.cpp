@@ -1203,6 +1203,11 @@ bool Document::load(const std::string& path, BlankText blanks) {
 
 bool Document::loadXML(std::string_view text) { return parse(text, std::string(), true); }
 
+bool Document::loadContent(std::string_view bytes, const std::string& path, BlankText blanks) {
+  m_parseError = {};
+  return parse(bytes, path, false, blanks);
+}
+
 bool Document::save(const std::string& path) {
   m_lastErrno = 0;
   m_lastErrorText.clear();

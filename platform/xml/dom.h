@@ -144,6 +144,9 @@ public:
   // A file is decoded as its BOM or declaration says; a text is always UTF-8.
   [[nodiscard]] bool load(const std::string& path, BlankText blanks = BlankText::Drop);
   [[nodiscard]] bool loadXML(std::string_view text);
+  // The content of the file at path, read by the caller, decoded as load decodes a file.
+  [[nodiscard]] bool loadContent(std::string_view bytes, const std::string& path,
+                                 BlankText blanks = BlankText::Drop);
   // False with lastError() set when the file cannot be written; the old file stays intact.
   [[nodiscard]] bool save(const std::string& path);
 

@@ -79,10 +79,11 @@ TEST(SaveChanges, EditedValueKeepsTheFileAsItWas) {
   const Case cases[] = {
       {"indented",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<R xmlns=\"urn:r\">\n"
-       "  <A><![CDATA[a<b]]></A>\n  <B>\n    <C>old</C>\n  </B>\n  <E>  </E>\n</R>\n",
+       "  <A><![CDATA[a<b]]></A>\n  <B>\n    <C>old</C>\n  </B>\n  <E>  </E>\n"
+       "  <F><!-- c -->x</F>\n</R>\n",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- note -->\n<R xmlns=\"urn:r\">\n"
        "  <A><![CDATA[a<b]]></A>\n  <B>\n    <C>новое &amp; &lt;x&gt;</C>\n  </B>\n"
-       "  <E>  </E>\n</R>\n"},
+       "  <E>  </E>\n  <F><!-- c -->x</F>\n</R>\n"},
       {"line ends CR LF, declaration in single quotes",
        "<?xml version='1.0' encoding='utf-8' standalone='yes'?>\r\n<R>\r\n\t<A>1</A>\r\n"
        "\t<B>\r\n\t\t<C>old</C>\r\n\t</B>\r\n</R>\r\n",
@@ -108,6 +109,46 @@ TEST(SaveChanges, EditedValueKeepsTheFileAsItWas) {
   }
 }
 
+// An album sample with one value edited differs from the original only in that value.
+TEST(SaveChanges, AlbumSampleChangesOnlyTheEditedValue) {
+  const std::string samples = std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0/samples/";
+  for (const char* name :
+       {"ED_Container_sample.xml", "ESADout_CU_sample.xml", "Inventory_sample.xml"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    clsXMLViewer engine;
+    const std::string original = readBytes(samples + name);
+    const std::string file = dir.write(name, original);
+    ASSERT_TRUE(engine.ReadXML(file));
+    clsTreeNode* id = nodeAt(engine, "cat_ru:DocumentID");
+    const std::string before = textParam(*id, "TextValue");
+    setValue(id, "00000000-0000-0000-0000-000000000000");
+    EXPECT_TRUE(engine.SaveChanges());
+    std::string expected = original;
+    expected.replace(expected.find(before), before.size(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_TRUE(recorder.texts().empty());
+  }
+}
+
+// An element written as an empty-element tag gets its value between a start and an end tag.
+TEST(SaveChanges, EmptyElementTagGetsItsValue) {
+  TempDir dir;
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  clsXMLViewer engine;
+  const std::string file =
+      dir.write("doc.xml", "<R>\n  <A/>\n  <p:B xmlns:p=\"urn:p\" x='1' />\n</R>");
+  ASSERT_TRUE(engine.ReadXML(file));
+  setValue(nodeAt(engine, "A"), "1");
+  setValue(nodeAt(engine, "p:B"), "2");
+  EXPECT_TRUE(engine.SaveChanges());
+  EXPECT_EQ(readBytes(file), "<R>\n  <A>1</A>\n  <p:B xmlns:p=\"urn:p\" x='1'>2</p:B>\n</R>");
+  EXPECT_TRUE(recorder.texts().empty());
+}
+
 // Deleted elements go with everything in them and with the blank before each; adjacent ones
 // both go, and the temporary mark never reaches the file.
 TEST(SaveChanges, DeletedElementsAreRemoved) {
@@ -126,7 +167,7 @@ TEST(SaveChanges, DeletedElementsAreRemoved) {
        "<R>\n  <A>1</A>\n  <B>2</B>\n  <C>3</C>\n</R>\n",
        {"A", "C"},
        "<R>\n  <B>2</B>\n</R>\n"},
-      {"all children, one line", "<R><A>1</A><B>2</B></R>", {"A", "B"}, "<R/>"},
+      {"all children, one line", "<R><A>1</A><B>2</B></R>", {"A", "B"}, "<R></R>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,10 +274,12 @@ TEST(SaveChanges, Windows1251StaysWindows1251) {
       "doc.xml", head + toCp1251("<Декларация>\r\n  <Имя>Старое</Имя>\r\n  <Код>Ёж</Код>\r\n"
                                  "</Декларация>\r\n"));
   ASSERT_TRUE(engine.ReadXML(file));
-  setValue(nodeAt(engine, "Имя"), "Новое значение");
+  // A character that windows-1251 lacks goes as a character reference.
+  setValue(nodeAt(engine, "Имя"), "Новое значение \u2713");
   EXPECT_TRUE(engine.SaveChanges());
-  EXPECT_EQ(readBytes(file), head + toCp1251("<Декларация>\r\n  <Имя>Новое значение</Имя>\r\n"
-                                             "  <Код>Ёж</Код>\r\n</Декларация>\r\n"));
+  EXPECT_EQ(readBytes(file),
+            head + toCp1251("<Декларация>\r\n  <Имя>Новое значение &#10003;</Имя>\r\n"
+                            "  <Код>Ёж</Код>\r\n</Декларация>\r\n"));
   EXPECT_TRUE(recorder.texts().empty());
 }
 
