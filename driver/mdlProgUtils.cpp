@@ -5,6 +5,7 @@
 #include "platform/fs/file_reading.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/element_spans.h"
 #include "platform/xml/stream_reader.h"
 #include "services/file_services.h"
 #include "services/messages.h"
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -36,6 +39,56 @@ std::vector<xml::Node> unpackableBodies(const xml::Document& document) {
   return bodies;
 }
 
+bool isUtf8(std::string_view bytes) {
+  std::string encoding = xml::declaredEncoding(bytes);
+  std::transform(encoding.begin(), encoding.end(), encoding.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return encoding == "utf-8" || encoding == "utf8";
+}
+
+// The place in the bytes of the element target of the tree below element, which stands at
+// spans[span]; the positions are followed only where the element counts agree.
+bool findSpan(const xml::Node& element, const std::vector<xml::ElementSpan>& spans,
+              std::size_t span, const xml::Node& target, std::size_t& found) {
+  if (element == target) {
+    found = span;
+    return true;
+  }
+  std::vector<xml::Node> children;
+  for (xml::Node child = element.firstChild(); child; child = child.nextSibling())
+    if (child.nodeType() == xml::NodeType::Element) children.push_back(child);
+  if (children.size() != spans[span].children.size()) return false;
+  for (std::size_t i = 0; i < children.size(); ++i)
+    if (findSpan(children[i], spans, spans[span].children[i], target, found)) return true;
+  return false;
+}
+
+// The place in the container's bytes of one of its elements; none when it is not known.
+std::optional<xml::ElementSpan> spanInSource(const xml::Document& container,
+                                             const xml::Node& element) {
+  const std::string_view source = container.sourceBytes();
+  if (source.empty() || !isUtf8(source)) return std::nullopt;
+  const std::optional<std::vector<xml::ElementSpan>> spans = xml::scanElementSpans(source);
+  std::size_t found = 0;
+  if (!spans || !findSpan(container.documentElement(), *spans, 0, element, found))
+    return std::nullopt;
+  return (*spans)[found];
+}
+
+// A member as its work file holds it: its own bytes in a UTF-8 container when they stand on
+// their own as the same element (every prefix it uses declared in it), else its serialised form.
+std::string memberText(const xml::Document& container, const xml::Node& member) {
+  std::string serialised = member.xml();
+  const std::optional<xml::ElementSpan> span = spanInSource(container, member);
+  if (!span) return serialised;
+  std::string own(container.sourceBytes().substr(span->begin, span->end - span->begin));
+  xml::Document alone;
+  if (!alone.loadContent(own, std::string(), xml::BlankText::Keep) ||
+      alone.documentElement().xml() != serialised)
+    return serialised;
+  return own;
+}
+
 // A member's work file. A container loaded with its blank text keeps it in the member's file
 // too, byte for byte as the DOM's save would write it with a "UTF-8" declaration.
 std::string saveMemberFile(const xml::Document& container, const xml::Node& member,
@@ -43,7 +96,7 @@ std::string saveMemberFile(const xml::Document& container, const xml::Node& memb
   if (!container.keepsBlankText()) return SaveXMLFragment(member.xml(), workDir, name, false);
   const std::string path = workDir + name + ".XML";
   (void)fs::writeFileAtomically(
-      path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + member.xml() + "\n");
+      path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + memberText(container, member) + "\n");
   return path;
 }
 
@@ -444,10 +497,73 @@ std::string changedOnDiskQuestion(const std::string& path) {
   return "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?";
 }
 
+namespace {
+
+// How a container went back into its file byte for byte.
+enum class Splice { Written, NothingPutBack, NotPossible, Failed };
+
+// Puts the work copies back into the container's own bytes, each member's bytes replaced by its
+// work copy's root element, when the file on disk is what was displayed and everything is in
+// UTF-8; the work folder is emptied afterwards. NotPossible leaves everything as it was.
+Splice spliceContainer(const xml::Document& displayed, const std::string& file,
+                       const std::string& workDir) {
+  const std::string_view source = displayed.sourceBytes();
+  std::string onDisk;
+  if (source.empty() || !isUtf8(source) || fs::readFileBytes(file, onDisk) != 0 || onDisk != source)
+    return Splice::NotPossible;
+  const std::optional<std::vector<xml::ElementSpan>> spans = xml::scanElementSpans(source);
+  if (!spans) return Splice::NotPossible;
+  const std::vector<xml::Node> bodies = unpackableBodies(displayed);
+  std::map<std::size_t, std::pair<xml::ElementSpan, std::string>> members;  // by begin
+  for (const std::filesystem::path& path : folderFiles(workDir)) {
+    if (bodies.empty()) break;
+    const std::size_t n = memberNumber(path.filename().string(), bodies.front().nodeName());
+    if (n == 0 || n > bodies.size()) continue;
+    std::string bytes;
+    xml::Document member;
+    if (fs::readFileBytes(path.string(), bytes) != 0 ||
+        !member.loadContent(bytes, path.string(), xml::BlankText::Keep))
+      continue;
+    const xml::Node memberRoot = member.documentElement();
+    if (!memberRoot || memberRoot.childNodesWithoutBlankText().empty()) continue;
+    const std::optional<std::vector<xml::ElementSpan>> memberSpans = xml::scanElementSpans(bytes);
+    std::size_t found = 0;
+    if (!isUtf8(bytes) || !memberSpans ||
+        !findSpan(displayed.documentElement(), *spans, 0,
+                  bodies[n - 1].childNodesWithoutBlankText().front(), found))
+      return Splice::NotPossible;
+    const xml::ElementSpan& root = memberSpans->front();
+    members[(*spans)[found].begin] = {(*spans)[found],
+                                      bytes.substr(root.begin, root.end - root.begin)};
+  }
+  ClearDirFiles(workDir);
+  if (members.empty()) return Splice::NothingPutBack;
+  std::string out;
+  std::size_t at = 0;
+  for (const auto& [begin, member] : members) {
+    out.append(source.substr(at, begin - at));
+    out += member.second;
+    at = member.first.end;
+  }
+  out.append(source.substr(at));
+  return fs::writeFileAtomically(file, out) == 0 ? Splice::Written : Splice::Failed;
+}
+
+}  // namespace
+
 bool writeBackDisplayedFile(xml::Document& displayed, const std::string& file,
                             const std::string& sWorkDir) noexcept {
   try {
     if (displayed.documentElement().nodeName() == "ED_Container") {
+      switch (spliceContainer(displayed, file, sWorkDir)) {
+        case Splice::Written:
+        case Splice::NothingPutBack:
+          return true;
+        case Splice::Failed:
+          return false;
+        case Splice::NotPossible:
+          break;
+      }
       // A container none of whose members could be put back is not written.
       if (!PackContainerDoc(displayed, sWorkDir)) return true;
       return displayed.save(file);

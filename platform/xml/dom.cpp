@@ -43,6 +43,7 @@ struct DocumentState {
   std::string declarationText;  // the file's declaration as written
   bool crlf = false;            // every line of the file ended with CR LF
   bool finalLineEnd = true;     // the file ended with a line end
+  std::string sourceBytes;      // the file as it was read
 };
 
 namespace {
@@ -1044,6 +1045,7 @@ namespace {
 // ends and whether it ends with one. Only for files whose markup is ASCII-compatible.
 void recordLayout(DocumentState& state, std::string_view bytes) {
   state.keepsBlankText = true;
+  state.sourceBytes = std::string(bytes);
   std::string_view markup = bytes;
   const bool byteOrderMark = markup.substr(0, 3) == "\xEF\xBB\xBF";
   if (byteOrderMark) {
@@ -1104,6 +1106,11 @@ void restoreLayout(const DocumentState& state, bool ownDeclaration, std::string_
 }
 
 }  // namespace
+
+std::string_view Document::sourceBytes() const {
+  const auto* state = m_doc != nullptr ? static_cast<DocumentState*>(m_doc->_private) : nullptr;
+  return state != nullptr ? std::string_view(state->sourceBytes) : std::string_view();
+}
 
 bool Document::keepsBlankText() const {
   const auto* state = m_doc != nullptr ? static_cast<DocumentState*>(m_doc->_private) : nullptr;

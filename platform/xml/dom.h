@@ -152,6 +152,8 @@ public:
 
   // The current tree was loaded with BlankText::Keep.
   bool keepsBlankText() const;
+  // The bytes such a tree was loaded from; empty for any other tree.
+  std::string_view sourceBytes() const;
 
   const ParseError& parseError() const { return m_parseError; }
   // errno of the last failed save (0 when it succeeded) and its description.

@@ -19,7 +19,8 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
-// The encoding named by the declaration the bytes begin with; "UTF-8" without one.
+}  // namespace
+
 std::string declaredEncoding(std::string_view bytes) {
   if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) return "UTF-8";
   if (bytes.substr(0, 5) != "<?xml") return "UTF-8";
@@ -33,6 +34,8 @@ std::string declaredEncoding(std::string_view bytes) {
   if (close == std::string_view::npos) return "UTF-8";
   return std::string(head.substr(i + 1, close - i - 1));
 }
+
+namespace {
 
 // Encodings in which every byte below 0x80 is the ASCII character, and no byte of a multi-byte
 // character is: markup can be found byte by byte.

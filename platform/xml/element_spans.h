@@ -24,6 +24,9 @@ struct ElementSpan {
 // scan as well-formed.
 std::optional<std::vector<ElementSpan>> scanElementSpans(std::string_view bytes);
 
+// The encoding the bytes declare: "UTF-8" with a UTF-8 byte order mark or without a declaration.
+std::string declaredEncoding(std::string_view bytes);
+
 // The text as the content of an element: "&", "<", ">" and CR escaped, in the encoding the
 // bytes declare, a character the encoding lacks as a character reference. None when the
 // encoding cannot be written.

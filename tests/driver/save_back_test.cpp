@@ -90,6 +90,40 @@ TEST(SaveBack, ContainerKeepsItsOtherMembers) {
   EXPECT_TRUE(recorder.texts().empty());
 }
 
+// The album's container, its inventory edited and one of its elements deleted: the file
+// differs from the original only there.
+TEST(SaveBack, AlbumContainerChangesOnlyWhereEdited) {
+  TempDir dir;
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  clsXMLViewer engine;
+  const std::string original = readBytes(std::string(OSTREL_FIXTURES_DIR) +
+                                         "/fts-album-5.23.0/samples/ED_Container_sample.xml");
+  ASSERT_FALSE(original.empty());
+  const std::string file = dir.write("ED_Container_sample.xml", original);
+  const std::string workDir = dir.folder("work") + "/";
+  std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
+  ASSERT_TRUE(displayed);
+  FileList files;
+  ASSERT_EQ(UnpackContainerDoc(*displayed, workDir, files, &engine), 2);
+  ASSERT_TRUE(ReadXMLFiles(engine, files));
+  clsTreeNode* inventory = engine.ctnXMLTree->Children.item(2).get();
+  ASSERT_EQ(inventory->sItem, "Inventory");
+  setValue(inventory->SelectSingleNode("NumberOfInvent"), "2");
+  inventory->SelectSingleNode("GTDPerson")->addParam("Deleted", true);
+  EXPECT_TRUE(engine.SaveChanges());
+  EXPECT_TRUE(writeBackDisplayedFile(*displayed, file, workDir));
+
+  std::string expected = original;
+  expected.replace(expected.find("<NumberOfInvent>1</NumberOfInvent>"), 34,
+                   "<NumberOfInvent>2</NumberOfInvent>");
+  const std::size_t person = expected.find("<GTDPerson>");
+  expected.erase(person, expected.find("</GTDPerson>") + 12 - person);
+  EXPECT_EQ(readBytes(file), expected);
+  EXPECT_TRUE(std::filesystem::is_empty(workDir));
+  EXPECT_TRUE(recorder.texts().empty());
+}
+
 // A plain document: its saved work copy replaces the file.
 TEST(SaveBack, PlainDocumentFromItsWorkCopy) {
   TempDir dir;
