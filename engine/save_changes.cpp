@@ -211,6 +211,27 @@ private:
   std::vector<Edit> m_edits;
 };
 
+// The file's bytes with the schema location (and the declaration of the xsi prefix when the
+// root has none) added at the end of the root's start tag; none when the root carries a location
+// already or its place in the bytes is not known: the tree is saved then.
+std::optional<std::string> stampedBytes(const std::string& bytes, const xml::Node& root,
+                                        const std::string& location) {
+  if (root.hasAttribute("xsi:schemaLocation")) return std::nullopt;
+  const std::optional<std::vector<xml::ElementSpan>> spans = xml::scanElementSpans(bytes);
+  if (!spans || !sameShape(root, *spans, 0)) return std::nullopt;
+  const std::optional<std::string> value = xml::encodeAttributeText(bytes, location);
+  if (!value) return std::nullopt;
+  std::string added;
+  if (!root.hasAttribute("xmlns:xsi")) added += std::string(" xmlns:xsi=\"") + kXsiNamespace + "\"";
+  added += " xsi:schemaLocation=\"" + *value + "\"";
+  const xml::ElementSpan& span = spans->front();
+  std::size_t at = span.startTagEnd - (span.emptyTag ? 2 : 1);
+  while (at > span.begin && std::strchr(" \t\r\n", bytes[at - 1]) != nullptr) --at;
+  std::string out = bytes;
+  out.insert(at, added);
+  return out;
+}
+
 // The current error for an errno value, described by the number's own text when it has one.
 void setFileError(int errnoValue, ErrnoSubject subject) {
   setCurrentErrorFromErrno(errnoValue, subject);
@@ -264,20 +285,27 @@ bool clsXMLViewer::SaveChanges() {
 
 bool clsXMLViewer::AddSchemesInfoToXMLFiles(const std::string& sDstDir) {
   if (!ctnXMLTree) return true;
+  auto fail = [] {
+    ShowError("при генерации файлов");
+    return false;
+  };
   try {
     for (std::size_t d = 1; d <= ctnXMLTree->Children.count(); ++d) {
       const clsTreeNode& documentNode = *ctnXMLTree->Children.item(d);
       const std::string file = stringParam(documentNode, keys::XMLFile);
-      xml::Document document;
       if (file.empty()) {
         setCurrentError(5, "У документа " + documentNode.sItem + " нет файла");
-        ShowError("при генерации файлов");
-        return false;
+        return fail();
       }
-      if (!document.load(file, xml::BlankText::Keep)) {
+      std::string bytes;
+      if (int err = fs::readFileBytes(file, bytes); err != 0) {
+        setFileError(err, ErrnoSubject::File);
+        return fail();
+      }
+      xml::Document document;
+      if (!document.loadContent(bytes, file, xml::BlankText::Keep)) {
         setLoadError(document, file);
-        ShowError("при генерации файлов");
-        return false;
+        return fail();
       }
       xml::Node root = document.documentElement();
       std::string folder = sSchemesDir;
@@ -285,21 +313,26 @@ bool clsXMLViewer::AddSchemesInfoToXMLFiles(const std::string& sDstDir) {
         folder.replace(at, 1, "%20");
       const std::string location =
           root.getAttribute("xmlns") + " " + folder + root.baseName() + ".xsd";
-      // A copy must be namespace-well-formed: the prefix of the attribute is declared with it.
-      if (!root.hasAttribute("xmlns:xsi")) root.setAttribute("xmlns:xsi", kXsiNamespace);
-      root.setAttribute("xsi:schemaLocation", location);
       const std::string target = sDstDir + root.baseName() + "_" + GetFileName(file);
-      if (!document.save(target)) {
+      std::optional<std::string> stamped = stampedBytes(bytes, root, location);
+      int err = 0;
+      if (stamped) {
+        err = fs::writeFileAtomically(target, *stamped);
+      } else {
+        // A copy must be namespace-well-formed: the prefix of the attribute is declared too.
+        if (!root.hasAttribute("xmlns:xsi")) root.setAttribute("xmlns:xsi", kXsiNamespace);
+        root.setAttribute("xsi:schemaLocation", location);
+        if (!document.save(target)) err = document.lastErrno();
+      }
+      if (err != 0) {
         // The target need not exist: a missing name is a folder that is missing.
-        setFileError(document.lastErrno(), ErrnoSubject::Path);
-        ShowError("при генерации файлов");
-        return false;
+        setFileError(err, ErrnoSubject::Path);
+        return fail();
       }
     }
   } catch (...) {
     setCurrentError(51, "Внутренняя ошибка");
-    ShowError("при генерации файлов");
-    return false;
+    return fail();
   }
   return true;
 }

@@ -137,10 +137,17 @@ std::optional<std::vector<ElementSpan>> scanElementSpans(std::string_view bytes)
   return spans;
 }
 
-std::optional<std::string> encodeElementText(std::string_view bytes, std::string_view utf8Text) {
+namespace {
+
+std::optional<std::string> encodeText(std::string_view bytes, std::string_view utf8Text,
+                                      bool attribute) {
   std::string escaped;
   escaped.reserve(utf8Text.size());
   for (char c : utf8Text) {
+    if (attribute && (c == '"' || c == '\t' || c == '\n')) {
+      escaped += c == '"' ? "&quot;" : c == '\t' ? "&#9;" : "&#10;";
+      continue;
+    }
     switch (c) {
       case '&':
         escaped += "&amp;";
@@ -200,6 +207,16 @@ std::optional<std::string> encodeElementText(std::string_view bytes, std::string
   ::iconv_close(converter);
   if (!ok) return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> encodeElementText(std::string_view bytes, std::string_view utf8Text) {
+  return encodeText(bytes, utf8Text, false);
+}
+
+std::optional<std::string> encodeAttributeText(std::string_view bytes, std::string_view utf8Text) {
+  return encodeText(bytes, utf8Text, true);
 }
 
 }  // namespace ostrel::xml

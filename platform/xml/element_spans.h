@@ -31,5 +31,7 @@ std::string declaredEncoding(std::string_view bytes);
 // bytes declare, a character the encoding lacks as a character reference. None when the
 // encoding cannot be written.
 std::optional<std::string> encodeElementText(std::string_view bytes, std::string_view utf8Text);
+// The same for a value in double quotes: '"', tab and line feed escaped as well.
+std::optional<std::string> encodeAttributeText(std::string_view bytes, std::string_view utf8Text);
 
 }  // namespace ostrel::xml

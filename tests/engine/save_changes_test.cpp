@@ -299,8 +299,11 @@ TEST(AddSchemesInfoToXMLFiles, StampedCopy) {
       "xsi:schemaLocation=\"old\"><A>1</A></Other>";
   const std::string first = dir.write("src/F.xml", plain);
   const std::string second = dir.write("src/G.XML", stamped);
+  const std::string third = dir.write(
+      "src/H.xml", "<E xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" x=\"&quot;\" />");
   ASSERT_TRUE(engine.ReadXML(first));
   ASSERT_TRUE(engine.ReadXML(second));
+  ASSERT_TRUE(engine.ReadXML(third));
   const std::string out = dir.folder("out") + "/";
   EXPECT_TRUE(engine.AddSchemesInfoToXMLFiles(out));
   EXPECT_TRUE(recorder.texts().empty());
@@ -311,6 +314,9 @@ TEST(AddSchemesInfoToXMLFiles, StampedCopy) {
   EXPECT_EQ(readBytes(out + "Other_G.XML"),
             "<Other xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
             "xsi:schemaLocation=\" /opt/my%20schemes/Other.xsd\"><A>1</A></Other>");
+  EXPECT_EQ(readBytes(out + "E_H.xml"),
+            "<E xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" x=\"&quot;\" "
+            "xsi:schemaLocation=\" /opt/my%20schemes/E.xsd\" />");
   EXPECT_EQ(readBytes(first), plain);
   EXPECT_EQ(readBytes(second), stamped);
 }
@@ -375,8 +381,14 @@ TEST(AddSchemesInfoToXMLFiles, AlbumSamplesValidate) {
     // Parsed on its own, the copy gives no namespace error.
     EXPECT_EQ(std::system(("xmllint --noout '" + copy + "' >'" + log + "' 2>&1").c_str()), 0);
     EXPECT_EQ(readBytes(log), "");
-    const std::string location = std::string(sample[2]) + " " + album + sample[0] + ".xsd";
-    EXPECT_NE(readBytes(copy).find(" xsi:schemaLocation=\"" + location + "\""), std::string::npos);
+    // The copy is the sample with the two attributes at the end of the root's start tag.
+    std::string expected = readBytes(album + "samples/" + sample[1]);
+    const std::size_t tagEnd = expected.find('>', expected.find(std::string("<") + sample[0]));
+    expected.insert(tagEnd,
+                    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                    "xsi:schemaLocation=\"" +
+                        std::string(sample[2]) + " " + album + sample[0] + ".xsd\"");
+    EXPECT_EQ(readBytes(copy), expected);
   }
 }
 
