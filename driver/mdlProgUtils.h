@@ -45,6 +45,12 @@ bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
 // member was put back.
 bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir) noexcept;
 
+// Saving the edits of a displayed file, in this order: the file is loaded for display with
+// LoadXMLFile(path, true, xml::BlankText::Keep) and its fileStamp taken; on saving,
+// mayOverwrite(file, stamp), then the engine's SaveChanges (into the work copies), then
+// writeBackDisplayedFile. The file then differs from what was displayed only in the edited values
+// and the deleted elements.
+
 // What a file was on disk when it was displayed, to tell whether it changed before a save.
 struct FileStamp {
   bool present = false;
@@ -59,12 +65,13 @@ FileStamp fileStamp(const std::string& path) noexcept;
 bool mayOverwrite(const std::string& path, const FileStamp& displayed) noexcept;
 // "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?"
 std::string changedOnDiskQuestion(const std::string& path);
-// Puts the edits that SaveChanges wrote into the work copies back into the displayed file file:
-// a container (root "ED_Container") through PackContainerDoc into displayed, which is then saved
-// over file (not at all when no member was put back: true); a plain document by copying its
-// work copy (sWorkDir + its file name) over file. Atomic. False when the file was not written.
-// displayed is the document as it was loaded for display; loaded with xml::BlankText::Keep, the
-// container and its members keep their layout through the unpacking and the saving back.
+// Puts the edits that SaveChanges wrote into the work copies back into the displayed file: a
+// container (root "ED_Container") gets each member put back (not written at all when none could
+// be: true) and the work folder is emptied; a plain document is its work copy (sWorkDir + its
+// file name) copied over the file. Atomic. False when the file was not written. displayed is the
+// document as loaded for display: loaded with xml::BlankText::Keep and still on disk as it was,
+// a UTF-8 container gets only its members' bytes replaced; otherwise PackContainerDoc puts them
+// back into displayed, which is saved over the file.
 bool writeBackDisplayedFile(xml::Document& displayed, const std::string& file,
                             const std::string& sWorkDir) noexcept;
 
