@@ -18,6 +18,8 @@
 #include "platform/xml/libxml_ptr_p.h"
 
 #include <libexslt/exslt.h>
+#include <libxml/entities.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
@@ -83,17 +85,43 @@ using UriPtr = std::unique_ptr<xmlURI, FreeUri>;
 // The render running on this thread: where it may read, and why it failed.
 struct RenderScope {
   std::vector<std::string> folders;  // canonical, each ending with "/"
-  std::string failure;               // the first reason, "" while none
+  std::string refusal;               // the first thing refused, "" while none
+  std::string messages;              // the parser's and libxslt's messages, joined
+  std::string failure;               // the first failure of the render's own steps
   bool refused = false;
 
+  void refuse(const std::string& reason) {
+    if (!refused) {
+      refusal = reason;
+    }
+    refused = true;
+  }
+  void note(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+      message.pop_back();
+    }
+    if (message.empty() || messages.size() > 800) {
+      return;
+    }
+    if (!messages.empty()) {
+      messages += messages.back() == ':' ? " " : "; ";
+    }
+    messages += message;
+  }
   void fail(const std::string& reason) {
     if (failure.empty()) {
       failure = reason;
     }
   }
-  void refuse(const std::string& reason) {
-    refused = true;
-    fail(reason);
+  // Why the render failed: what was refused, else what libxslt said, else the step.
+  std::string reason() const {
+    if (refused) {
+      return refusal;
+    }
+    if (!messages.empty()) {
+      return failure.empty() ? messages : failure + ": " + messages;
+    }
+    return failure;
   }
 };
 
@@ -212,6 +240,34 @@ xmlDocPtr parseBytes(const std::string& bytes, const std::string& url, xmlDictPt
   return doc.release();
 }
 
+void noteExternalEntity(void* payload, void* data, const xmlChar*) {
+  auto* entity = static_cast<xmlEntityPtr>(payload);
+  if (entity != nullptr && entity->etype != XML_INTERNAL_GENERAL_ENTITY &&
+      entity->etype != XML_INTERNAL_PARAMETER_ENTITY &&
+      entity->etype != XML_INTERNAL_PREDEFINED_ENTITY) {
+    *static_cast<bool*>(data) = true;
+  }
+}
+
+// Whether the document declares an external entity. Such a document is refused although the
+// entity was not loaded. A document type that only names an external subset is no harm: the
+// subset is never read.
+bool declaresExternalEntity(xmlDocPtr doc) {
+  bool found = false;
+  for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset}) {
+    if (dtd == nullptr) {
+      continue;
+    }
+    if (dtd->entities != nullptr) {
+      xmlHashScan(static_cast<xmlHashTablePtr>(dtd->entities), noteExternalEntity, &found);
+    }
+    if (dtd->pentities != nullptr) {
+      xmlHashScan(static_cast<xmlHashTablePtr>(dtd->pentities), noteExternalEntity, &found);
+    }
+  }
+  return found;
+}
+
 // The loader of stylesheets and documents while a render runs on the thread.
 xmlDocPtr loadForRender(const xmlChar* uri, xmlDictPtr dict, int options, void* ctxt,
                         xsltLoadType type) {
@@ -228,14 +284,19 @@ xmlDocPtr loadForRender(const xmlChar* uri, xmlDictPtr dict, int options, void* 
   }
   std::string bytes;
   if (int err = ostrel::fs::readFileBytes(path, bytes)) {
-    scope->fail(path + ": " + std::strerror(err));
+    scope->note(path + ": " + std::strerror(err));
     return nullptr;
   }
   xmlDocPtr doc = parseBytes(bytes, name, dict,
                              type == XSLT_LOAD_DOCUMENT ? kDocumentOptions : kStylesheetOptions);
+  if (doc != nullptr && declaresExternalEntity(doc)) {
+    xmlFreeDoc(doc);
+    scope->refuse(path + ": ссылки на внешние сущности запрещены");
+    return nullptr;
+  }
   if (doc == nullptr) {
     const xmlError* error = xmlGetLastError();
-    scope->fail(
+    scope->note(
         path + ": " +
         (error != nullptr && error->message != nullptr ? error->message : "документ не разобран"));
   }
@@ -303,9 +364,7 @@ void captureXsltError(void* context, const char* format, ...) {
   va_start(args, format);
   std::string message = formatted(format, args);
   va_end(args);
-  if (!message.empty()) {
-    scope->fail(message);
-  }
+  scope->note(message);
 }
 
 void initialise() {
@@ -441,7 +500,7 @@ int renderFile(const char* templatePath, const char* documentPath, const char* p
     }
     page.clear();
     if (!renderPage(templatePath, documentPath, scope, page)) {
-      describe(error, scope.failure);
+      describe(error, scope.reason());
       return 0;
     }
     if (int err = ostrel::fs::writeFileAtomically(pagePath, page)) {
