@@ -254,7 +254,7 @@ void noteExternalEntity(void* payload, void* data, const xmlChar*) {
 // subset is never read.
 bool declaresExternalEntity(xmlDocPtr doc) {
   bool found = false;
-  for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset}) {
+  for (xmlDtdPtr dtd : {xmlGetIntSubset(doc), doc->extSubset}) {
     if (dtd == nullptr) {
       continue;
     }

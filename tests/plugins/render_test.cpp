@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -193,6 +194,64 @@ TEST_F(RenderPlugin, RendersTheAlbumPrintForms) {
     std::string page = readFile(m_page);
     EXPECT_EQ(page, readFile(kRendered + c.expected));
   }
+}
+
+// A templates folder made from the album's folder of print forms renders the samples through
+// the templates named after their root elements, as the viewer picks them.
+TEST_F(RenderPlugin, RendersThroughAnImportedTemplatesFolder) {
+  std::string templates = m_dir.pathOf("imported");
+  std::string command = "bash '" + std::string(OSTREL_SOURCE_DIR) +
+                        "/scripts/import-templates.sh' '" + kAlbum + "xslt' '" + templates +
+                        "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(templates + "/ESADout_CU.html"),
+            readFile(kAlbum + "xslt/1006107E_ESADout_CU.xslt"));
+  EXPECT_TRUE(exists(templates + "/TEMPLATES.CSS"));
+  for (const char* root : {"ESADout_CU", "Inventory"}) {
+    SCOPED_TRACE(root);
+    std::string sample = kAlbum + "samples/" + root + "_sample.xml";
+    EXPECT_EQ(render(templates + "/" + root + ".html", sample), 1) << m_error.description;
+    EXPECT_EQ(readFile(m_page), readFile(kRendered + root + "_sample.html"));
+  }
+}
+
+// The examples' templates render the example documents.
+TEST_F(RenderPlugin, RendersTheExampleTemplates) {
+  const std::string examples = std::string(OSTREL_SOURCE_DIR) + "/examples/";
+  std::string inventory = m_dir.write(
+      "work/ExampleInventory.xml",
+      "<ExampleInventory xmlns=\"urn:ostrel:example:ExampleInventory:1.0\" "
+      "xmlns:exc=\"urn:ostrel:example:CommonTypes:1.0\"><exc:DocumentID>X</exc:DocumentID>"
+      "<InventoryDate>2024-06-03</InventoryDate><InventDocument><DocName>Инвойс</DocName>"
+      "<DocNumber>INV-0042</DocNumber><SheetCount>2</SheetCount></InventDocument>"
+      "<InventDocument><DocName>Контракт</DocName><DocNumber>К-17</DocNumber>"
+      "<DocDate>2024-01-15</DocDate><SheetCount>4</SheetCount></InventDocument>"
+      "</ExampleInventory>");
+  struct Case {
+    std::string templatePath;
+    std::string document;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {examples + "templates/ExampleDeclaration.html",
+       examples + "documents/ExampleDeclaration_valid.xml",
+       {"<title>Декларация на товары</title>",
+        "<link rel=\"stylesheet\" type=\"text/css\" href=\"TEMPLATES.CSS\">", "<td>ИМ (ввоз)</td>",
+        "<td>24.05.2024</td>", "<td>101000, RU, Москва, ул. Лесная, д. 5</td>",
+        "<td>Столы деревянные</td>", "<td colspan=\"5\">Всего товаров: 2</td>"}},
+      {examples + "templates/ExampleInventory.html",
+       inventory,
+       {"<title>Опись документов</title>", "<p>от 03.06.2024</p>", "<td>15.01.2024</td>",
+        "<td class=\"code\">INV-0042</td>", "<td colspan=\"5\">Всего листов: 6</td>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templatePath);
+    EXPECT_EQ(render(c.templatePath, c.document), 1) << m_error.description;
+    std::string page = readFile(m_page);
+    for (const std::string& text : c.shown) {
+      EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+  }
+  EXPECT_TRUE(exists(examples + "templates/TEMPLATES.CSS"));
 }
 
 // Hostile templates and documents: each render is refused for its reason, no page is left (an
