@@ -33,8 +33,8 @@ bool HtmlTemplateRender::renderFile(const std::string& templatePath,
   return result != 0;
 }
 
-bool GetHtmlTemplateRender(std::unique_ptr<HtmlTemplateRender>& renderer,
-                           activation::ActivationError* failure) {
+bool createHtmlTemplateRender(std::unique_ptr<HtmlTemplateRender>& renderer,
+                              activation::ActivationError* failure) {
   renderer.reset();
   activation::ActivationError error;
   std::unique_ptr<activation::PluginObject> plugin =

@@ -37,8 +37,8 @@ private:
 // Creates the renderer. On failure renderer is empty and, when failure is given, it holds the
 // error of the creation: number 429 and a description naming the identifier and the reason,
 // for ShowCallError with the context kCreateHtmlTemplateRenderContext when the caller shows it.
-bool GetHtmlTemplateRender(std::unique_ptr<HtmlTemplateRender>& renderer,
-                           activation::ActivationError* failure = nullptr);
+bool createHtmlTemplateRender(std::unique_ptr<HtmlTemplateRender>& renderer,
+                              activation::ActivationError* failure = nullptr);
 
 inline constexpr const char* kCreateHtmlTemplateRenderContext =
     "создания объекта HtmlTemplateX.Render";

@@ -57,11 +57,27 @@ constexpr int kDocumentOptions = kUntrustedParseOptions | XML_PARSE_NOERROR;
 constexpr int kStylesheetOptions =
     kUntrustedParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOENT | XML_PARSE_NOCDATA;
 
-// Bounds of one render. The depth is libxslt's own default; the XPath steps leave room for the
-// largest declaration forms (a few million steps for thousands of goods).
+// Bounds of one render. The depth is libxslt's own default. The XPath steps are counted over the
+// whole transformation: the declaration's print form takes about 70 thousand for one goods item
+// and 33 million for a hundred (some seconds); a render past the bound (tens of seconds of work)
+// is given up. $OSTREL_RENDER_MAX_XPATH_STEPS may lower the bound, never raise it.
 constexpr int kMaxTemplateDepth = 3000;
 constexpr int kMaxTemplateVars = 15000;
-constexpr unsigned long kMaxXPathSteps = 1000000000UL;
+constexpr unsigned long kMaxXPathSteps = 100000000UL;
+
+unsigned long maxXPathSteps() {
+  const char* text = std::getenv("OSTREL_RENDER_MAX_XPATH_STEPS");
+  if (text == nullptr || *text == '\0') {
+    return kMaxXPathSteps;
+  }
+  char* end = nullptr;
+  errno = 0;
+  unsigned long value = std::strtoul(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value == 0 || value > kMaxXPathSteps) {
+    return kMaxXPathSteps;
+  }
+  return value;
+}
 // No file larger than this is read as a template or document.
 constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(INT_MAX);
 
@@ -431,19 +447,25 @@ bool renderPage(const std::string& templatePath, const std::string& documentPath
     return false;
   }
   TransformContextPtr ctxt(xsltNewTransformContext(style.get(), document.get()));
-  if (ctxt == nullptr || g_security == nullptr ||
+  if (ctxt == nullptr || ctxt->xpathCtxt == nullptr || g_security == nullptr ||
       xsltSetCtxtSecurityPrefs(g_security, ctxt.get()) != 0) {
     scope.fail("нет памяти");
     return false;
   }
   ctxt->maxTemplateDepth = kMaxTemplateDepth;
   ctxt->maxTemplateVars = kMaxTemplateVars;
-  ctxt->opLimit = kMaxXPathSteps;
+  const unsigned long maxSteps = maxXPathSteps();
+  ctxt->xpathCtxt->opLimit = maxSteps;
+  ctxt->xpathCtxt->opCount = 0;
   xsltSetCtxtParseOptions(ctxt.get(), kDocumentOptions);
   DocPtr result(
       xsltApplyStylesheetUser(style.get(), document.get(), nullptr, nullptr, nullptr, ctxt.get()));
   if (result == nullptr || ctxt->state != XSLT_STATE_OK || scope.refused ||
-      ctxt->opCount >= kMaxXPathSteps) {
+      ctxt->xpathCtxt->opCount >= maxSteps) {
+    if (ctxt->xpathCtxt->opCount >= maxSteps) {
+      scope.fail("шаблон " + templatePath + " не применен: превышено число шагов XPath (" +
+                 std::to_string(maxSteps) + ")");
+    }
     scope.fail("шаблон " + templatePath + " не применен");
     return false;
   }

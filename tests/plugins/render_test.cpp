@@ -369,6 +369,26 @@ TEST_F(RenderPlugin, RefusesHostileTemplatesAndDocuments) {
   }
 }
 
+// Work past the bound of XPath steps is given up: a recursion that doubles at each level.
+TEST_F(RenderPlugin, GivesUpPastTheStepBound) {
+  ASSERT_EQ(::setenv("OSTREL_RENDER_MAX_XPATH_STEPS", "100000", 1), 0);
+  std::string templatePath = templateFile(
+      stylesheet("<xsl:template match=\"/\"><html><body><xsl:call-template name=\"f\">"
+                 "<xsl:with-param name=\"n\" select=\"40\"/></xsl:call-template></body></html>"
+                 "</xsl:template>\n"
+                 "<xsl:template name=\"f\"><xsl:param name=\"n\"/><xsl:if test=\"$n &gt; 0\">"
+                 "<xsl:call-template name=\"f\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+                 "</xsl:call-template><xsl:call-template name=\"f\"><xsl:with-param name=\"n\" "
+                 "select=\"$n - 1\"/></xsl:call-template></xsl:if></xsl:template>\n"));
+  std::ofstream(m_page) << "earlier page";
+  EXPECT_EQ(render(templatePath, m_document), 0);
+  const std::string reason =
+      "шаблон " + templatePath + " не применен: превышено число шагов XPath (100000)";
+  EXPECT_EQ(std::string(m_error.description).substr(0, reason.size()), reason);
+  EXPECT_FALSE(exists(m_page));
+  ::unsetenv("OSTREL_RENDER_MAX_XPATH_STEPS");
+}
+
 // The page never replaces the template or the document, and a missing file renders nothing.
 TEST_F(RenderPlugin, RefusesPagesOverItsInputsAndMissingFiles) {
   std::string templatePath =

@@ -42,7 +42,7 @@ TEST_F(HtmlTemplateRenderTest, CreationFailureIsTheCallersToShow) {
   activation::setPluginSearchPath(std::vector<std::string>{none});
   std::unique_ptr<HtmlTemplateRender> renderer;
   activation::ActivationError failure;
-  EXPECT_FALSE(GetHtmlTemplateRender(renderer, &failure));
+  EXPECT_FALSE(createHtmlTemplateRender(renderer, &failure));
   EXPECT_EQ(renderer, nullptr);
   EXPECT_EQ(failure.number, 429);
   EXPECT_EQ(failure.description,
@@ -61,7 +61,7 @@ TEST_F(HtmlTemplateRenderTest, CreationFailureIsTheCallersToShow) {
 TEST_F(HtmlTemplateRenderTest, RendersThroughThePlugin) {
   activation::setPluginSearchPath(std::vector<std::string>{kBuiltPlugins});
   std::unique_ptr<HtmlTemplateRender> renderer;
-  ASSERT_TRUE(GetHtmlTemplateRender(renderer));
+  ASSERT_TRUE(createHtmlTemplateRender(renderer));
   std::string document = m_dir.write("work/Doc.xml", "<Doc><N>Опись</N></Doc>");
   std::string page = m_dir.pathOf("work/Doc.html");
   std::string good = m_dir.write(
