@@ -8,7 +8,7 @@
 //   symbolic links are resolved; any other scheme than a local file is refused;
 // - no external entity or DTD is loaded for anything;
 // - the stylesheet may not write files, create folders or use the network;
-// - template recursion, variables and XPath steps are bounded.
+// - template recursion, variables, XPath steps and time are bounded.
 // Any refusal, error or empty result fails the render: no page is left behind.
 
 #include "platform/activation/plugin_abi.h"
@@ -23,6 +23,8 @@
 #include <libxml/parser.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 #include <libxslt/documents.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -65,18 +68,53 @@ constexpr int kMaxTemplateDepth = 3000;
 constexpr int kMaxTemplateVars = 15000;
 constexpr unsigned long kMaxXPathSteps = 100000000UL;
 
-unsigned long maxXPathSteps() {
-  const char* text = std::getenv("OSTREL_RENDER_MAX_XPATH_STEPS");
-  if (text == nullptr || *text == '\0') {
-    return kMaxXPathSteps;
+// A step costs more in a larger document (an axis is one step however many nodes it passes), so
+// the work is bounded in time too: a render still running after this many seconds is given up.
+// $OSTREL_RENDER_MAX_SECONDS may lower the bound (0: give up at once), never raise it.
+constexpr unsigned long kMaxSeconds = 30;
+
+// The environment's value of the bound when it is a number below the bound, else the bound.
+unsigned long lowered(const char* variable, unsigned long bound, bool zeroAllowed) {
+  const char* text = std::getenv(variable);
+  if (text == nullptr || *text < '0' || *text > '9') {
+    return bound;
   }
   char* end = nullptr;
   errno = 0;
   unsigned long value = std::strtoul(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value == 0 || value > kMaxXPathSteps) {
-    return kMaxXPathSteps;
+  if (errno != 0 || *end != '\0' || (value == 0 && !zeroAllowed) || value > bound) {
+    return bound;
   }
   return value;
+}
+
+// The time bound, checked where libxslt looks up a variable: a recursion of a stylesheet goes
+// through its parameters. The check is coarse (a single XPath expression over a large document
+// may run long between two lookups) but needs no second thread: past the deadline the
+// transformation is stopped on its own thread.
+struct Deadline {
+  xmlXPathVariableLookupFunc lookup = nullptr;
+  void* lookupData = nullptr;
+  xsltTransformContextPtr ctxt = nullptr;
+  std::chrono::steady_clock::time_point until;
+  unsigned calls = 0;
+  bool expired = false;
+};
+
+xmlXPathObjectPtr lookupBeforeDeadline(void* data, const xmlChar* name, const xmlChar* ns) {
+  auto* deadline = static_cast<Deadline*>(data);
+  if (!deadline->expired && (deadline->calls++ & 63U) == 0 &&
+      std::chrono::steady_clock::now() >= deadline->until) {
+    deadline->expired = true;
+  }
+  if (deadline->expired) {
+    // Every later XPath step fails at once, and libxslt stops where it looks at its state.
+    deadline->ctxt->state = XSLT_STATE_STOPPED;
+    deadline->ctxt->xpathCtxt->opLimit = 1;
+    deadline->ctxt->xpathCtxt->opCount = 1;
+    return nullptr;
+  }
+  return deadline->lookup(deadline->lookupData, name, ns);
 }
 // No file larger than this is read as a template or document.
 constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(INT_MAX);
@@ -454,14 +492,31 @@ bool renderPage(const std::string& templatePath, const std::string& documentPath
   }
   ctxt->maxTemplateDepth = kMaxTemplateDepth;
   ctxt->maxTemplateVars = kMaxTemplateVars;
-  const unsigned long maxSteps = maxXPathSteps();
+  const unsigned long maxSteps =
+      lowered("OSTREL_RENDER_MAX_XPATH_STEPS", kMaxXPathSteps, /*zeroAllowed=*/false);
   ctxt->xpathCtxt->opLimit = maxSteps;
   ctxt->xpathCtxt->opCount = 0;
+  const unsigned long maxSeconds =
+      lowered("OSTREL_RENDER_MAX_SECONDS", kMaxSeconds, /*zeroAllowed=*/true);
+  Deadline deadline;
+  deadline.lookup = ctxt->xpathCtxt->varLookupFunc;
+  deadline.lookupData = ctxt->xpathCtxt->varLookupData;
+  deadline.ctxt = ctxt.get();
+  deadline.until = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
+  if (deadline.lookup == nullptr) {
+    scope.fail("нет памяти");
+    return false;
+  }
+  xmlXPathRegisterVariableLookup(ctxt->xpathCtxt, lookupBeforeDeadline, &deadline);
   xsltSetCtxtParseOptions(ctxt.get(), kDocumentOptions);
   DocPtr result(
       xsltApplyStylesheetUser(style.get(), document.get(), nullptr, nullptr, nullptr, ctxt.get()));
   if (result == nullptr || ctxt->state != XSLT_STATE_OK || scope.refused ||
-      ctxt->xpathCtxt->opCount >= maxSteps) {
+      ctxt->xpathCtxt->opCount >= maxSteps || deadline.expired) {
+    if (deadline.expired) {
+      scope.fail("шаблон " + templatePath + " не применен: превышено время (" +
+                 std::to_string(maxSeconds) + " с)");
+    }
     if (ctxt->xpathCtxt->opCount >= maxSteps) {
       scope.fail("шаблон " + templatePath + " не применен: превышено число шагов XPath (" +
                  std::to_string(maxSteps) + ")");

@@ -369,9 +369,10 @@ TEST_F(RenderPlugin, RefusesHostileTemplatesAndDocuments) {
   }
 }
 
-// Work past the bound of XPath steps is given up: a recursion that doubles at each level.
-TEST_F(RenderPlugin, GivesUpPastTheStepBound) {
-  ASSERT_EQ(::setenv("OSTREL_RENDER_MAX_XPATH_STEPS", "100000", 1), 0);
+// Work past the bound of XPath steps, or past the time bound, is given up: a recursion that
+// doubles at each level. (The bounds are lowered through the environment; a time bound of 0 has
+// passed before the transformation starts.)
+TEST_F(RenderPlugin, GivesUpPastItsBounds) {
   std::string templatePath = templateFile(
       stylesheet("<xsl:template match=\"/\"><html><body><xsl:call-template name=\"f\">"
                  "<xsl:with-param name=\"n\" select=\"40\"/></xsl:call-template></body></html>"
@@ -380,13 +381,25 @@ TEST_F(RenderPlugin, GivesUpPastTheStepBound) {
                  "<xsl:call-template name=\"f\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
                  "</xsl:call-template><xsl:call-template name=\"f\"><xsl:with-param name=\"n\" "
                  "select=\"$n - 1\"/></xsl:call-template></xsl:if></xsl:template>\n"));
-  std::ofstream(m_page) << "earlier page";
-  EXPECT_EQ(render(templatePath, m_document), 0);
-  const std::string reason =
-      "шаблон " + templatePath + " не применен: превышено число шагов XPath (100000)";
-  EXPECT_EQ(std::string(m_error.description).substr(0, reason.size()), reason);
-  EXPECT_FALSE(exists(m_page));
-  ::unsetenv("OSTREL_RENDER_MAX_XPATH_STEPS");
+  struct Case {
+    const char* variable;
+    const char* value;
+    std::string reason;
+  } cases[] = {
+      {"OSTREL_RENDER_MAX_XPATH_STEPS", "100000",
+       "шаблон " + templatePath + " не применен: превышено число шагов XPath (100000)"},
+      {"OSTREL_RENDER_MAX_SECONDS", "0",
+       "шаблон " + templatePath + " не применен: превышено время (0 с)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ASSERT_EQ(::setenv(c.variable, c.value, 1), 0);
+    std::ofstream(m_page) << "earlier page";
+    EXPECT_EQ(render(templatePath, m_document), 0);
+    EXPECT_EQ(std::string(m_error.description).substr(0, c.reason.size()), c.reason);
+    EXPECT_FALSE(exists(m_page));
+    ::unsetenv(c.variable);
+  }
 }
 
 // The page never replaces the template or the document, and a missing file renders nothing.
