@@ -1,8 +1,9 @@
 # What the installed tree holds beyond the executables, the plugins and the D-Bus files, which
 # their own folders install.
 
-# The example schemas and documents: <prefix>/share/ostrel/examples/{schemes,documents}.
+# The example schemas, documents and templates: <prefix>/share/ostrel/examples/{schemes,documents,templates}.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/schemes ${CMAKE_SOURCE_DIR}/examples/documents
+  ${CMAKE_SOURCE_DIR}/examples/templates
   DESTINATION ${OSTREL_INSTALL_DATA_DIR}/examples)
 
 # The manual pages, in section 1: filled in with the project's version and compressed, as

@@ -1,10 +1,15 @@
 #include "driver/mdlProgUtils.h"
 
 #include "engine/clsXMLViewer.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/fs/file_reading.h"
+#include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/element_spans.h"
 #include "platform/xml/stream_reader.h"
 #include "services/file_services.h"
 #include "services/messages.h"
+#include "services/paths.h"
 #include "services/xml_document_services.h"
 
 #include <algorithm>
@@ -12,7 +17,11 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace ostrel {
 namespace {
@@ -26,8 +35,69 @@ std::vector<xml::Node> unpackableBodies(const xml::Document& document) {
   xml::Node root = document.documentElement();
   if (!root) return bodies;
   for (const xml::Node& body : root.selectNodes(kMembersPath))
-    if (body.childCount() == 1) bodies.push_back(body);
+    if (body.childNodesWithoutBlankText().size() == 1) bodies.push_back(body);
   return bodies;
+}
+
+bool isUtf8(std::string_view bytes) {
+  std::string encoding = xml::declaredEncoding(bytes);
+  std::transform(encoding.begin(), encoding.end(), encoding.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return encoding == "utf-8" || encoding == "utf8";
+}
+
+// The place in the bytes of the element target of the tree below element, which stands at
+// spans[span]; the positions are followed only where the element counts agree.
+bool findSpan(const xml::Node& element, const std::vector<xml::ElementSpan>& spans,
+              std::size_t span, const xml::Node& target, std::size_t& found) {
+  if (element == target) {
+    found = span;
+    return true;
+  }
+  std::vector<xml::Node> children;
+  for (xml::Node child = element.firstChild(); child; child = child.nextSibling())
+    if (child.nodeType() == xml::NodeType::Element) children.push_back(child);
+  if (children.size() != spans[span].children.size()) return false;
+  for (std::size_t i = 0; i < children.size(); ++i)
+    if (findSpan(children[i], spans, spans[span].children[i], target, found)) return true;
+  return false;
+}
+
+// The place in the container's bytes of one of its elements; none when it is not known.
+std::optional<xml::ElementSpan> spanInSource(const xml::Document& container,
+                                             const xml::Node& element) {
+  const std::string_view source = container.sourceBytes();
+  if (source.empty() || !isUtf8(source)) return std::nullopt;
+  const std::optional<std::vector<xml::ElementSpan>> spans = xml::scanElementSpans(source);
+  std::size_t found = 0;
+  if (!spans || !findSpan(container.documentElement(), *spans, 0, element, found))
+    return std::nullopt;
+  return (*spans)[found];
+}
+
+// A member as its work file holds it: its own bytes in a UTF-8 container when they stand on
+// their own as the same element (every prefix it uses declared in it), else its serialised form.
+std::string memberText(const xml::Document& container, const xml::Node& member) {
+  std::string serialised = member.xml();
+  const std::optional<xml::ElementSpan> span = spanInSource(container, member);
+  if (!span) return serialised;
+  std::string own(container.sourceBytes().substr(span->begin, span->end - span->begin));
+  xml::Document alone;
+  if (!alone.loadContent(own, std::string(), xml::BlankText::Keep) ||
+      alone.documentElement().xml() != serialised)
+    return serialised;
+  return own;
+}
+
+// A member's work file. A container loaded with its blank text keeps it in the member's file
+// too, byte for byte as the DOM's save would write it with a "UTF-8" declaration.
+std::string saveMemberFile(const xml::Document& container, const xml::Node& member,
+                           const std::string& workDir, const std::string& name) {
+  if (!container.keepsBlankText()) return SaveXMLFragment(member.xml(), workDir, name, false);
+  const std::string path = workDir + name + ".XML";
+  (void)fs::writeFileAtomically(
+      path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + memberText(container, member) + "\n");
+  return path;
 }
 
 bool endsWithXmlExtension(const std::string& name) {
@@ -103,13 +173,12 @@ int16_t unpackContainerDoc(xml::Document& document, const std::string& workDir, 
   int16_t n = 0;
   xml::Node root = document.documentElement();
   if (!root) return 0;
-  for (const xml::Node& body : root.selectNodes(kMembersPath)) {
-    if (body.childCount() != 1) continue;
-    xml::Node member = body.firstChild();
+  for (const xml::Node& body : unpackableBodies(document)) {
+    xml::Node member = body.childNodesWithoutBlankText().front();
     if (engine) engine->ReadXSD(engine->ctnXSDTree, member.nodeName(), true);
     // A member whose file could not be written is listed all the same: reading it reports it.
-    files.push_back(SaveXMLFragment(member.xml(), workDir,
-                                    body.nodeName() + "_" + std::to_string(n + 1), false));
+    files.push_back(
+        saveMemberFile(document, member, workDir, body.nodeName() + "_" + std::to_string(n + 1)));
     ++n;
   }
   return n;
@@ -247,11 +316,13 @@ void packMembers(xml::Document& container, const std::string& workDir, bool& put
     std::size_t n = memberNumber(path.filename().string(), bodies.front().nodeName());
     if (n == 0 || n > bodies.size()) continue;
     xml::Document member;
-    if (!member.load(path.string())) continue;
+    if (!member.load(path.string(),
+                     container.keepsBlankText() ? xml::BlankText::Keep : xml::BlankText::Drop))
+      continue;
     xml::Node memberRoot = member.documentElement();
-    if (!memberRoot || !memberRoot.hasChildNodes()) continue;
+    if (!memberRoot || memberRoot.childNodesWithoutBlankText().empty()) continue;
     xml::Node body = bodies[n - 1];
-    xml::Node previous = body.firstChild();
+    xml::Node previous = body.childNodesWithoutBlankText().front();
     xml::Node inserted = body.insertBefore(memberRoot, previous);
     if (!inserted) continue;
     if (previous) body.removeChild(previous);
@@ -391,6 +462,118 @@ void removeWorkDir(const clsXMLViewer& engine) noexcept {
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
                         uint32_t& color) noexcept {
   return GetCheckResultSummary(engine, sSummary, color);
+}
+
+}  // namespace ostrel
+
+namespace ostrel {
+
+FileStamp fileStamp(const std::string& path) noexcept {
+  FileStamp stamp;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return stamp;
+  stamp.present = true;
+  stamp.size = static_cast<std::uintmax_t>(info.st_size);
+  stamp.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                     static_cast<int64_t>(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
+bool mayOverwrite(const std::string& path, const FileStamp& displayed) noexcept {
+  try {
+    if (fileStamp(path) == displayed) return true;
+    ui::Message question;
+    question.text = changedOnDiskQuestion(path);
+    question.icon = ui::Icon::Question;
+    question.buttons = ui::Buttons::YesNo;
+    question.defaultAnswer = ui::Answer::No;
+    return ui::prompter().show(question) == ui::Answer::Yes;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string changedOnDiskQuestion(const std::string& path) {
+  return "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?";
+}
+
+namespace {
+
+// How a container went back into its file byte for byte.
+enum class Splice { Written, NothingPutBack, NotPossible, Failed };
+
+// Puts the work copies back into the container's own bytes, each member's bytes replaced by its
+// work copy's root element, when the file on disk is what was displayed and everything is in
+// UTF-8; the work folder is emptied afterwards. NotPossible leaves everything as it was.
+Splice spliceContainer(const xml::Document& displayed, const std::string& file,
+                       const std::string& workDir) {
+  const std::string_view source = displayed.sourceBytes();
+  std::string onDisk;
+  if (source.empty() || !isUtf8(source) || fs::readFileBytes(file, onDisk) != 0 || onDisk != source)
+    return Splice::NotPossible;
+  const std::optional<std::vector<xml::ElementSpan>> spans = xml::scanElementSpans(source);
+  if (!spans) return Splice::NotPossible;
+  const std::vector<xml::Node> bodies = unpackableBodies(displayed);
+  std::map<std::size_t, std::pair<xml::ElementSpan, std::string>> members;  // by begin
+  for (const std::filesystem::path& path : folderFiles(workDir)) {
+    if (bodies.empty()) break;
+    const std::size_t n = memberNumber(path.filename().string(), bodies.front().nodeName());
+    if (n == 0 || n > bodies.size()) continue;
+    std::string bytes;
+    xml::Document member;
+    if (fs::readFileBytes(path.string(), bytes) != 0 ||
+        !member.loadContent(bytes, path.string(), xml::BlankText::Keep))
+      continue;
+    const xml::Node memberRoot = member.documentElement();
+    if (!memberRoot || memberRoot.childNodesWithoutBlankText().empty()) continue;
+    const std::optional<std::vector<xml::ElementSpan>> memberSpans = xml::scanElementSpans(bytes);
+    std::size_t found = 0;
+    if (!isUtf8(bytes) || !memberSpans ||
+        !findSpan(displayed.documentElement(), *spans, 0,
+                  bodies[n - 1].childNodesWithoutBlankText().front(), found))
+      return Splice::NotPossible;
+    const xml::ElementSpan& root = memberSpans->front();
+    members[(*spans)[found].begin] = {(*spans)[found],
+                                      bytes.substr(root.begin, root.end - root.begin)};
+  }
+  ClearDirFiles(workDir);
+  if (members.empty()) return Splice::NothingPutBack;
+  std::string out;
+  std::size_t at = 0;
+  for (const auto& [begin, member] : members) {
+    out.append(source.substr(at, begin - at));
+    out += member.second;
+    at = member.first.end;
+  }
+  out.append(source.substr(at));
+  return fs::writeFileAtomically(file, out) == 0 ? Splice::Written : Splice::Failed;
+}
+
+}  // namespace
+
+bool writeBackDisplayedFile(xml::Document& displayed, const std::string& file,
+                            const std::string& sWorkDir) noexcept {
+  try {
+    if (displayed.documentElement().nodeName() == "ED_Container") {
+      switch (spliceContainer(displayed, file, sWorkDir)) {
+        case Splice::Written:
+        case Splice::NothingPutBack:
+          return true;
+        case Splice::Failed:
+          return false;
+        case Splice::NotPossible:
+          break;
+      }
+      // A container none of whose members could be put back is not written.
+      if (!PackContainerDoc(displayed, sWorkDir)) return true;
+      return displayed.save(file);
+    }
+    std::string bytes;
+    if (fs::readFileBytes(sWorkDir + GetFileName(file), bytes) != 0) return false;
+    return fs::writeFileAtomically(file, bytes) == 0;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace ostrel

@@ -45,6 +45,36 @@ bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
 // member was put back.
 bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir) noexcept;
 
+// Saving the edits of a displayed file, in this order: the file is loaded for display with
+// LoadXMLFile(path, true, xml::BlankText::Keep) and its fileStamp taken; on saving,
+// mayOverwrite(file, stamp), then the engine's SaveChanges (into the work copies), then
+// writeBackDisplayedFile. The file then differs from what was displayed only in the edited values
+// and the deleted elements.
+
+// What a file was on disk when it was displayed, to tell whether it changed before a save.
+struct FileStamp {
+  bool present = false;
+  std::uintmax_t size = 0;
+  int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+};
+// The file's size and modification time now; not present when it cannot be looked at.
+FileStamp fileStamp(const std::string& path) noexcept;
+// Whether the edits may be written over the file: it is as it was when displayed, or the user
+// answers Yes to changedOnDiskQuestion (Yes and No, question icon, No by default).
+bool mayOverwrite(const std::string& path, const FileStamp& displayed) noexcept;
+// "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?"
+std::string changedOnDiskQuestion(const std::string& path);
+// Puts the edits that SaveChanges wrote into the work copies back into the displayed file: a
+// container (root "ED_Container") gets each member put back (not written at all when none could
+// be: true) and the work folder is emptied; a plain document is its work copy (sWorkDir + its
+// file name) copied over the file. Atomic. False when the file was not written. displayed is the
+// document as loaded for display: loaded with xml::BlankText::Keep and still on disk as it was,
+// a UTF-8 container gets only its members' bytes replaced; otherwise PackContainerDoc puts them
+// back into displayed, which is saved over the file.
+bool writeBackDisplayedFile(xml::Document& displayed, const std::string& file,
+                            const std::string& sWorkDir) noexcept;
+
 // The host operations, shared by the public object and the command-line checker.
 // Erases the document tree and reads the files; true when the engine holds a tree afterwards.
 bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) noexcept;

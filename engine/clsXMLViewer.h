@@ -127,6 +127,19 @@ public:
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 
+  // ---- saving changes and schema stamping (save_changes.cpp) --------------------------------
+  // Writes the edited values and the deleted elements of each document of the tree back into
+  // its "XMLFile", keeping the file's layout; a file whose structure no longer matches its
+  // branch is left as it is, after the message "Ошибка сохранения: ветка " + name +
+  // " не соответствует файлу " + path. The outcome for the last document: true when written.
+  bool SaveChanges();
+  // Writes a copy of each document into sDstDir (ending with "/") as <root local name>_<file
+  // name>, its root carrying xsi:schemaLocation (the default namespace, a blank, the schema
+  // folder with "%20" for blanks, the root's local name and ".xsd") and a declaration of the
+  // xsi prefix when it has none. The first failure stops with the error message "при генерации
+  // файлов" and false.
+  bool AddSchemesInfoToXMLFiles(const std::string& sDstDir);
+
   // ---- value checks and restriction descriptions --------------------------------------------
   bool CheckParameter(const clsTreeNode& ctnXMLItem, std::string& sParamValue, bool bShowErrorMsg,
                       std::string& sErrorInfo, bool bEditParameterContext);

@@ -8,7 +8,7 @@ packages=(
   libxml2-dev libxslt1-dev libicu-dev nlohmann-json3-dev libmimalloc-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   dbus libglib2.0-bin python3 python3-gi
-  libxml2-utils libxerces-c-samples
+  libxml2-utils libxerces-c-samples xsltproc
   time
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth

@@ -94,9 +94,10 @@ bool GetXMLUtilsSrv(std::unique_ptr<XMLUtilsSrv>& saver) {
   return saver != nullptr;
 }
 
-std::unique_ptr<xml::Document> LoadXMLFile(const std::string& path, bool showMessage) {
+std::unique_ptr<xml::Document> LoadXMLFile(const std::string& path, bool showMessage,
+                                           xml::BlankText blanks) {
   auto document = std::make_unique<xml::Document>();
-  if (document->load(path)) {
+  if (document->load(path, blanks)) {
     return document;
   }
   if (showMessage) {

@@ -19,7 +19,9 @@ class PluginObject;
 inline constexpr const char* kXMLUtilsSrvProgId = "OstrelXMLUtils.XMLUtilsSrv";
 
 // A loaded document, or nullptr; with showMessage the error "Ошибка при загрузке файла " + path.
-std::unique_ptr<xml::Document> LoadXMLFile(const std::string& path, bool showMessage);
+// With xml::BlankText::Keep the document keeps its blank text (a document to be saved back).
+std::unique_ptr<xml::Document> LoadXMLFile(const std::string& path, bool showMessage,
+                                           xml::BlankText blanks = xml::BlankText::Drop);
 // True when the file was written: by the saver when it can be created and succeeds, else
 // through the DOM with a declaration naming the encoding.
 bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path,

@@ -37,6 +37,13 @@ struct DocumentState {
   std::vector<xmlNsPtr> looseNamespaces;  // namespaces of attributes created without an element
   bool hadDeclaration = false;            // the loaded text began with an XML declaration
   std::string declaredEncoding;           // the encoding that declaration named, if any
+  // Loaded with BlankText::Keep: the layout of the file as read, written back by save.
+  bool keepsBlankText = false;
+  bool byteOrderMark = false;   // the file began with the UTF-8 byte order mark
+  std::string declarationText;  // the file's declaration as written
+  bool crlf = false;            // every line of the file ended with CR LF
+  bool finalLineEnd = true;     // the file ended with a line end
+  std::string sourceBytes;      // the file as it was read
 };
 
 namespace {
@@ -48,6 +55,7 @@ constexpr std::size_t kExpansionFactor = 5;
 // The parser leaves out the white-space-only texts it can tell apart as it goes (never under
 // xml:space="preserve", never beside other text); dropBlankText drops the rest afterwards.
 constexpr int kParseOptions = kUntrustedParseOptions | XML_PARSE_NODICT | XML_PARSE_NOBLANKS;
+constexpr int kKeepBlanksParseOptions = kUntrustedParseOptions | XML_PARSE_NODICT;
 
 bool startsWithDeclaration(std::string_view bytes) {
   auto matches = [&](std::string_view pattern, std::size_t from) {
@@ -69,8 +77,8 @@ bool isBlank(const xmlChar* s) {
 }
 
 // Merges neighbouring texts and drops the text nodes that hold only white space, except under
-// xml:space="preserve".
-void dropBlankText(xmlNodePtr parent, bool preserve) {
+// xml:space="preserve" (with drop false it only merges).
+void dropBlankText(xmlNodePtr parent, bool preserve, bool drop) {
   for (xmlNodePtr child = parent->children; child != nullptr;) {
     // Neighbouring texts (left by expanded entities) become one node first.
     while (child->type == XML_TEXT_NODE && child->next != nullptr &&
@@ -78,7 +86,7 @@ void dropBlankText(xmlNodePtr parent, bool preserve) {
       xmlTextMerge(child, child->next);
     }
     xmlNodePtr next = child->next;
-    if (child->type == XML_TEXT_NODE && !preserve && isBlank(child->content)) {
+    if (drop && child->type == XML_TEXT_NODE && !preserve && isBlank(child->content)) {
       xmlUnlinkNode(child);
       xmlFreeNode(child);
     } else if (child->type == XML_ELEMENT_NODE) {
@@ -94,7 +102,7 @@ void dropBlankText(xmlNodePtr parent, bool preserve) {
           break;
         }
       }
-      dropBlankText(child, childPreserve);
+      dropBlankText(child, childPreserve, drop);
     }
     child = next;
   }
@@ -709,6 +717,45 @@ std::vector<Node> Node::childNodes() const {
   return out;
 }
 
+namespace {
+
+// Whether the white space in an element is kept (xml:space, inherited), as dropBlankText sees it.
+bool preservesSpace(const xmlNode* element) {
+  for (; element != nullptr && element->type == XML_ELEMENT_NODE; element = element->parent) {
+    for (xmlAttrPtr attr = element->properties; attr != nullptr; attr = attr->next) {
+      if (attr->ns != nullptr && xmlStrEqual(attr->ns->href, XML_XML_NAMESPACE) &&
+          xmlStrEqual(attr->name, BAD_CAST "space")) {
+        xmlChar* space = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr));
+        const bool preserve = space != nullptr && xmlStrEqual(space, BAD_CAST "preserve") != 0;
+        xmlFree(space);
+        return preserve;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Node::isBlankText() const {
+  return m_node != nullptr && m_node->type == XML_TEXT_NODE && isBlank(m_node->content) &&
+         !preservesSpace(m_node->parent);
+}
+
+std::vector<Node> Node::childNodesWithoutBlankText() const {
+  std::vector<Node> out;
+  if (m_node == nullptr) {
+    return out;
+  }
+  const bool preserve = preservesSpace(m_node);
+  for (xmlNodePtr child = m_node->children; child != nullptr; child = child->next) {
+    if (preserve || child->type != XML_TEXT_NODE || !isBlank(child->content)) {
+      out.push_back(Node(child));
+    }
+  }
+  return out;
+}
+
 std::size_t Node::childCount() const {
   std::size_t count = 0;
   for (Node child = firstChild(); child; child = child.nextSibling()) {
@@ -992,7 +1039,85 @@ bool Document::adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& de
   return true;
 }
 
-bool Document::parse(std::string_view bytes, const std::string& url, bool text) {
+namespace {
+
+// The layout of a file loaded to be saved back as it was: its declaration as written, its line
+// ends and whether it ends with one. Only for files whose markup is ASCII-compatible.
+void recordLayout(DocumentState& state, std::string_view bytes) {
+  state.keepsBlankText = true;
+  state.sourceBytes = std::string(bytes);
+  std::string_view markup = bytes;
+  const bool byteOrderMark = markup.substr(0, 3) == "\xEF\xBB\xBF";
+  if (byteOrderMark) {
+    markup.remove_prefix(3);
+  }
+  if (markup.empty() || markup.front() != '<' || markup.substr(1, 1) == std::string_view("\0", 1)) {
+    return;
+  }
+  state.byteOrderMark = byteOrderMark;
+  if (markup.substr(0, 5) == "<?xml") {
+    if (std::size_t end = markup.find("?>"); end != std::string_view::npos) {
+      state.declarationText = std::string(markup.substr(0, end + 2));
+    }
+  }
+  std::size_t lines = 0;
+  bool allCrlf = true;
+  for (std::size_t at = bytes.find('\n'); at != std::string_view::npos;
+       at = bytes.find('\n', at + 1)) {
+    ++lines;
+    if (at == 0 || bytes[at - 1] != '\r') {
+      allCrlf = false;
+      break;
+    }
+  }
+  state.crlf = lines > 0 && allCrlf;
+  state.finalLineEnd = !bytes.empty() && bytes.back() == '\n';
+}
+
+// Gives serialised bytes the layout the file was read with (see recordLayout).
+void restoreLayout(const DocumentState& state, bool ownDeclaration, std::string_view encoding,
+                   std::string& bytes) {
+  if (bytes.empty() || bytes.front() != '<') {
+    return;
+  }
+  if (ownDeclaration && !state.declarationText.empty() && bytes.compare(0, 5, "<?xml") == 0) {
+    if (std::size_t end = bytes.find("?>"); end != std::string::npos) {
+      bytes.replace(0, end + 2, state.declarationText);
+    }
+  }
+  if (!state.finalLineEnd && !bytes.empty() && bytes.back() == '\n') {
+    bytes.pop_back();
+  }
+  if (state.crlf) {
+    std::string converted;
+    converted.reserve(bytes.size() + bytes.size() / 16);
+    for (char c : bytes) {
+      if (c == '\n') {
+        converted.push_back('\r');
+      }
+      converted.push_back(c);
+    }
+    bytes.swap(converted);
+  }
+  if (state.byteOrderMark &&
+      xmlStrcasecmp(BAD_CAST std::string(encoding).c_str(), BAD_CAST "UTF-8") == 0) {
+    bytes.insert(0, "\xEF\xBB\xBF");
+  }
+}
+
+}  // namespace
+
+std::string_view Document::sourceBytes() const {
+  const auto* state = m_doc != nullptr ? static_cast<DocumentState*>(m_doc->_private) : nullptr;
+  return state != nullptr ? std::string_view(state->sourceBytes) : std::string_view();
+}
+
+bool Document::keepsBlankText() const {
+  const auto* state = m_doc != nullptr ? static_cast<DocumentState*>(m_doc->_private) : nullptr;
+  return state != nullptr && state->keepsBlankText;
+}
+
+bool Document::parse(std::string_view bytes, const std::string& url, bool text, BlankText blanks) {
   m_parseError = {};
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     m_parseError.errorCode = -EFBIG;
@@ -1022,9 +1147,10 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
   {
     ActiveContext active(ctxt.get());
     // A text is UTF-8 whatever its declaration says; a file is decoded as it declares.
-    parsed.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                   url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr,
-                                   kParseOptions));
+    parsed.reset(
+        xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                          url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr,
+                          blanks == BlankText::Keep ? kKeepBlanksParseOptions : kParseOptions));
   }
   bool wellFormed = ctxt->wellFormed != 0 && parsed != nullptr && !capture.haveError;
   if (!wellFormed) {
@@ -1054,7 +1180,7 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
     m_parseError.reason = "Maximum entity amplification factor exceeded";
     return false;
   }
-  dropBlankText(reinterpret_cast<xmlNodePtr>(parsed.get()), false);
+  dropBlankText(reinterpret_cast<xmlNodePtr>(parsed.get()), false, blanks == BlankText::Drop);
   bool hadDeclaration = startsWithDeclaration(bytes);
   std::string declaredEncoding;
   if (hadDeclaration && text) {
@@ -1063,10 +1189,14 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
   } else if (hadDeclaration) {
     declaredEncoding = fromXmlChars(parsed->encoding);
   }
-  return adopt(parsed.release(), hadDeclaration, declaredEncoding);
+  adopt(parsed.release(), hadDeclaration, declaredEncoding);
+  if (blanks == BlankText::Keep) {
+    recordLayout(*static_cast<DocumentState*>(m_doc->_private), bytes);
+  }
+  return true;
 }
 
-bool Document::load(const std::string& path) {
+bool Document::load(const std::string& path, BlankText blanks) {
   m_parseError = {};
   std::string bytes;
   if (int err = fs::readFileBytes(path, bytes); err != 0) {
@@ -1075,10 +1205,15 @@ bool Document::load(const std::string& path) {
     m_parseError.reason = path + ": " + errnoText(err);
     return false;
   }
-  return parse(bytes, path, false);
+  return parse(bytes, path, false, blanks);
 }
 
 bool Document::loadXML(std::string_view text) { return parse(text, std::string(), true); }
+
+bool Document::loadContent(std::string_view bytes, const std::string& path, BlankText blanks) {
+  m_parseError = {};
+  return parse(bytes, path, false, blanks);
+}
 
 bool Document::save(const std::string& path) {
   m_lastErrno = 0;
@@ -1142,6 +1277,9 @@ bool Document::save(const std::string& path) {
   }
   if (!serialised) {
     return fail(EIO, "The document could not be serialised in " + encoding);
+  }
+  if (state != nullptr && state->keepsBlankText) {
+    restoreLayout(*state, declaration == nullptr, encoding, bytes);
   }
 
   if (int err = fs::writeFileAtomically(path, bytes)) {

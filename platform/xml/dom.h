@@ -5,7 +5,9 @@
 // created, attached or not.
 //
 // Behaviour the callers rely on:
-// - load/loadXML drop text nodes that hold only white space;
+// - load/loadXML drop text nodes that hold only white space, unless a file is loaded with
+//   BlankText::Keep (for saving a file back in its own layout: its blank texts stay in place,
+//   and save writes back its declaration, line ends and final line end as it read them);
 // - text() is the concatenated text content; xml() of an element is namespace-well-formed on
 //   its own (every prefix it uses is declared in it);
 // - namespace declarations are listed among an element's attributes under their written names
@@ -55,6 +57,9 @@ struct ParseError {
 
 class Document;
 
+// Whether loading a file keeps the text nodes that hold only white space.
+enum class BlankText { Drop, Keep };
+
 // An attribute as the DOM lists it: a namespace declaration or an ordinary attribute.
 struct Attribute {
   std::string name;  // qualified name as written ("xmlns:p", "xsi:schemaLocation", "name")
@@ -95,6 +100,11 @@ public:
   Node firstChild() const;
   Node nextSibling() const;
   std::vector<Node> childNodes() const;
+  // The child nodes that a load dropping blank text keeps: all but the texts of white space
+  // only, which count under xml:space="preserve". For a tree loaded with BlankText::Keep.
+  std::vector<Node> childNodesWithoutBlankText() const;
+  // A text of white space only that a load dropping blank text would drop.
+  bool isBlankText() const;
   std::size_t childCount() const;
   bool hasChildNodes() const;
   Node appendChild(Node child);
@@ -132,10 +142,18 @@ public:
 
   // Replace the current tree; false with parseError() set when the input does not load.
   // A file is decoded as its BOM or declaration says; a text is always UTF-8.
-  [[nodiscard]] bool load(const std::string& path);
+  [[nodiscard]] bool load(const std::string& path, BlankText blanks = BlankText::Drop);
   [[nodiscard]] bool loadXML(std::string_view text);
+  // The content of the file at path, read by the caller, decoded as load decodes a file.
+  [[nodiscard]] bool loadContent(std::string_view bytes, const std::string& path,
+                                 BlankText blanks = BlankText::Drop);
   // False with lastError() set when the file cannot be written; the old file stays intact.
   [[nodiscard]] bool save(const std::string& path);
+
+  // The current tree was loaded with BlankText::Keep.
+  bool keepsBlankText() const;
+  // The bytes such a tree was loaded from; empty for any other tree.
+  std::string_view sourceBytes() const;
 
   const ParseError& parseError() const { return m_parseError; }
   // errno of the last failed save (0 when it succeeded) and its description.
@@ -158,7 +176,8 @@ private:
   };
   void reset();
   bool adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding);
-  bool parse(std::string_view bytes, const std::string& url, bool text);
+  bool parse(std::string_view bytes, const std::string& url, bool text,
+             BlankText blanks = BlankText::Drop);
   std::unique_ptr<_xmlDoc, FreeTree> m_doc;
   ParseError m_parseError;
   int m_lastErrno = 0;

@@ -14,6 +14,7 @@ WITH_VIEW = os.environ.get("OSTREL_WITH_VIEW") == "1"
 
 FILES = [
     "usr/bin/ostrel-xmlcheck",
+    "usr/lib/ostrel/plugins/HtmlTemplateX.Render.so",
     "usr/lib/ostrel/plugins/OstrelXMLUtils.XMLUtilsSrv.so",
     "usr/libexec/ostrel/OstrelXMLViewer",
     "usr/share/dbus-1/interfaces/org.ostrel.IXMLViewer.xml",
@@ -28,6 +29,9 @@ FILES = [
     "usr/share/ostrel/examples/schemes/ExampleCommonTypes.xsd",
     "usr/share/ostrel/examples/schemes/ExampleDeclaration.xsd",
     "usr/share/ostrel/examples/schemes/ExampleInventory.xsd",
+    "usr/share/ostrel/examples/templates/ExampleDeclaration.html",
+    "usr/share/ostrel/examples/templates/ExampleInventory.html",
+    "usr/share/ostrel/examples/templates/TEMPLATES.CSS",
 ]
 # The viewer's host, its files, and the private bus it starts when there is no session bus.
 VIEW_FILES = [

@@ -50,6 +50,43 @@ TEST(Dom, DropsWhiteSpaceAndGivesTextAndXml) {
   EXPECT_EQ(root.firstChild().firstChild().nodeValue(), " x ");
 }
 
+// Loaded keeping its blank text, a file is saved back byte for byte: its declaration as
+// written, its byte order mark, its line ends and its final line end. The children a load
+// without blank text keeps are the same as there.
+TEST(Dom, KeepsBlankTextAndTheFileLayout) {
+  const std::string files[] = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <a>1</a>\n  <b> <c/> </b>\n</r>\n",
+      "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='no'?>\r\n<r>\r\n\t<a>1</a>"
+      "\r\n\t<b> <c/> </b>\r\n</r>",
+      "\xEF\xBB\xBF<r>\n  <a>1</a><b> <c/> </b></r>\n",
+      "<r xml:space=\"preserve\">\n  <a>1</a>\n  <b> <c/> </b>\n</r>",
+  };
+  TempDir dir;
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(bytes);
+    const std::string path = dir.pathOf("doc.xml");
+    writeFile(path, bytes);
+    Document kept;
+    ASSERT_TRUE(kept.load(path, BlankText::Keep));
+    EXPECT_TRUE(kept.keepsBlankText());
+    Document dropped;
+    ASSERT_TRUE(dropped.load(path));
+    EXPECT_FALSE(dropped.keepsBlankText());
+    Node keptRoot = kept.documentElement();
+    Node droppedRoot = dropped.documentElement();
+    ASSERT_EQ(keptRoot.childNodesWithoutBlankText().size(), droppedRoot.childCount());
+    for (std::size_t i = 0; i < droppedRoot.childCount(); ++i) {
+      Node keptChild = keptRoot.childNodesWithoutBlankText()[i];
+      Node droppedChild = droppedRoot.childNodes()[i];
+      EXPECT_EQ(keptChild.nodeName(), droppedChild.nodeName());
+      EXPECT_EQ(keptChild.childNodesWithoutBlankText().size(), droppedChild.childCount());
+    }
+    const std::string out = dir.pathOf("out.xml");
+    ASSERT_TRUE(kept.save(out));
+    EXPECT_EQ(readFile(out), bytes);
+  }
+}
+
 // Cyrillic text survives xml() and text() as UTF-8; markup characters are escaped.
 TEST(Dom, XmlIsUtf8AndEscaped) {
   Document doc;

@@ -1,0 +1,195 @@
+#include "driver/mdlProgUtils.h"
+
+#include "engine/clsXMLViewer.h"
+#include "platform/ui/prompter.h"
+#include "platform/xml/dom.h"
+#include "services/xml_document_services.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace ostrel {
+namespace {
+
+using TempDir = ::ostrel::test_support::TempDir;
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void setValue(clsTreeNode* node, const std::string& value) {
+  ASSERT_NE(node, nullptr);
+  if (Value* v = node->collParams->find("TextValue")) {
+    *v = value;
+  } else {
+    node->addParam("TextValue", value);
+  }
+}
+
+const std::string kContainer = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ED_Container xmlns="urn:c" DocumentModeID="1">
+  <DocumentID>id</DocumentID>
+  <ContainerDoc>
+    <DocBody>
+      <M1 xmlns="urn:m1">
+        <A>1</A>
+      </M1>
+    </DocBody>
+  </ContainerDoc>
+  <!-- not a member: two elements in its body -->
+  <ContainerDoc>
+    <DocBody><Note>x</Note> <Other/></DocBody>
+  </ContainerDoc>
+  <ContainerDoc>
+    <DocBody>
+      <M2 xmlns="urn:m2">
+        <B>1</B>
+        <C>2</C>
+        <D>3</D>
+      </M2>
+    </DocBody>
+  </ContainerDoc>
+</ED_Container>
+)";
+
+// A container displayed with its layout, one member edited and saved: the container changes
+// only there; its other member and the children that are no members stay byte for byte.
+TEST(SaveBack, ContainerKeepsItsOtherMembers) {
+  TempDir dir;
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  clsXMLViewer engine;
+  const std::string file = dir.write("container.xml", kContainer);
+  const std::string workDir = dir.folder("work") + "/";
+  std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
+  ASSERT_TRUE(displayed);
+  FileList files;
+  ASSERT_EQ(UnpackContainerDoc(*displayed, workDir, files, &engine), 2);
+  EXPECT_EQ(files, (FileList{workDir + "DocBody_1.XML", workDir + "DocBody_2.XML"}));
+  ASSERT_TRUE(ReadXMLFiles(engine, files));
+  clsTreeNode* second = engine.ctnXMLTree->Children.item(2).get();
+  setValue(second->SelectSingleNode("B"), "9");
+  second->SelectSingleNode("C")->addParam("Deleted", true);
+  EXPECT_TRUE(engine.SaveChanges());
+  EXPECT_TRUE(writeBackDisplayedFile(*displayed, file, workDir));
+
+  std::string expected = kContainer;
+  expected.replace(expected.find("<B>1</B>"), 8, "<B>9</B>");
+  const std::string removed = "\n        <C>2</C>";
+  expected.erase(expected.find(removed), removed.size());
+  EXPECT_EQ(readBytes(file), expected);
+  EXPECT_TRUE(std::filesystem::is_empty(workDir));
+  EXPECT_TRUE(recorder.texts().empty());
+}
+
+// The album's container, its inventory edited and one of its elements deleted: the file
+// differs from the original only there.
+TEST(SaveBack, AlbumContainerChangesOnlyWhereEdited) {
+  TempDir dir;
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  clsXMLViewer engine;
+  const std::string original = readBytes(std::string(OSTREL_FIXTURES_DIR) +
+                                         "/fts-album-5.23.0/samples/ED_Container_sample.xml");
+  ASSERT_FALSE(original.empty());
+  const std::string file = dir.write("ED_Container_sample.xml", original);
+  const std::string workDir = dir.folder("work") + "/";
+  std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
+  ASSERT_TRUE(displayed);
+  FileList files;
+  ASSERT_EQ(UnpackContainerDoc(*displayed, workDir, files, &engine), 2);
+  ASSERT_TRUE(ReadXMLFiles(engine, files));
+  clsTreeNode* inventory = engine.ctnXMLTree->Children.item(2).get();
+  ASSERT_EQ(inventory->sItem, "Inventory");
+  setValue(inventory->SelectSingleNode("NumberOfInvent"), "2");
+  inventory->SelectSingleNode("GTDPerson")->addParam("Deleted", true);
+  EXPECT_TRUE(engine.SaveChanges());
+  EXPECT_TRUE(writeBackDisplayedFile(*displayed, file, workDir));
+
+  std::string expected = original;
+  expected.replace(expected.find("<NumberOfInvent>1</NumberOfInvent>"), 34,
+                   "<NumberOfInvent>2</NumberOfInvent>");
+  const std::size_t person = expected.find("<GTDPerson>");
+  expected.erase(person, expected.find("</GTDPerson>") + 12 - person);
+  EXPECT_EQ(readBytes(file), expected);
+  EXPECT_TRUE(std::filesystem::is_empty(workDir));
+  EXPECT_TRUE(recorder.texts().empty());
+}
+
+// A plain document: its saved work copy replaces the file.
+TEST(SaveBack, PlainDocumentFromItsWorkCopy) {
+  TempDir dir;
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  clsXMLViewer engine;
+  const std::string original = "<R>\n  <A>1</A>\n  <B>2</B>\n</R>\n";
+  const std::string file = dir.write("doc.xml", original);
+  const std::string workDir = dir.folder("work") + "/";
+  std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
+  ASSERT_TRUE(displayed);
+  std::filesystem::copy_file(file, workDir + "doc.xml");
+  ASSERT_TRUE(ReadXMLFiles(engine, {workDir + "doc.xml"}));
+  setValue(engine.ctnXMLTree->Children.item(1)->SelectSingleNode("B"), "3");
+  EXPECT_TRUE(engine.SaveChanges());
+  EXPECT_EQ(readBytes(file), original);
+  EXPECT_TRUE(writeBackDisplayedFile(*displayed, file, workDir));
+  EXPECT_EQ(readBytes(file), "<R>\n  <A>1</A>\n  <B>3</B>\n</R>\n");
+
+  // Without its work copy nothing is written.
+  std::filesystem::remove(workDir + "doc.xml");
+  EXPECT_FALSE(writeBackDisplayedFile(*displayed, file, workDir));
+  EXPECT_EQ(readBytes(file), "<R>\n  <A>1</A>\n  <B>3</B>\n</R>\n");
+  EXPECT_TRUE(recorder.texts().empty());
+}
+
+// A file changed on disk since it was displayed is written over only when the user agrees.
+TEST(SaveBack, ChangedOnDiskAsksFirst) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"another size", [](const std::string& path) { std::ofstream(path) << "<R><A/></R>"; }},
+      {"another modification time",
+       [](const std::string& path) {
+         fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+       }},
+      {"removed", [](const std::string& path) { fs::remove(path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ui::RecordingPrompter recorder;
+    ui::ScopedPrompter scope(recorder);
+    const std::string file = dir.write("doc.xml", "<R/>");
+    const FileStamp displayed = fileStamp(file);
+    ASSERT_TRUE(displayed.present);
+    EXPECT_TRUE(mayOverwrite(file, displayed));
+    EXPECT_TRUE(recorder.messages().empty());
+
+    c.change(file);
+    recorder.script(ui::Answer::No);
+    EXPECT_FALSE(mayOverwrite(file, displayed));
+    recorder.script(ui::Answer::Yes);
+    EXPECT_TRUE(mayOverwrite(file, displayed));
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    const ui::Message& question = recorder.messages()[0];
+    EXPECT_EQ(question.text,
+              "Файл " + file + " был изменён после открытия. Записать изменения поверх него ?");
+    EXPECT_EQ(question.icon, ui::Icon::Question);
+    EXPECT_EQ(question.buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(question.defaultAnswer, ui::Answer::No);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
