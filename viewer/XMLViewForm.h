@@ -146,6 +146,8 @@ private:
   bool bShowResultsOnActivate = false;
   int32_t lTreeNodeCount = 0;
   std::string sWorkDir;
+  // The displayed file as loaded when it was loaded as a tree (a container, for putting its
+  // members back); empty for a plain document, which the engine reads straight from its file.
   std::unique_ptr<xml::Document> oXMLDocument;
   bool bModified = false;
   bool bHTMLViewAvailable = false;  // no renderer of the graphical view yet
