@@ -235,6 +235,8 @@ private slots:
     QCOMPARE(treeRows(), 0);
     QCOMPARE(listRows(), 0);
     QCOMPARE(child<QPushButton>("lblCheckResults")->text(), QString());
+    QVERIFY(!child<QPushButton>("cmdNextError")->isEnabled());
+    QVERIFY(!child<QPushButton>("cmdPrevError")->isEnabled());
     QVERIFY(m_recorder.messages().empty());
   }
 
