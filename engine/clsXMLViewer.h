@@ -106,6 +106,11 @@ public:
   // batch): the store reads each title once, and this engine takes the store's schema trees
   // and registers, sharing their nodes, as if it had read them itself.
   void shareSchemas(std::shared_ptr<SharedSchemas> store);
+  // Empties the schema tree and the registers, as they are in a new engine; a shared store
+  // stays, and its readings are taken again as they are asked for. A batch that checks file
+  // after file with one engine calls it before each file, so that no file's result depends on
+  // the schemas an earlier one read.
+  void forgetSchemas();
 
   // ---- document reader ----------------------------------------------------------------------
   bool ReadXML(const std::string& sXMLFile);
@@ -169,6 +174,15 @@ private:
   friend class SharedSchemas;
   std::shared_ptr<SharedSchemas> m_sharedSchemas;
   bool m_schemasAdopted = false;  // the schema trees are shared: they are not this engine's to end
+  // The titles this engine took from the store since it was made or forgot its schemas, in
+  // order: the store's reading for the next title is the one made after these.
+  std::string m_storeReadings;
+  // Changes with every change of the registers; registers taken from a store's reading have
+  // that reading's version.
+  uint64_t m_registersVersion = 0;
+  static uint64_t newRegistersVersion();
+  // Ends the schema trees this engine read itself; lets go of adopted ones.
+  void releaseSchemas();
   // Takes the schema trees and registers of the engine that read them, sharing their nodes.
   void adoptSchemasOf(const clsXMLViewer& source);
   bool ReadXSDImports(xml::Document& doc);

@@ -91,7 +91,8 @@ const engine_detail::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& s
 
 void clsXMLViewer::stampLookups(const xml::StreamElement& root) {
   engine_detail::LookupStamp stamp{root.stableNames ? root.nameSource : 0, sDocPrefix,
-                                   sDocNamespace, collPrefixByNamespace.count()};
+                                   sDocNamespace, collPrefixByNamespace.count(),
+                                   m_registersVersion};
   // Names without a source of their own are compared by address within one reading only.
   if (stamp.nameSource == 0 || !(stamp == m_caches->lookupStamp)) ++m_lookupStampNumber;
   m_caches->lookupStamp = std::move(stamp);

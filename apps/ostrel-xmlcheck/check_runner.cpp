@@ -114,6 +114,8 @@ XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
 FileResult checkFile(clsXMLViewer& engine, const std::string& file, const xml::XsdValidator* xsd) {
   FileResult result;
   result.file = file;
+  // Each file is checked as a new engine would check it, whatever the files before it read.
+  engine.forgetSchemas();
   // The file's message boxes are kept and answered with their default buttons, as the
   // headless form answers them.
   ui::RecordingPrompter capture;
@@ -178,8 +180,10 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
     }
   };
 
+  // The engines take their schemas from one store: each schema is read once for the batch.
+  auto schemas = std::make_shared<SharedSchemas>();
   if (workers == 1) {
-    auto engine = workerEngine(nullptr);
+    auto engine = workerEngine(schemas);
     for (std::size_t i = 0; i < total; ++i) {
       FileResult result = check(engine.get(), i);
       if (onProgress) onProgress(i + 1, total);
@@ -195,8 +199,6 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
 
-  // The workers' engines take their schemas from one store: each schema is read once.
-  auto schemas = std::make_shared<SharedSchemas>();
   auto work = [&] {
     auto engine = workerEngine(schemas);
     for (std::size_t i = next++; i < total; i = next++) {

@@ -80,7 +80,8 @@ struct FileResult {
 inline constexpr const char* kContainerMembersPath = "ContainerDoc/DocBody";
 
 // One file through the engine, with the file's message boxes captured; with xsd, its documents
-// are validated by it as well.
+// are validated by it as well. The engine forgets its schemas first: the result is that of a
+// new engine, whatever the engine checked before.
 FileResult checkFile(clsXMLViewer& engine, const std::string& file,
                      const xml::XsdValidator* xsd = nullptr);
 
@@ -90,7 +91,9 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file,
 XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
                        const std::vector<std::size_t>& memberOfRows, xml::XsdFileVerdict verdict);
 
-// Checks the files with `jobs` workers, each with its own engine reused from file to file.
+// Checks the files with `jobs` workers, each with its own engine reused from file to file, the
+// engines taking their schemas from one store; a file's result does not depend on the other
+// files, their order or the number of workers.
 // onResult is called on the calling thread for each file, in input order, as soon as that file
 // and all before it are done; onProgress (may be empty) after each finished file with the count
 // done so far. With processEndsAfter, the engines are not taken apart at the end: the process

@@ -193,9 +193,9 @@ TEST(CheckXMLFile, SummaryAndWorkFolder) {
   }
 }
 
-// Engines that share a schema store check as an engine of their own does; a schema that
-// imports a missing file is read once, its warning shown once; an engine that ends leaves the
-// others' schemas whole.
+// Engines that share a schema store check as an engine of their own does: the warning of a
+// schema that imports a missing file is shown to each engine that reads it (once per engine);
+// an engine that ends leaves the others' schemas whole.
 TEST(SharedSchemas, EnginesCheckWithOneReading) {
   Fixture f;
   writeFile(f.schemes.slashed() + "W.xsd",
@@ -225,11 +225,12 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
   clsXMLViewer second;
   EXPECT_EQ(check(*first, codeDoc("A", "123")), expected);
   check(*first, "<W xmlns=\"urn:test:W\">x</W>");
+  check(*first, "<W xmlns=\"urn:test:W\">x</W>");
   check(second, "<W xmlns=\"urn:test:W\">x</W>");
   first.reset();
   EXPECT_EQ(check(second, codeDoc("A", "123")), expected);
-  EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Ошибка! Не найден файл " +
-                                                         f.schemes.slashed() + "Missing.xsd"});
+  const std::string warning = "Ошибка! Не найден файл " + f.schemes.slashed() + "Missing.xsd";
+  EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{warning, warning}));
 }
 
 // A batch's checks keep the work folder for the next one, which empties it before its own work;
