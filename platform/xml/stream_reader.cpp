@@ -305,11 +305,13 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
   return wellFormed ? StreamResult::Read : StreamResult::NotRead;
 }
 
-// Looks the whole content over; Read when it may be parsed.
+// Looks the whole content over; Read when it may be parsed. A NUL character makes it
+// malformed wherever it is (the parser would stop reading at one after the root element).
 StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-      tooManyAttributes(bytes))
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return StreamResult::NeedsDocument;
+  if (int32_t line = 0; detail::findNulCharacter(bytes, false, line)) return StreamResult::NotRead;
+  if (tooManyAttributes(bytes)) return StreamResult::NeedsDocument;
   if (!handler.admit(bytes)) return StreamResult::Stopped;
   return StreamResult::Read;
 }

@@ -128,6 +128,26 @@ TEST(CheckXMLFile, FileThatDoesNotLoad) {
   EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при загрузке файла " + path));
 }
 
+// A NUL character after the root element: the file does not load, whichever way it would have
+// been read (a plain document, a container), and nothing of it is read.
+TEST(CheckXMLFile, NulCharacterAfterTheRoot) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"plain", codeDoc("A", "12") + std::string("\0<x/>", 5)},
+      {"container", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "12") +
+                        "</DocBody></ContainerDoc></ED_Container>" + std::string("\0", 1)},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    Fixture f;
+    const std::string path = f.file("nul.xml", text);
+    bool bCheckResult = false;
+    EXPECT_FALSE(CheckXMLFile(f.engine, path, bCheckResult, {}));
+    EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
+    EXPECT_TRUE(f.engine.checkResults().empty());
+    EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при загрузке файла " + path));
+  }
+}
+
 // A work folder that cannot be made (the private area is taken by a plain file): false, with
 // the folder message, and the empty status and the cursor reset all the same.
 TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
