@@ -1,6 +1,7 @@
 #include "driver/mdlProgUtils.h"
 
 #include "engine/clsXMLViewer.h"
+#include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 #include "platform/xml/stream_reader.h"
 #include "services/file_services.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace ostrel {
@@ -166,26 +168,34 @@ bool mayBeContainer(std::string_view content) {
 }
 
 // How the direct reading of a plain document went.
-enum class PlainRead { Read, NotFound, NeedsTree };
+enum class PlainRead { Read, NeedsTree };
 
 // A plain document is read straight from its content, in one pass. NeedsTree when the document
-// needs the usual way: a possible container, a document the direct reading cannot take, or a
-// file that cannot be read (loading it reports why).
+// needs the usual way: a possible container, a document the direct reading cannot take, a
+// work copy that could not be made, or a file that cannot be read (loading it reports why).
+// The usual way loads the document before it reads the schema: a document that turns out not
+// to load here has shown nothing, and its schema is as if it had not been read; the messages
+// of a reading that completes are shown when it has.
 PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
                             const std::string& workDir) {
+  std::optional<clsXMLViewer::SchemaState> before;
   clsXMLViewer::DirectReadHooks hooks;
   hooks.admits = [](std::string_view content) { return !mayBeContainer(content); };
   hooks.recordAs = [&](const std::string& rootName) {
+    before = engine.saveSchemas();
     return copySingleDocNamed(file, rootName, workDir, engine);
   };
-  switch (engine.readXmlDirect(file, hooks)) {
-    case clsXMLViewer::DirectRead::Read:
-      return PlainRead::Read;
-    case clsXMLViewer::DirectRead::FileNotFound:
-      return PlainRead::NotFound;
-    case clsXMLViewer::DirectRead::NeedsDocument:
-      return PlainRead::NeedsTree;
+  ui::RecordingPrompter held;
+  clsXMLViewer::DirectRead result;
+  {
+    ui::ScopedPrompter scope(held);
+    result = engine.readXmlDirect(file, hooks);
   }
+  if (result == clsXMLViewer::DirectRead::Read) {
+    for (const ui::Message& message : held.messages()) ui::prompter().show(message);
+    return PlainRead::Read;
+  }
+  if (before) engine.restoreSchemas(std::move(*before));
   return PlainRead::NeedsTree;
 }
 
@@ -347,9 +357,6 @@ bool checkFile(clsXMLViewer& engine, const std::string& file, std::string& workD
   switch (readPlainDocument(engine, file, workDir)) {
     case PlainRead::Read:
       ok = engine.ctnXMLTree != nullptr;
-      break;
-    case PlainRead::NotFound:
-      ok = false;
       break;
     case PlainRead::NeedsTree:
       ok = readLoadedDocument(engine, file, workDir);

@@ -34,6 +34,55 @@ void clsXMLViewer::releaseSchemas() {
   m_caches->schemaFacts.clear();
 }
 
+void clsXMLViewer::letGoOfSchemas() {
+  if (ctnXSDTree) ctnXSDTree->Children.clear();
+  arrXSDFiles.clear();
+  // Nodes of this engine's own may end now, and their addresses be reused.
+  if (!m_schemasAdopted) {
+    m_caches->declarations.clear();
+    m_caches->schemaFacts.clear();
+  }
+}
+
+clsXMLViewer::SchemaState clsXMLViewer::saveSchemas() const {
+  SchemaState state;
+  state.root = ctnXSDTree;
+  if (ctnXSDTree) {
+    state.roots.reserve(ctnXSDTree->Children.count());
+    for (const auto& entry : ctnXSDTree->Children)
+      state.roots.emplace_back(entry.value, entry.record);
+  }
+  state.files = arrXSDFiles;
+  state.xsdByPrefix = collXSDByPrefix;
+  state.prefixByNamespace = collPrefixByNamespace;
+  state.dscPrefixes = vDscPrefixes;
+  state.xsdFile = sXSDFile;
+  state.ownPrefix = sXSDOwnPrefix;
+  state.xsdIndex = lXSDIndex;
+  state.xsdDocIndex = lXSDDocIndex;
+  state.adopted = m_schemasAdopted;
+  state.storeReadings = m_storeReadings;
+  state.registersVersion = m_registersVersion;
+  return state;
+}
+
+void clsXMLViewer::restoreSchemas(SchemaState state) {
+  letGoOfSchemas();
+  ctnXSDTree = state.root ? std::move(state.root) : clsTreeNode::create();
+  for (auto& [node, record] : state.roots) ctnXSDTree->Children.add(std::move(node), record);
+  arrXSDFiles = std::move(state.files);
+  collXSDByPrefix = std::move(state.xsdByPrefix);
+  collPrefixByNamespace = std::move(state.prefixByNamespace);
+  vDscPrefixes = std::move(state.dscPrefixes);
+  sXSDFile = std::move(state.xsdFile);
+  sXSDOwnPrefix = std::move(state.ownPrefix);
+  lXSDIndex = state.xsdIndex;
+  lXSDDocIndex = state.xsdDocIndex;
+  m_schemasAdopted = state.adopted;
+  m_storeReadings = std::move(state.storeReadings);
+  m_registersVersion = state.registersVersion;
+}
+
 void clsXMLViewer::forgetSchemas() {
   releaseSchemas();
   ctnXSDTree = clsTreeNode::create();

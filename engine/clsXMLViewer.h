@@ -111,6 +111,25 @@ public:
   // after file with one engine calls it before each file, so that no file's result depends on
   // the schemas an earlier one read.
   void forgetSchemas();
+  // The schema tree and registers as they are now, to be put back by restoreSchemas: what was
+  // read in between is then as if it had not been read (the reading a store made stays there).
+  struct SchemaState {
+    NodePtr root;
+    std::vector<std::pair<NodePtr, const KeyRecord*>> roots;
+    std::vector<XSDFileRec> files;
+    KeyedCollection<int32_t> xsdByPrefix;
+    KeyedCollection<std::string> prefixByNamespace;
+    std::optional<std::vector<std::string>> dscPrefixes;
+    std::string xsdFile;
+    std::string ownPrefix;
+    int32_t xsdIndex = 0;
+    int32_t xsdDocIndex = 0;
+    bool adopted = false;
+    std::string storeReadings;
+    uint64_t registersVersion = 0;
+  };
+  SchemaState saveSchemas() const;
+  void restoreSchemas(SchemaState state);
 
   // ---- document reader ----------------------------------------------------------------------
   bool ReadXML(const std::string& sXMLFile);
@@ -183,6 +202,8 @@ private:
   static uint64_t newRegistersVersion();
   // Ends the schema trees this engine read itself; lets go of adopted ones.
   void releaseSchemas();
+  // Lets go of the schema trees, ending none (what nothing else holds ends by itself).
+  void letGoOfSchemas();
   // Takes the schema trees and registers of the engine that read them, sharing their nodes.
   void adoptSchemasOf(const clsXMLViewer& source);
   bool ReadXSDImports(xml::Document& doc);

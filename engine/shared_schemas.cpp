@@ -43,9 +43,8 @@ void clsXMLViewer::adoptSchemasOf(const clsXMLViewer& source) {
   root->Children.reserve(source.ctnXSDTree->Children.count());
   for (const auto& entry : source.ctnXSDTree->Children)
     root->Children.add(entry.value, entry.record);
-  // This engine's earlier schemas go first (ending a node ends its subtree: shared branches
-  // are only let go of).
-  releaseSchemas();
+  // This engine's earlier schemas are let go of (not ended: a saved state may hold them).
+  letGoOfSchemas();
   ctnXSDTree = std::move(root);
   lXSDIndex = source.lXSDIndex;
   arrXSDFiles = source.arrXSDFiles;

@@ -148,6 +148,40 @@ TEST(CheckXMLFile, NulCharacterAfterTheRoot) {
   }
 }
 
+// A malformed document whose schema shows a warning: only the load error is shown, and the
+// schema is as if it had not been read (the next document of that schema shows the warning);
+// with an engine of its own and with one that shares a store, after another schema was read.
+TEST(CheckXMLFile, MalformedDocumentReadsNoSchema) {
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "own");
+    Fixture f;
+    writeFile(f.schemes.slashed() + "W.xsd",
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:w=\"urn:test:W\" "
+              "xmlns:m=\"urn:test:M\" targetNamespace=\"urn:test:W\">"
+              "<xs:import namespace=\"urn:test:M\" schemaLocation=\"Missing.xsd\"/>"
+              "<xs:element name=\"W\" type=\"xs:string\"/></xs:schema>");
+    if (shared) f.engine.shareSchemas(std::make_shared<SharedSchemas>());
+    bool bCheckResult = false;
+    ASSERT_TRUE(CheckXMLFile(f.engine, f.file("a.xml", codeDoc("A", "12")), bCheckResult, {}));
+    const std::size_t filesBefore = f.engine.arrXSDFiles.size();
+    const std::string broken = f.file("broken.xml", "<W xmlns=\"urn:test:W\">x</W><");
+    EXPECT_FALSE(CheckXMLFile(f.engine, broken, bCheckResult, {}));
+    EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при загрузке файла " + broken));
+    EXPECT_FALSE(f.schemaRead("W"));
+    EXPECT_TRUE(f.schemaRead("A"));
+    EXPECT_EQ(f.engine.arrXSDFiles.size(), filesBefore);
+    EXPECT_EQ(f.engine.collPrefixByNamespace.find("urn:test:W"), nullptr);
+
+    f.prompter.clear();
+    ASSERT_TRUE(
+        CheckXMLFile(f.engine, f.file("w.xml", "<W xmlns=\"urn:test:W\">x</W>"), bCheckResult, {}));
+    EXPECT_THAT(f.prompter.texts(),
+                ElementsAre("Ошибка! Не найден файл " + f.schemes.slashed() + "Missing.xsd"));
+    EXPECT_TRUE(f.schemaRead("W"));
+    EXPECT_TRUE(f.schemaRead("A"));
+  }
+}
+
 // A work folder that cannot be made (the private area is taken by a plain file): false, with
 // the folder message, and the empty status and the cursor reset all the same.
 TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
