@@ -199,7 +199,7 @@ struct Source {
 
 // Content up to this size is parsed from memory; larger content is read from the file again,
 // so that it is not held while its tree is built.
-constexpr std::size_t kParsedFromMemory = 1 << 20;
+constexpr std::size_t kParsedFromMemory = kContentKeptWhileRead;
 
 int readSource(void* context, char* out, int length) {
   auto& source = *static_cast<Source*>(context);
@@ -321,10 +321,11 @@ StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
 StreamResult streamFile(const std::string& path, StreamHandler& handler) {
   initLibrary();
   fs::UniqueFd fd;
-  if (fs::openRegularFile(path, fd) != 0) return StreamResult::NotRead;
+  std::size_t size = 0;
+  if (fs::openRegularFile(path, fd, &size) != 0) return StreamResult::NotRead;
   std::string bytes;
-  StreamResult result =
-      fs::readToEnd(fd.get(), bytes) == 0 ? admitContent(bytes, handler) : StreamResult::NotRead;
+  StreamResult result = fs::readToEnd(fd.get(), bytes, size) == 0 ? admitContent(bytes, handler)
+                                                                  : StreamResult::NotRead;
   if (result == StreamResult::Read) {
     Source source;
     if (bytes.size() <= kParsedFromMemory) {

@@ -310,6 +310,16 @@ TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
                                        "</DocBody></ContainerDoc></ED_Container>"),
                    bCheckResult, {}, WorkFolderAfterCheck::Kept));
   EXPECT_THAT(names(), ElementsAre("DocBody_1.XML"));
+  const std::string plainB = codeDoc("B", "1");
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("b.xml", plainB), bCheckResult, {},
+                           WorkFolderAfterCheck::Kept));
+  EXPECT_THAT(names(), ElementsAre("B_0"));
+  EXPECT_EQ(readFile(workDir + "B_0"), plainB);
+  // A folder taken away between two checks is made again.
+  fs::remove_all(workDir);
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", codeDoc("A", "12")), bCheckResult, {},
+                           WorkFolderAfterCheck::Kept));
+  EXPECT_THAT(names(), ElementsAre("A_0"));
   removeWorkDir(f.engine);
   EXPECT_FALSE(fs::exists(workDir));
 }
