@@ -26,22 +26,30 @@ void clsXMLViewer::releaseSchemas() {
     arrXSDFiles.clear();
     return;
   }
+  const bool ownNodes = hasOwnSchemaNodes();
   if (ctnXSDTree) ctnXSDTree->Terminate();
   for (auto& rec : arrXSDFiles)
     if (rec.ctnXSDDoc) rec.ctnXSDDoc->Terminate();
   // What the caches hold of the ended nodes is gone with them (their addresses may be reused).
-  m_caches->declarations.clear();
-  m_caches->schemaFacts.clear();
+  if (ownNodes) clearSchemaCaches();
 }
 
 void clsXMLViewer::letGoOfSchemas() {
+  // Nodes of this engine's own may end now, and their addresses be reused.
+  const bool ownNodes = hasOwnSchemaNodes();
   if (ctnXSDTree) ctnXSDTree->Children.clear();
   arrXSDFiles.clear();
-  // Nodes of this engine's own may end now, and their addresses be reused.
-  if (!m_schemasAdopted) {
-    m_caches->declarations.clear();
-    m_caches->schemaFacts.clear();
-  }
+  if (ownNodes) clearSchemaCaches();
+}
+
+bool clsXMLViewer::hasOwnSchemaNodes() const {
+  return !m_schemasAdopted &&
+         ((ctnXSDTree && !ctnXSDTree->Children.empty()) || !arrXSDFiles.empty());
+}
+
+void clsXMLViewer::clearSchemaCaches() {
+  m_caches->declarations.clear();
+  m_caches->schemaFacts.clear();
 }
 
 clsXMLViewer::SchemaState clsXMLViewer::saveSchemas() const {

@@ -204,6 +204,10 @@ private:
   void releaseSchemas();
   // Lets go of the schema trees, ending none (what nothing else holds ends by itself).
   void letGoOfSchemas();
+  // Whether the schema trees hold nodes this engine read itself (not adopted ones).
+  bool hasOwnSchemaNodes() const;
+  // Forgets what the caches keep of schema nodes, when nodes they know may be gone.
+  void clearSchemaCaches();
   // Takes the schema trees and registers of the engine that read them, sharing their nodes.
   void adoptSchemasOf(const clsXMLViewer& source);
   bool ReadXSDImports(xml::Document& doc);

@@ -33,7 +33,7 @@ int readToEnd(int fd, std::string& bytes, std::size_t sizeHint) {
   std::size_t used = 0;
   for (;;) {
     if (used == bytes.size())
-      bytes.resize(std::max(room, used + std::max<std::size_t>(used, 65536)));
+      bytes.resize(used == 0 ? room : used + std::max<std::size_t>(used, 65536));
     ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;
