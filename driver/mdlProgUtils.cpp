@@ -197,17 +197,18 @@ int16_t UnpackContainerDoc(xml::Document& document, const std::string& sWorkDir,
 namespace {
 
 // The work copy of a plain document as <root name>_0, its schema read by the engine first;
-// written from the content when the caller holds it, else copied by the system.
+// written from the content when the caller holds it, else copied by the system. made tells
+// whether the copy was made.
 std::string copySingleDocNamed(const std::string& sourceFile, const std::string& rootName,
                                const std::string& workDir, clsXMLViewer& engine,
-                               std::optional<std::string_view> content = std::nullopt) {
+                               std::optional<std::string_view> content = std::nullopt,
+                               bool* made = nullptr) {
   engine.ReadXSD(engine.ctnXSDTree, rootName, true);
   std::string target = workDir + rootName + "_0";
   // A failed copy is not reported here: reading the missing file reports it.
-  if (content)
-    (void)fs::writeWholeFile(target, *content);
-  else
-    (void)fs::copyFileContent(sourceFile, target);
+  const int err =
+      content ? fs::writeWholeFile(target, *content) : fs::copyFileContent(sourceFile, target);
+  if (made) *made = err == 0;
   return target;
 }
 
@@ -247,8 +248,10 @@ PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
   };
   hooks.recordAs = [&](const std::string& rootName) {
     before = engine.saveSchemas();
-    written.push_back(copySingleDocNamed(file, rootName, workDir, engine, content));
-    return written.back();
+    clsXMLViewer::DirectReadHooks::Record record;
+    record.file = copySingleDocNamed(file, rootName, workDir, engine, content, &record.made);
+    written.push_back(record.file);
+    return record;
   };
   ui::RecordingPrompter held;
   clsXMLViewer::DirectRead result;

@@ -138,14 +138,19 @@ public:
   bool ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Document> loaded);
   // Reads a document straight from its file in one pass, without a DOM. admits sees the file's
   // content first and may decline it; at the root element, recordAs gets the root's qualified
-  // name and gives the file name the document is recorded under ("XMLFile"), which must exist.
+  // name and gives the file name the document is recorded under ("XMLFile"), which must exist
+  // (recordAs may vouch that it does: made, as it has just written it; else it is looked for).
   // A declined document, or one this pass cannot read (not well-formed, with a document type
   // declaration, ...), leaves the tree and the results as they were: NeedsDocument, for the
   // caller to load it as a Document and take the usual way.
   enum class DirectRead { Read, FileNotFound, NeedsDocument };
   struct DirectReadHooks {
     std::function<bool(std::string_view content)> admits;
-    std::function<std::string(const std::string& rootName)> recordAs;
+    struct Record {
+      std::string file;
+      bool made = false;  // the caller has just written the file
+    };
+    std::function<Record(const std::string& rootName)> recordAs;
   };
   DirectRead readXmlDirect(const std::string& sourceFile, const DirectReadHooks& hooks);
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).

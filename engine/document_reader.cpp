@@ -247,8 +247,9 @@ private:
     clsXMLViewer& v = m_viewer;
     m_rootName = root.qualifiedName();
     if (m_hooks && m_hooks->recordAs) {
-      m_xmlFile = m_hooks->recordAs(m_rootName);
-      if (!IsFileExist(m_xmlFile)) {
+      DirectReadHooks::Record record = m_hooks->recordAs(m_rootName);
+      m_xmlFile = std::move(record.file);
+      if (!record.made && !IsFileExist(m_xmlFile)) {
         ui::showMessage("Файл не найден: " + m_xmlFile, ui::Icon::Warning);
         m_fileFound = false;
         return false;
