@@ -6,27 +6,29 @@ bool SharedSchemas::read(clsXMLViewer& engine, const std::string& title,
                          bool useAutoDscCorrection) {
   std::string key = engine.m_storeReadings;
   key.append(1, '\n').append(useAutoDscCorrection ? "1" : "0").append(title);
-  const Reading* reading = nullptr;
+  Reading* reading = nullptr;
+  const Reading* before = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto found = m_readings.find(key);
-    if (found == m_readings.end()) {
-      Reading made;
-      made.reader = std::make_unique<clsXMLViewer>();
-      made.reader->sSchemesDir = engine.sSchemesDir;
-      auto before = m_readings.find(engine.m_storeReadings);
-      if (before != m_readings.end()) made.reader->adoptSchemasOf(*before->second.reader);
-      ui::RecordingPrompter messages;
-      {
-        ui::ScopedPrompter scope(messages);
-        made.read = made.reader->ReadXSD(made.reader->ctnXSDTree, title, useAutoDscCorrection);
-      }
-      made.messages = messages.messages();
-      found = m_readings.emplace(key, std::move(made)).first;
-    }
-    // Readings stay where they are once made: the reference holds after the lock.
-    reading = &found->second;
+    std::unique_ptr<Reading>& slot = m_readings[key];
+    if (!slot) slot = std::make_unique<Reading>();
+    reading = slot.get();
+    // The reading this engine took last: made, since the engine took it.
+    auto found = m_readings.find(engine.m_storeReadings);
+    if (found != m_readings.end()) before = found->second.get();
   }
+  std::call_once(reading->made, [&] {
+    auto reader = std::make_unique<clsXMLViewer>();
+    reader->sSchemesDir = engine.sSchemesDir;
+    if (before && before->reader) reader->adoptSchemasOf(*before->reader);
+    ui::RecordingPrompter messages;
+    {
+      ui::ScopedPrompter scope(messages);
+      reading->read = reader->ReadXSD(reader->ctnXSDTree, title, useAutoDscCorrection);
+    }
+    reading->messages = messages.messages();
+    reading->reader = std::move(reader);
+  });
   engine.adoptSchemasOf(*reading->reader);
   engine.m_storeReadings = std::move(key);
   for (const ui::Message& message : reading->messages) ui::prompter().show(message);

@@ -35,13 +35,15 @@ public:
 
 private:
   struct Reading {
+    std::once_flag made;  // readings of different titles are made at the same time
     std::unique_ptr<clsXMLViewer> reader;
     bool read = false;
     std::vector<ui::Message> messages;
   };
-  std::mutex m_mutex;
-  // By the titles taken before and the title itself (see clsXMLViewer::m_storeReadings).
-  std::map<std::string, Reading> m_readings;
+  std::mutex m_mutex;  // guards the map; a reading is made outside it
+  // By the titles taken before and the title itself (see clsXMLViewer::m_storeReadings). The
+  // readings stay where they are once made.
+  std::map<std::string, std::unique_ptr<Reading>> m_readings;
 };
 
 }  // namespace ostrel
