@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace ostrel::xmlcheck {
 namespace {
 
@@ -154,8 +156,10 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   const std::size_t total = files.size();
   if (total == 0) return;
   initialiseXmlParser();
-  std::size_t workers =
-      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, total);
+  const std::size_t asked = jobs == kJobsOfCores
+                                ? std::max<std::size_t>(std::thread::hardware_concurrency(), 1)
+                                : static_cast<std::size_t>(std::max(jobs, 1));
+  std::size_t workers = std::clamp<std::size_t>(asked, 1, total);
 
   // Each worker's engine; null when it could not be made, and then the worker's files are
   // reported as not checked.
@@ -198,17 +202,33 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   std::vector<std::optional<FileResult>> results(total);
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
+  // The bytes of the files being checked: a file waits while others are checked and it would
+  // take them beyond the budget.
+  std::size_t inWork = 0;
+  std::condition_variable budget;
+  auto admit = [&](std::size_t i) {
+    struct stat st {};
+    const std::size_t size =
+        ::stat(files[i].c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    budget.wait(lock, [&] { return inWork == 0 || inWork + size <= kWorkBudget; });
+    inWork += size;
+    return size;
+  };
 
   auto work = [&] {
     auto engine = workerEngine(schemas);
     for (std::size_t i = next++; i < total; i = next++) {
+      const std::size_t size = admit(i);
       FileResult result = check(engine.get(), i);
       {
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);
         ++done;
+        inWork -= size;
       }
       ready.notify_one();
+      budget.notify_all();
     }
     if (engine) finish(engine);
   };

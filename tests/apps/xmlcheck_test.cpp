@@ -72,7 +72,7 @@ TEST(CommandLine, Options) {
   ASSERT_TRUE(o.ok);
   EXPECT_EQ(o.options.schemesDir, "/env");
   EXPECT_EQ(o.options.format, Format::Text);
-  EXPECT_EQ(o.options.jobs, 1);
+  EXPECT_EQ(o.options.jobs, kJobsOfCores);
   EXPECT_THAT(o.options.files, ElementsAre("a.xml", "-"));
 
   o = parseCommandLine({"--dump-schema", "ESADout_CU", "--schemes=/s"}, nullptr);
@@ -292,7 +292,7 @@ TEST(CheckFiles, ResultsDoNotDependOnOtherFiles) {
   for (const auto& order : orders) {
     std::vector<std::string> batch;
     for (std::size_t i : order) batch.push_back(files[i]);
-    for (int jobs : {1, 2, 4}) {
+    for (int jobs : {1, 2, 4, kJobsOfCores}) {
       SCOPED_TRACE(testing::PrintToString(order) + " jobs " + std::to_string(jobs));
       for (const auto& [file, output] : outputs(batch, jobs))
         EXPECT_EQ(output, alone[file]) << file;
