@@ -157,9 +157,8 @@ def prepare(album, jobs_list):
 def tool_commands(case, tool, album, checker, jobs=None):
     """[argv, ...] run one after another for one measurement."""
     if tool == OSTREL:
-        argv = [checker, "--schemes", album]
-        if jobs:
-            argv += ["--jobs", str(jobs)]
+        # One worker unless asked: the checker's own default is one per core.
+        argv = [checker, "--schemes", album, "--jobs", str(jobs or 1)]
         return [argv + case.files]
     if tool == PARSE:
         return [["xmllint", "--noout"] + case.files]

@@ -2,6 +2,7 @@
 
 #include "engine/clsXMLViewer.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/file_copy.h"
 #include "platform/fs/file_reading.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
@@ -14,12 +15,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
+
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -161,6 +167,56 @@ void notify(const StatusSink& sink, const std::string& text) {
   if (sink) sink(text);
 }
 
+// The work folders a batch keeps from one check to the next (WorkFolderAfterCheck::Kept), by
+// engine: the folder, and the files its last check wrote, which are all the folder holds.
+class KeptFolders {
+public:
+  // The engine's kept folder, emptied of the last check's files; false when there is none
+  // (or it is gone): the folder is then prepared the usual way.
+  bool reuse(const std::string& tag, std::string& workDir) {
+    Entry entry;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      auto found = m_entries.find(tag);
+      if (found == m_entries.end()) return false;
+      entry = std::move(found->second);
+      m_entries.erase(found);
+    }
+    bool emptied = false;
+    for (const std::string& file : entry.files) {
+      if (::unlink(file.c_str()) == 0) {
+        emptied = true;
+      } else if (errno != ENOENT) {
+        return false;
+      }
+    }
+    if (!emptied && ::access(entry.workDir.c_str(), W_OK | X_OK) != 0) return false;
+    workDir = std::move(entry.workDir);
+    return true;
+  }
+  void keep(const std::string& tag, const std::string& workDir, FileList files) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries[tag] = Entry{workDir, std::move(files)};
+  }
+  void forget(const std::string& tag) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.erase(tag);
+  }
+
+private:
+  struct Entry {
+    std::string workDir;
+    FileList files;
+  };
+  std::mutex m_mutex;
+  std::unordered_map<std::string, Entry> m_entries;
+};
+
+KeptFolders& keptFolders() {
+  static KeptFolders* folders = new KeptFolders();  // used until the process ends
+  return *folders;
+}
+
 // The engine's own subfolder of the work folder, so that engines never share work files.
 bool prepareWorkDir(const clsXMLViewer& engine, std::string& workDir) {
   if (!CreateWorkDir(engine.workDirTag(), false, workDir, "")) return false;
@@ -207,15 +263,19 @@ int16_t UnpackContainerDoc(xml::Document& document, const std::string& sWorkDir,
 
 namespace {
 
-// The work copy of a plain document as <root name>_0, its schema read by the engine first.
+// The work copy of a plain document as <root name>_0, its schema read by the engine first;
+// written from the content when the caller holds it, else copied by the system. made tells
+// whether the copy was made.
 std::string copySingleDocNamed(const std::string& sourceFile, const std::string& rootName,
-                               const std::string& workDir, clsXMLViewer& engine) {
+                               const std::string& workDir, clsXMLViewer& engine,
+                               std::optional<std::string_view> content = std::nullopt,
+                               bool* made = nullptr) {
   engine.ReadXSD(engine.ctnXSDTree, rootName, true);
   std::string target = workDir + rootName + "_0";
-  std::error_code ec;
   // A failed copy is not reported here: reading the missing file reports it.
-  std::filesystem::copy_file(sourceFile, target, std::filesystem::copy_options::overwrite_existing,
-                             ec);
+  const int err =
+      content ? fs::writeWholeFile(target, *content) : fs::copyFileContent(sourceFile, target);
+  if (made) *made = err == 0;
   return target;
 }
 
@@ -235,26 +295,42 @@ bool mayBeContainer(std::string_view content) {
 }
 
 // How the direct reading of a plain document went.
-enum class PlainRead { Read, NotFound, NeedsTree };
+enum class PlainRead { Read, NeedsTree };
 
 // A plain document is read straight from its content, in one pass. NeedsTree when the document
-// needs the usual way: a possible container, a document the direct reading cannot take, or a
-// file that cannot be read (loading it reports why).
+// needs the usual way: a possible container, a document the direct reading cannot take, a
+// work copy that could not be made, or a file that cannot be read (loading it reports why).
+// The usual way loads the document before it reads the schema: a document that turns out not
+// to load here has shown nothing, and its schema is as if it had not been read; the messages
+// of a reading that completes are shown when it has.
 PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
-                            const std::string& workDir) {
+                            const std::string& workDir, FileList& written) {
+  std::optional<clsXMLViewer::SchemaState> before;
+  // The work copy is written from the content read for the stream, while that is held.
+  std::optional<std::string_view> content;
   clsXMLViewer::DirectReadHooks hooks;
-  hooks.admits = [](std::string_view content) { return !mayBeContainer(content); };
-  hooks.recordAs = [&](const std::string& rootName) {
-    return copySingleDocNamed(file, rootName, workDir, engine);
+  hooks.admits = [&](std::string_view bytes) {
+    if (bytes.size() <= xml::kContentKeptWhileRead) content = bytes;
+    return !mayBeContainer(bytes);
   };
-  switch (engine.readXmlDirect(file, hooks)) {
-    case clsXMLViewer::DirectRead::Read:
-      return PlainRead::Read;
-    case clsXMLViewer::DirectRead::FileNotFound:
-      return PlainRead::NotFound;
-    case clsXMLViewer::DirectRead::NeedsDocument:
-      return PlainRead::NeedsTree;
+  hooks.recordAs = [&](const std::string& rootName) {
+    before = engine.saveSchemas();
+    clsXMLViewer::DirectReadHooks::Record record;
+    record.file = copySingleDocNamed(file, rootName, workDir, engine, content, &record.made);
+    written.push_back(record.file);
+    return record;
+  };
+  ui::RecordingPrompter held;
+  clsXMLViewer::DirectRead result;
+  {
+    ui::ScopedPrompter scope(held);
+    result = engine.readXmlDirect(file, hooks);
   }
+  if (result == clsXMLViewer::DirectRead::Read) {
+    for (const ui::Message& message : held.messages()) ui::prompter().show(message);
+    return PlainRead::Read;
+  }
+  if (before) engine.restoreSchemas(std::move(*before));
   return PlainRead::NeedsTree;
 }
 
@@ -357,7 +433,8 @@ namespace {
 
 // The usual way: the file loaded as a tree; a container unpacked into its members' work files,
 // a plain document copied. True when the engine holds a document tree afterwards.
-bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std::string& workDir) {
+bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std::string& workDir,
+                        FileList& written) {
   std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
   if (!document) return false;
   FileList files;
@@ -369,6 +446,8 @@ bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std
     ok = CopySingleDoc(file, *document, workDir, files, &engine) > 0;
     loaded.push_back(std::move(document));
   }
+  for (const std::string& path : files)
+    if (!path.empty()) written.push_back(path);
   // A container's members are in their work files now: its own tree is not needed while they
   // are read.
   document.reset();
@@ -384,15 +463,19 @@ namespace {
 // it runs, and the work folder gone afterwards (unless it is to be kept).
 class CheckScope {
 public:
-  CheckScope(const StatusSink& notifyStatus, const std::string& sXMLFile,
-             WorkFolderAfterCheck after)
-      : m_notifyStatus(notifyStatus), m_after(after) {
+  CheckScope(const clsXMLViewer& engine, const StatusSink& notifyStatus,
+             const std::string& sXMLFile, WorkFolderAfterCheck after)
+      : m_engine(engine), m_notifyStatus(notifyStatus), m_after(after) {
     SetWaitCursor();
     notify(m_notifyStatus, "Проверка файла " + sXMLFile + " ...");
   }
   ~CheckScope() {
     try {
       if (m_after == WorkFolderAfterCheck::Removed) RemoveDirIfSet(workDir);
+      // A kept folder holds the files this check wrote, for the next check to remove; one
+      // whose check did not end (an exception) is prepared the usual way next time.
+      if (m_after == WorkFolderAfterCheck::Kept && finished && !workDir.empty())
+        keptFolders().keep(m_engine.workDirTag(), workDir, std::move(written));
       notify(m_notifyStatus, "");
     } catch (...) {
       // Leaving a work folder behind is not worth more than the check.
@@ -403,27 +486,31 @@ public:
   CheckScope& operator=(const CheckScope&) = delete;
 
   std::string workDir;
+  FileList written;  // the files the check wrote into the work folder
+  bool finished = false;
 
 private:
+  const clsXMLViewer& m_engine;
   const StatusSink& m_notifyStatus;
   WorkFolderAfterCheck m_after;
 };
 
 // The check proper: the work folder prepared, the file read the direct way or the usual one,
 // and the result of its summary.
-bool checkFile(clsXMLViewer& engine, const std::string& file, std::string& workDir,
-               bool& bCheckResult) {
-  if (!prepareWorkDir(engine, workDir)) return false;
+bool checkFile(clsXMLViewer& engine, const std::string& file, CheckScope& scope,
+               WorkFolderAfterCheck after, bool& bCheckResult) {
+  std::string& workDir = scope.workDir;
+  // A batch's engine empties the folder its previous check kept of what that check wrote.
+  const bool reused =
+      after == WorkFolderAfterCheck::Kept && keptFolders().reuse(engine.workDirTag(), workDir);
+  if (!reused && !prepareWorkDir(engine, workDir)) return false;
   bool ok = false;
-  switch (readPlainDocument(engine, file, workDir)) {
+  switch (readPlainDocument(engine, file, workDir, scope.written)) {
     case PlainRead::Read:
       ok = engine.ctnXMLTree != nullptr;
       break;
-    case PlainRead::NotFound:
-      ok = false;
-      break;
     case PlainRead::NeedsTree:
-      ok = readLoadedDocument(engine, file, workDir);
+      ok = readLoadedDocument(engine, file, workDir, scope.written);
       break;
   }
   if (ok) {
@@ -441,9 +528,12 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
   bCheckResult = true;
   try {
     engine.EraseXMLTree();
-    CheckScope scope(notifyStatus, sXMLFile, after);
-    return checkFile(engine, sXMLFile, scope.workDir, bCheckResult);
+    CheckScope scope(engine, notifyStatus, sXMLFile, after);
+    const bool ok = checkFile(engine, sXMLFile, scope, after, bCheckResult);
+    scope.finished = true;
+    return ok;
   } catch (...) {
+    keptFolders().forget(engine.workDirTag());
     // A reading cut short: what was read stays, and its summary shows the gap.
     const bool loaded = keepWhatWasRead(engine, false);
     if (loaded) bCheckResult = false;
@@ -453,6 +543,7 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
 
 void removeWorkDir(const clsXMLViewer& engine) noexcept {
   try {
+    keptFolders().forget(engine.workDirTag());
     RemoveDirIfSet(GetWorkDirName(engine.workDirTag(), ""));
   } catch (...) {
     // Nothing more can be done about it here.

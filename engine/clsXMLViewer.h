@@ -106,6 +106,30 @@ public:
   // batch): the store reads each title once, and this engine takes the store's schema trees
   // and registers, sharing their nodes, as if it had read them itself.
   void shareSchemas(std::shared_ptr<SharedSchemas> store);
+  // Empties the schema tree and the registers, as they are in a new engine; a shared store
+  // stays, and its readings are taken again as they are asked for. A batch that checks file
+  // after file with one engine calls it before each file, so that no file's result depends on
+  // the schemas an earlier one read.
+  void forgetSchemas();
+  // The schema tree and registers as they are now, to be put back by restoreSchemas: what was
+  // read in between is then as if it had not been read (the reading a store made stays there).
+  struct SchemaState {
+    NodePtr root;
+    std::vector<std::pair<NodePtr, const KeyRecord*>> roots;
+    std::vector<XSDFileRec> files;
+    KeyedCollection<int32_t> xsdByPrefix;
+    KeyedCollection<std::string> prefixByNamespace;
+    std::optional<std::vector<std::string>> dscPrefixes;
+    std::string xsdFile;
+    std::string ownPrefix;
+    int32_t xsdIndex = 0;
+    int32_t xsdDocIndex = 0;
+    bool adopted = false;
+    std::string storeReadings;
+    uint64_t registersVersion = 0;
+  };
+  SchemaState saveSchemas() const;
+  void restoreSchemas(SchemaState state);
 
   // ---- document reader ----------------------------------------------------------------------
   bool ReadXML(const std::string& sXMLFile);
@@ -114,14 +138,19 @@ public:
   bool ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Document> loaded);
   // Reads a document straight from its file in one pass, without a DOM. admits sees the file's
   // content first and may decline it; at the root element, recordAs gets the root's qualified
-  // name and gives the file name the document is recorded under ("XMLFile"), which must exist.
+  // name and gives the file name the document is recorded under ("XMLFile"), which must exist
+  // (recordAs may vouch that it does: made, as it has just written it; else it is looked for).
   // A declined document, or one this pass cannot read (not well-formed, with a document type
   // declaration, ...), leaves the tree and the results as they were: NeedsDocument, for the
   // caller to load it as a Document and take the usual way.
   enum class DirectRead { Read, FileNotFound, NeedsDocument };
   struct DirectReadHooks {
     std::function<bool(std::string_view content)> admits;
-    std::function<std::string(const std::string& rootName)> recordAs;
+    struct Record {
+      std::string file;
+      bool made = false;  // the caller has just written the file
+    };
+    std::function<Record(const std::string& rootName)> recordAs;
   };
   DirectRead readXmlDirect(const std::string& sourceFile, const DirectReadHooks& hooks);
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
@@ -182,6 +211,21 @@ private:
   friend class SharedSchemas;
   std::shared_ptr<SharedSchemas> m_sharedSchemas;
   bool m_schemasAdopted = false;  // the schema trees are shared: they are not this engine's to end
+  // The titles this engine took from the store since it was made or forgot its schemas, in
+  // order: the store's reading for the next title is the one made after these.
+  std::string m_storeReadings;
+  // Changes with every change of the registers; registers taken from a store's reading have
+  // that reading's version.
+  uint64_t m_registersVersion = 0;
+  static uint64_t newRegistersVersion();
+  // Ends the schema trees this engine read itself; lets go of adopted ones.
+  void releaseSchemas();
+  // Lets go of the schema trees, ending none (what nothing else holds ends by itself).
+  void letGoOfSchemas();
+  // Whether the schema trees hold nodes this engine read itself (not adopted ones).
+  bool hasOwnSchemaNodes() const;
+  // Forgets what the caches keep of schema nodes, when nodes they know may be gone.
+  void clearSchemaCaches();
   // Takes the schema trees and registers of the engine that read them, sharing their nodes.
   void adoptSchemasOf(const clsXMLViewer& source);
   bool ReadXSDImports(xml::Document& doc);

@@ -61,12 +61,14 @@ struct SchemaFacts {
 };
 
 // The child lookups of SchemaFacts hold for readings with the same stamp: names from the same
-// dictionary, and the same root prefix, root namespace and namespace register.
+// dictionary, and the same root prefix, root namespace and namespace register (the same
+// version of it: registers adopted from one reading have that reading's version).
 struct LookupStamp {
   uint64_t nameSource = 0;
   std::string docPrefix;
   std::string docNamespace;
   std::size_t namespaces = 0;
+  uint64_t registers = 0;
   bool operator==(const LookupStamp&) const = default;
 };
 

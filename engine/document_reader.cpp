@@ -91,7 +91,8 @@ const engine_detail::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& s
 
 void clsXMLViewer::stampLookups(const xml::StreamElement& root) {
   engine_detail::LookupStamp stamp{root.stableNames ? root.nameSource : 0, sDocPrefix,
-                                   sDocNamespace, collPrefixByNamespace.count()};
+                                   sDocNamespace, collPrefixByNamespace.count(),
+                                   m_registersVersion};
   // Names without a source of their own are compared by address within one reading only.
   if (stamp.nameSource == 0 || !(stamp == m_caches->lookupStamp)) ++m_lookupStampNumber;
   m_caches->lookupStamp = std::move(stamp);
@@ -246,8 +247,9 @@ private:
     clsXMLViewer& v = m_viewer;
     m_rootName = root.qualifiedName();
     if (m_hooks && m_hooks->recordAs) {
-      m_xmlFile = m_hooks->recordAs(m_rootName);
-      if (!IsFileExist(m_xmlFile)) {
+      DirectReadHooks::Record record = m_hooks->recordAs(m_rootName);
+      m_xmlFile = std::move(record.file);
+      if (!record.made && !IsFileExist(m_xmlFile)) {
         ui::showMessage("Файл не найден: " + m_xmlFile, ui::Icon::Warning);
         m_fileFound = false;
         return false;

@@ -33,6 +33,7 @@
 #include "services/paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <new>
 #include <unordered_set>
@@ -133,7 +134,13 @@ bool clsXMLViewer::XSDIsRead(const std::string& sXSDTitle) const {
   return root && *root && !(*root)->sItem.empty();
 }
 
+uint64_t clsXMLViewer::newRegistersVersion() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 void clsXMLViewer::RegisterXSD(XSDFileRec rec) {
+  m_registersVersion = newRegistersVersion();
   const auto position = static_cast<int32_t>(arrXSDFiles.size());
   std::string prefix = rec.sPrefix;
   std::string ns = rec.sNamespace;

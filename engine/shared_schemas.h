@@ -1,13 +1,24 @@
 #pragma once
 // Schemas read once for several engines: the workers of a batch each have their own engine,
-// and without this each would read every schema again. The store reads a title into an engine
-// of its own, one title at a time, and hands its schema trees and registers to the engine that
-// asked; the nodes are shared and are read-only from then on.
+// and without this each would read every schema again. The store keeps each reading in an
+// engine of its own and hands its schema trees and registers to the engine that asks; the
+// nodes are shared and are read-only from then on.
+//
+// What an engine reads depends on what it read before (a prefix registered by an earlier
+// title is not registered again), so a reading belongs to the titles taken before it: an
+// engine that has taken T1 and asks for T2 gets the reading of T2 made on top of T1's, and an
+// engine that asks for T2 first gets a reading of T2 alone. The messages of a reading are kept
+// and shown again to every engine that takes it, as that engine would have shown them reading
+// the schema itself (answered with their default buttons).
 
 #include "engine/clsXMLViewer.h"
+#include "platform/ui/prompter.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ostrel {
 
@@ -17,13 +28,22 @@ public:
   SharedSchemas(const SharedSchemas&) = delete;
   SharedSchemas& operator=(const SharedSchemas&) = delete;
 
-  // ReadXSD of the title for the engine: read by the store when it has not been yet (its
-  // messages go to the calling thread's prompter), then taken over by the engine.
+  // ReadXSD of the title for the engine: the reading made when there is none yet for what the
+  // engine has taken so far, its messages shown to the calling thread's prompter, its schema
+  // trees and registers taken over by the engine.
   bool read(clsXMLViewer& engine, const std::string& title, bool useAutoDscCorrection);
 
 private:
-  std::mutex m_mutex;
-  clsXMLViewer m_reader;
+  struct Reading {
+    std::once_flag made;  // readings of different titles are made at the same time
+    std::unique_ptr<clsXMLViewer> reader;
+    bool read = false;
+    std::vector<ui::Message> messages;
+  };
+  std::mutex m_mutex;  // guards the map; a reading is made outside it
+  // By the titles taken before and the title itself (see clsXMLViewer::m_storeReadings). The
+  // readings stay where they are once made.
+  std::map<std::string, std::unique_ptr<Reading>> m_readings;
 };
 
 }  // namespace ostrel

@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace ostrel::xmlcheck {
 namespace {
 
@@ -114,6 +116,8 @@ XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
 FileResult checkFile(clsXMLViewer& engine, const std::string& file, const xml::XsdValidator* xsd) {
   FileResult result;
   result.file = file;
+  // Each file is checked as a new engine would check it, whatever the files before it read.
+  engine.forgetSchemas();
   // The file's message boxes are kept and answered with their default buttons, as the
   // headless form answers them.
   ui::RecordingPrompter capture;
@@ -152,8 +156,10 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   const std::size_t total = files.size();
   if (total == 0) return;
   initialiseXmlParser();
-  std::size_t workers =
-      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, total);
+  const std::size_t asked = jobs == kJobsOfCores
+                                ? std::max<std::size_t>(std::thread::hardware_concurrency(), 1)
+                                : static_cast<std::size_t>(std::max(jobs, 1));
+  std::size_t workers = std::clamp<std::size_t>(asked, 1, total);
 
   // Each worker's engine; null when it could not be made, and then the worker's files are
   // reported as not checked.
@@ -178,8 +184,10 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
     }
   };
 
+  // The engines take their schemas from one store: each schema is read once for the batch.
+  auto schemas = std::make_shared<SharedSchemas>();
   if (workers == 1) {
-    auto engine = workerEngine(nullptr);
+    auto engine = workerEngine(schemas);
     for (std::size_t i = 0; i < total; ++i) {
       FileResult result = check(engine.get(), i);
       if (onProgress) onProgress(i + 1, total);
@@ -194,19 +202,33 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   std::vector<std::optional<FileResult>> results(total);
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
+  // The bytes of the files being checked: a file waits while others are checked and it would
+  // take them beyond the budget.
+  std::size_t inWork = 0;
+  std::condition_variable budget;
+  auto admit = [&](std::size_t i) {
+    struct stat st {};
+    const std::size_t size =
+        ::stat(files[i].c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    budget.wait(lock, [&] { return inWork == 0 || inWork + size <= kWorkBudget; });
+    inWork += size;
+    return size;
+  };
 
-  // The workers' engines take their schemas from one store: each schema is read once.
-  auto schemas = std::make_shared<SharedSchemas>();
   auto work = [&] {
     auto engine = workerEngine(schemas);
     for (std::size_t i = next++; i < total; i = next++) {
+      const std::size_t size = admit(i);
       FileResult result = check(engine.get(), i);
       {
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);
         ++done;
+        inWork -= size;
       }
       ready.notify_one();
+      budget.notify_all();
     }
     if (engine) finish(engine);
   };

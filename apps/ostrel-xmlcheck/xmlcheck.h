@@ -25,10 +25,14 @@ inline constexpr int kExitUsage = 64;      // wrong command line
 
 enum class Format { Text, Json };
 
+// The number of workers when none is given: one for each of the machine's cores (no more than
+// there are files).
+inline constexpr int kJobsOfCores = 0;
+
 struct Options {
   std::string schemesDir;
   Format format = Format::Text;
-  int jobs = 1;
+  int jobs = kJobsOfCores;
   std::string dumpSchemaTitle;  // non-empty: dump that schema instead of checking files
   std::vector<std::string> files;
   bool help = false;
@@ -89,7 +93,8 @@ struct FileResult {
 inline constexpr const char* kContainerMembersPath = "ContainerDoc/DocBody";
 
 // One file through the engine, with the file's message boxes captured; with xsd, its documents
-// are validated by it as well.
+// are validated by it as well. The engine forgets its schemas first: the result is that of a
+// new engine, whatever the engine checked before.
 FileResult checkFile(clsXMLViewer& engine, const std::string& file,
                      const xml::XsdValidator* xsd = nullptr);
 
@@ -99,7 +104,12 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file,
 XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
                        const std::vector<std::size_t>& memberOfRows, xml::XsdFileVerdict verdict);
 
-// Checks the files with `jobs` workers, each with its own engine reused from file to file.
+// Checks the files with `jobs` workers (kJobsOfCores: one per core), each with its own engine
+// reused from file to file, the engines taking their schemas from one store; a file's result
+// does not depend on the other files, their order or the number of workers. Several workers
+// check large documents no more than kWorkBudget bytes of files (or one file larger than that)
+// at a time, so that a batch of large documents takes about the memory of two of them at most,
+// not that of one per worker.
 // onResult is called on the calling thread for each file, in input order, as soon as that file
 // and all before it are done; onProgress (may be empty) after each finished file with the count
 // done so far. With processEndsAfter, the engines are not taken apart at the end: the process
@@ -108,6 +118,7 @@ XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
 // A worker whose engine cannot be made (makeEngine, when given, stands in for the usual
 // construction; it may throw) reports each of its files as not checked, and the run goes on.
 using EngineFactory = std::function<std::unique_ptr<clsXMLViewer>()>;
+inline constexpr std::size_t kWorkBudget = std::size_t{64} << 20;
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
                 const std::function<void(std::size_t done, std::size_t total)>& onProgress,

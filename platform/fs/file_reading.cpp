@@ -9,7 +9,7 @@
 
 namespace ostrel::fs {
 
-int openRegularFile(const std::string& path, UniqueFd& fd) {
+int openRegularFile(const std::string& path, UniqueFd& fd, std::size_t* size) {
   fd.reset();
   if (path.empty()) return ENOENT;
   UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -17,20 +17,23 @@ int openRegularFile(const std::string& path, UniqueFd& fd) {
   struct stat st {};
   if (::fstat(opened.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (size) *size = static_cast<std::size_t>(st.st_size);
   fd = std::move(opened);
   return 0;
 }
 
-int readToEnd(int fd, std::string& bytes) {
+int readToEnd(int fd, std::string& bytes, std::size_t sizeHint) {
   bytes.clear();
-  struct stat st {};
+  if (sizeHint == kUnknownSize) {
+    struct stat st {};
+    sizeHint = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  }
   // Read straight into the string: room for the size the file has now, then more if it grew.
-  std::size_t room =
-      ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+  std::size_t room = sizeHint > 0 ? sizeHint + 1 : 65536;
   std::size_t used = 0;
   for (;;) {
     if (used == bytes.size())
-      bytes.resize(std::max(room, used + std::max<std::size_t>(used, 65536)));
+      bytes.resize(used == 0 ? room : used + std::max<std::size_t>(used, 65536));
     ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -48,8 +51,9 @@ int readToEnd(int fd, std::string& bytes) {
 int readFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
   UniqueFd fd;
-  if (int err = openRegularFile(path, fd); err != 0) return err;
-  return readToEnd(fd.get(), bytes);
+  std::size_t size = 0;
+  if (int err = openRegularFile(path, fd, &size); err != 0) return err;
+  return readToEnd(fd.get(), bytes, size);
 }
 
 }  // namespace ostrel::fs

@@ -1124,6 +1124,13 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text, 
     m_parseError.reason = "Document is too large";
     return false;
   }
+  if (int32_t line = 0; findNulCharacter(bytes, text, line)) {
+    reset();
+    m_parseError.errorCode = kNulCharacterError;
+    m_parseError.reason = kNulCharacterReason;
+    m_parseError.line = line;
+    return false;
+  }
   if (tooManyAttributes(bytes)) {
     reset();
     m_parseError.errorCode = -E2BIG;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -116,6 +117,47 @@ bool tooManyAttributes(std::string_view bytes) {
       const std::size_t close = bytes.find(c, i);
       i = close == std::string_view::npos ? n : close + 1;
     }
+  }
+  return false;
+}
+
+bool findNulCharacter(std::string_view bytes, bool utf8, int32_t& line) {
+  auto startsWith = [&](std::string_view head) { return bytes.substr(0, head.size()) == head; };
+  using namespace std::string_view_literals;
+  std::size_t unit = 1;
+  bool bigEndian = false;
+  if (!utf8) {
+    if (startsWith("\xFF\xFE\0\0"sv) || startsWith("<\0\0\0"sv)) {
+      unit = 4;
+    } else if (startsWith("\0\0\xFE\xFF"sv) || startsWith("\0\0\0<"sv)) {
+      unit = 4;
+      bigEndian = true;
+    } else if (startsWith("\xFF\xFE"sv) || startsWith("<\0"sv)) {
+      unit = 2;
+    } else if (startsWith("\xFE\xFF"sv) || startsWith("\0<"sv)) {
+      unit = 2;
+      bigEndian = true;
+    }
+  }
+  if (unit == 1) {
+    const void* found = std::memchr(bytes.data(), 0, bytes.size());
+    if (found == nullptr) return false;
+    const std::string_view before = bytes.substr(0, static_cast<const char*>(found) - bytes.data());
+    line = 1 + static_cast<int32_t>(std::count(before.begin(), before.end(), '\n'));
+    return true;
+  }
+  int32_t lineFeeds = 0;
+  for (std::size_t at = 0; at + unit <= bytes.size(); at += unit) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < unit; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[at + (bigEndian ? i : unit - 1 - i)]);
+      value = (value << 8) | byte;
+    }
+    if (value == 0) {
+      line = 1 + lineFeeds;
+      return true;
+    }
+    if (value == '\n') ++lineFeeds;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <libxml/xmlerror.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace ostrel::xml::detail {
@@ -51,6 +52,18 @@ constexpr std::size_t kMaxAttributesPerElement = 10000;
 // declarations are passed over. Works on the bytes of any ASCII-compatible encoding; for others
 // it finds nothing.
 [[nodiscard]] bool tooManyAttributes(std::string_view bytes);
+
+// libxml2's error for a NUL character (it stops reading at one after the root element, where
+// it would take the rest of the file for its end).
+constexpr int kNulCharacterError = XML_ERR_INVALID_CHAR;
+constexpr const char* kNulCharacterReason = "Char 0x0 out of allowed range";
+
+// Whether the content holds a NUL character anywhere, and on which line (1 + the line feeds
+// before it). Characters are the code units the start of the content shows: UTF-32 or UTF-16
+// by a byte order mark or by a first "<" without one, bytes otherwise (every other encoding is
+// a superset of ASCII, in which a NUL byte is a NUL character). With utf8 the content is UTF-8
+// whatever it starts with.
+[[nodiscard]] bool findNulCharacter(std::string_view bytes, bool utf8, int32_t& line);
 
 // Whether the text holds only white space (blank, tab, line feed, carriage return); such text
 // nodes are dropped unless xml:space="preserve" is in force.

@@ -199,7 +199,7 @@ struct Source {
 
 // Content up to this size is parsed from memory; larger content is read from the file again,
 // so that it is not held while its tree is built.
-constexpr std::size_t kParsedFromMemory = 1 << 20;
+constexpr std::size_t kParsedFromMemory = kContentKeptWhileRead;
 
 int readSource(void* context, char* out, int length) {
   auto& source = *static_cast<Source*>(context);
@@ -305,11 +305,13 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
   return wellFormed ? StreamResult::Read : StreamResult::NotRead;
 }
 
-// Looks the whole content over; Read when it may be parsed.
+// Looks the whole content over; Read when it may be parsed. A NUL character makes it
+// malformed wherever it is (the parser would stop reading at one after the root element).
 StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-      tooManyAttributes(bytes))
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return StreamResult::NeedsDocument;
+  if (int32_t line = 0; detail::findNulCharacter(bytes, false, line)) return StreamResult::NotRead;
+  if (tooManyAttributes(bytes)) return StreamResult::NeedsDocument;
   if (!handler.admit(bytes)) return StreamResult::Stopped;
   return StreamResult::Read;
 }
@@ -319,10 +321,11 @@ StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
 StreamResult streamFile(const std::string& path, StreamHandler& handler) {
   initLibrary();
   fs::UniqueFd fd;
-  if (fs::openRegularFile(path, fd) != 0) return StreamResult::NotRead;
+  std::size_t size = 0;
+  if (fs::openRegularFile(path, fd, &size) != 0) return StreamResult::NotRead;
   std::string bytes;
-  StreamResult result =
-      fs::readToEnd(fd.get(), bytes) == 0 ? admitContent(bytes, handler) : StreamResult::NotRead;
+  StreamResult result = fs::readToEnd(fd.get(), bytes, size) == 0 ? admitContent(bytes, handler)
+                                                                  : StreamResult::NotRead;
   if (result == StreamResult::Read) {
     Source source;
     if (bytes.size() <= kParsedFromMemory) {

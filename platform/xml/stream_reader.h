@@ -60,6 +60,11 @@ enum class StreamResult {
                  // refuses it; what was delivered before does not count
 };
 
+// Content up to this size is parsed from memory: the content admit saw stays valid until
+// streamFile returns. Larger content is freed before the first event and read from the file
+// again.
+inline constexpr std::size_t kContentKeptWhileRead = std::size_t{1} << 20;
+
 // Reads the file and delivers its events. The content is looked over whole first (the handler's
 // admit, the attribute limit), then parsed from the file piece by piece: neither the content
 // nor a copy of it is held while the events are delivered. An exception thrown by the handler

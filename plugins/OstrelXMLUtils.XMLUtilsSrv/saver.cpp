@@ -30,9 +30,11 @@ void ignoreStructured(void*, xmlErrorPtr) {}
 void ignoreGeneric(void*, const char*, ...) {}
 
 // Whether the UTF-8 text is a well-formed document; no external entity or DTD is read. The
-// parser runs without building a tree: its handler only notes errors.
+// parser runs without building a tree: its handler only notes errors. A NUL character is an
+// error wherever it is (the parser stops reading at one after the root element).
 bool isWellFormed(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX) ||
+      std::memchr(text.data(), 0, text.size()) != nullptr) {
     return false;
   }
   ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));

@@ -1,9 +1,12 @@
 // The checker's library in-process: the command line, the output forms and the exit statuses.
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <new>
 #include <sstream>
 
@@ -73,7 +76,7 @@ TEST(CommandLine, Options) {
   ASSERT_TRUE(o.ok);
   EXPECT_EQ(o.options.schemesDir, "/env");
   EXPECT_EQ(o.options.format, Format::Text);
-  EXPECT_EQ(o.options.jobs, 1);
+  EXPECT_EQ(o.options.jobs, kJobsOfCores);
   EXPECT_THAT(o.options.files, ElementsAre("a.xml", "-"));
 
   o = parseCommandLine({"--dump-schema", "ESADout_CU", "--schemes=/s"}, nullptr);
@@ -300,6 +303,64 @@ TEST(CheckFiles, EngineThatCannotBeMade) {
       EXPECT_EQ(results[i].file, files[i]);
       EXPECT_FALSE(results[i].loaded);
       EXPECT_EQ(exitStatusOf(results[i]), 2);
+    }
+  }
+}
+
+// A file's result is the same whatever files come before it, in whatever order, with any
+// number of jobs: a prefixed root whose title was read for an earlier file is still not found,
+// and a schema's warning is shown with every file that reads it.
+TEST(CheckFiles, ResultsDoNotDependOnOtherFiles) {
+  test_support::TempDir dir;
+  const std::string schemes = dir.folder("s") + "/";
+  dir.write("s/Doc.xsd",
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:d=\"urn:d\" "
+            "targetNamespace=\"urn:d\" elementFormDefault=\"qualified\"><xs:element name=\"Doc\">"
+            "<xs:complexType><xs:sequence><xs:element name=\"A\" type=\"xs:string\"/>"
+            "</xs:sequence></xs:complexType></xs:element></xs:schema>");
+  dir.write("s/W.xsd",
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:w=\"urn:w\" "
+            "xmlns:m=\"urn:m\" targetNamespace=\"urn:w\">"
+            "<xs:import namespace=\"urn:m\" schemaLocation=\"Missing.xsd\"/>"
+            "<xs:element name=\"W\" type=\"xs:string\"/></xs:schema>");
+  const std::vector<std::string> files = {
+      dir.write("plain.xml", "<Doc xmlns=\"urn:d\"><A>1</A></Doc>"),
+      dir.write("prefixed.xml", "<p:Doc xmlns:p=\"urn:d\"><p:A>1</p:A></p:Doc>"),
+      dir.write("w1.xml", "<W xmlns=\"urn:w\">x</W>"),
+      dir.write("w2.xml", "<W xmlns=\"urn:w\">y</W>"),
+      dir.write("container.xml",
+                "<ED_Container><ContainerDoc><DocBody><W xmlns=\"urn:w\">z</W></DocBody>"
+                "</ContainerDoc><ContainerDoc><DocBody><p:Doc xmlns:p=\"urn:d\"><p:A>2</p:A>"
+                "</p:Doc></DocBody></ContainerDoc></ED_Container>"),
+  };
+  auto outputs = [&](const std::vector<std::string>& batch, int jobs) {
+    std::map<std::string, std::string> byFile;
+    checkFiles(schemes, batch, jobs,
+               [&](const FileResult& r) {
+                 byFile[r.file] = formatJsonLine(r) + formatMessagesForStderr(r) +
+                                  std::to_string(exitStatusOf(r));
+               },
+               {});
+    return byFile;
+  };
+  std::map<std::string, std::string> alone;
+  for (const std::string& file : files) alone[file] = outputs({file}, 1).at(file);
+  const std::string warning =
+      "OstrelXMLViewer: warning: Ошибка! Не найден файл " + schemes + "Missing.xsd\n";
+  EXPECT_THAT(alone[files[1]], HasSubstr("\"Не найдена схема для документа p:Doc\""));
+  EXPECT_THAT(alone[files[1]], ::testing::EndsWith("1"));
+  EXPECT_THAT(alone[files[0]], ::testing::EndsWith("0"));
+  EXPECT_THAT(alone[files[3]], ::testing::EndsWith(warning + "0"));
+
+  const std::vector<std::vector<std::size_t>> orders = {
+      {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 0, 4, 1, 3}, {0, 0, 1, 2, 2, 4, 1}};
+  for (const auto& order : orders) {
+    std::vector<std::string> batch;
+    for (std::size_t i : order) batch.push_back(files[i]);
+    for (int jobs : {1, 2, 4, kJobsOfCores}) {
+      SCOPED_TRACE(testing::PrintToString(order) + " jobs " + std::to_string(jobs));
+      for (const auto& [file, output] : outputs(batch, jobs))
+        EXPECT_EQ(output, alone[file]) << file;
     }
   }
 }

@@ -128,6 +128,60 @@ TEST(CheckXMLFile, FileThatDoesNotLoad) {
   EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при загрузке файла " + path));
 }
 
+// A NUL character after the root element: the file does not load, whichever way it would have
+// been read (a plain document, a container), and nothing of it is read.
+TEST(CheckXMLFile, NulCharacterAfterTheRoot) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"plain", codeDoc("A", "12") + std::string("\0<x/>", 5)},
+      {"container", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "12") +
+                        "</DocBody></ContainerDoc></ED_Container>" + std::string("\0", 1)},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    Fixture f;
+    const std::string path = f.file("nul.xml", text);
+    bool bCheckResult = false;
+    EXPECT_FALSE(CheckXMLFile(f.engine, path, bCheckResult, {}));
+    EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
+    EXPECT_TRUE(f.engine.checkResults().empty());
+    EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при загрузке файла " + path));
+  }
+}
+
+// A malformed document whose schema shows a warning: only the load error is shown, and the
+// schema is as if it had not been read (the next document of that schema shows the warning);
+// with an engine of its own and with one that shares a store, after another schema was read.
+TEST(CheckXMLFile, MalformedDocumentReadsNoSchema) {
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "own");
+    Fixture f;
+    writeFile(f.schemes.slashed() + "W.xsd",
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:w=\"urn:test:W\" "
+              "xmlns:m=\"urn:test:M\" targetNamespace=\"urn:test:W\">"
+              "<xs:import namespace=\"urn:test:M\" schemaLocation=\"Missing.xsd\"/>"
+              "<xs:element name=\"W\" type=\"xs:string\"/></xs:schema>");
+    if (shared) f.engine.shareSchemas(std::make_shared<SharedSchemas>());
+    bool bCheckResult = false;
+    ASSERT_TRUE(CheckXMLFile(f.engine, f.file("a.xml", codeDoc("A", "12")), bCheckResult, {}));
+    const std::size_t filesBefore = f.engine.arrXSDFiles.size();
+    const std::string broken = f.file("broken.xml", "<W xmlns=\"urn:test:W\">x</W><");
+    EXPECT_FALSE(CheckXMLFile(f.engine, broken, bCheckResult, {}));
+    EXPECT_THAT(f.prompter.texts(), ElementsAre("Ошибка при загрузке файла " + broken));
+    EXPECT_FALSE(f.schemaRead("W"));
+    EXPECT_TRUE(f.schemaRead("A"));
+    EXPECT_EQ(f.engine.arrXSDFiles.size(), filesBefore);
+    EXPECT_EQ(f.engine.collPrefixByNamespace.find("urn:test:W"), nullptr);
+
+    f.prompter.clear();
+    ASSERT_TRUE(
+        CheckXMLFile(f.engine, f.file("w.xml", "<W xmlns=\"urn:test:W\">x</W>"), bCheckResult, {}));
+    EXPECT_THAT(f.prompter.texts(),
+                ElementsAre("Ошибка! Не найден файл " + f.schemes.slashed() + "Missing.xsd"));
+    EXPECT_TRUE(f.schemaRead("W"));
+    EXPECT_TRUE(f.schemaRead("A"));
+  }
+}
+
 // A work folder that cannot be made (the private area is taken by a plain file): false, with
 // the folder message, and the empty status and the cursor reset all the same.
 TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
@@ -193,9 +247,9 @@ TEST(CheckXMLFile, SummaryAndWorkFolder) {
   }
 }
 
-// Engines that share a schema store check as an engine of their own does; a schema that
-// imports a missing file is read once, its warning shown once; an engine that ends leaves the
-// others' schemas whole.
+// Engines that share a schema store check as an engine of their own does: the warning of a
+// schema that imports a missing file is shown to each engine that reads it (once per engine);
+// an engine that ends leaves the others' schemas whole.
 TEST(SharedSchemas, EnginesCheckWithOneReading) {
   Fixture f;
   writeFile(f.schemes.slashed() + "W.xsd",
@@ -225,11 +279,12 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
   clsXMLViewer second;
   EXPECT_EQ(check(*first, codeDoc("A", "123")), expected);
   check(*first, "<W xmlns=\"urn:test:W\">x</W>");
+  check(*first, "<W xmlns=\"urn:test:W\">x</W>");
   check(second, "<W xmlns=\"urn:test:W\">x</W>");
   first.reset();
   EXPECT_EQ(check(second, codeDoc("A", "123")), expected);
-  EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Ошибка! Не найден файл " +
-                                                         f.schemes.slashed() + "Missing.xsd"});
+  const std::string warning = "Ошибка! Не найден файл " + f.schemes.slashed() + "Missing.xsd";
+  EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{warning, warning}));
 }
 
 // A batch's checks keep the work folder for the next one, which empties it before its own work;
@@ -255,6 +310,16 @@ TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
                                        "</DocBody></ContainerDoc></ED_Container>"),
                    bCheckResult, {}, WorkFolderAfterCheck::Kept));
   EXPECT_THAT(names(), ElementsAre("DocBody_1.XML"));
+  const std::string plainB = codeDoc("B", "1");
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("b.xml", plainB), bCheckResult, {},
+                           WorkFolderAfterCheck::Kept));
+  EXPECT_THAT(names(), ElementsAre("B_0"));
+  EXPECT_EQ(readFile(workDir + "B_0"), plainB);
+  // A folder taken away between two checks is made again.
+  fs::remove_all(workDir);
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", codeDoc("A", "12")), bCheckResult, {},
+                           WorkFolderAfterCheck::Kept));
+  EXPECT_THAT(names(), ElementsAre("A_0"));
   removeWorkDir(f.engine);
   EXPECT_FALSE(fs::exists(workDir));
 }

@@ -217,6 +217,47 @@ TEST(Dom, NulByteFails) {
   EXPECT_NE(doc.parseError().errorCode, 0);
 }
 
+// A NUL character anywhere fails to load, from a text and from a file, with the parser's code
+// and reason and the line it is on: after the root element too, and in UTF-16 as a NUL code
+// unit (whose other characters have NUL bytes of their own).
+TEST(Dom, NulCharacterAnywhereFails) {
+  auto utf16 = [](std::string_view ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t line;
+  } cases[] = {
+      {"in a text", "<a>x\0y</a>"s, 1},
+      {"after the root", "<a>x</a>\n\0<b/>"s, 2},
+      {"last", "<a/>\0"s, 1},
+      {"before the root", "\n\n\0<a/>"s, 3},
+      {"UTF-16 after the root", utf16("<a>x</a>\n") + "\0\0"s, 2},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    const bool isText = c.bytes.compare(0, 2, "\xFF\xFE") != 0;
+    if (isText) {
+      EXPECT_FALSE(doc.loadXML(c.bytes));
+      EXPECT_EQ(doc.parseError().errorCode, 9);
+      EXPECT_EQ(doc.parseError().reason, "Char 0x0 out of allowed range");
+      EXPECT_EQ(doc.parseError().line, c.line);
+    }
+    writeFile(dir.pathOf("f.xml"), c.bytes);
+    EXPECT_FALSE(doc.load(dir.pathOf("f.xml")));
+    EXPECT_FALSE(doc.documentElement());
+    EXPECT_EQ(doc.parseError().errorCode, 9);
+    EXPECT_EQ(doc.parseError().reason, "Char 0x0 out of allowed range");
+    EXPECT_EQ(doc.parseError().line, c.line);
+  }
+}
+
 // Save writes the declared encoding: UTF-8 by default, windows-1251 bytes when declared.
 TEST(Dom, SaveInDeclaredEncoding) {
   TempDir dir;

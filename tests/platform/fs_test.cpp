@@ -2,6 +2,7 @@
 // or temporary file left behind on any path.
 
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/file_copy.h"
 #include "platform/fs/file_reading.h"
 #include "platform/fs/unique_fd.h"
 #include "tests/support/descriptors.h"
@@ -183,6 +184,32 @@ TEST(AtomicFile, ReplacesTheTargetOrLeavesNothingBehind) {
   }
   ASSERT_EQ(readFileBytes(target, bytes), 0);
   EXPECT_EQ(bytes, "new");
+}
+
+std::string readFileOrEmpty(const std::string& path) {
+  std::string bytes;
+  return readFileBytes(path, bytes) == 0 ? bytes : std::string();
+}
+
+// A whole file written, or copied from another: the content exactly, a longer file before it
+// emptied first, nothing made when the source is missing, the errno of a missing folder.
+TEST(FileCopy, WritesAndCopiesWholeFiles) {
+  TempDir dir;
+  const std::string target = dir.pathOf("t");
+  dir.write("t", std::string(100, 'x'));
+  EXPECT_EQ(writeWholeFile(target, std::string_view("<a>\0</a>", 8)), 0);
+  EXPECT_EQ(readFileOrEmpty(target), std::string("<a>\0</a>", 8));
+  const std::string large(3 << 20, 'y');
+  const std::string source = dir.write("s", large);
+  EXPECT_EQ(copyFileContent(source, target), 0);
+  EXPECT_EQ(readFileOrEmpty(target), large);
+  EXPECT_EQ(copyFileContent(dir.write("e", ""), target), 0);
+  EXPECT_EQ(readFileOrEmpty(target), "");
+  EXPECT_EQ(copyFileContent(dir.pathOf("missing"), dir.pathOf("u")), ENOENT);
+  EXPECT_FALSE(std::filesystem::exists(dir.pathOf("u")));
+  EXPECT_EQ(copyFileContent(source, dir.pathOf("no/u")), ENOENT);
+  EXPECT_EQ(writeWholeFile(dir.pathOf("no/u"), "x"), ENOENT);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"e", "s", "t"}));
 }
 
 }  // namespace

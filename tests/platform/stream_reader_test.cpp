@@ -96,6 +96,9 @@ TEST(StreamReaderTest, DocumentsItCannotReadAreHandedBack) {
       {"truncated", "<r><a>x</a>", StreamResult::NotRead},
       {"undeclared entity", "<r>&e;</r>", StreamResult::NotRead},
       {"empty", "", StreamResult::NotRead},
+      {"NUL after the root", std::string("<r/>\0<r/>", 9), StreamResult::NotRead},
+      {"NUL last", std::string("<r><a/></r>\0", 12), StreamResult::NotRead},
+      {"NUL in UTF-16", std::string("<\0r\0/\0>\0\0\0", 10), StreamResult::NotRead},
   };
   TempDir dir;
   int n = 0;

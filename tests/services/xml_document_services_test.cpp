@@ -130,6 +130,14 @@ TEST_F(XmlDocumentServices, MalformedTextIsReported) {
     EXPECT_EQ(m_prompter.messages().back().text,
               "Ошибка 76 при вызове функции DOMDocument.loadXML: Opening and ending tag mismatch: "
               "b line 1 and a");
+    // A NUL character after the root element as well.
+    resetXmlUtilsSrvFailed();
+    m_prompter.clear();
+    EXPECT_FALSE(SaveXMLStringAsFile(std::string_view("<r/>\0<r/>", 9), file("nul.xml"), "UTF-8"));
+    EXPECT_FALSE(exists(file("nul.xml")));
+    ASSERT_EQ(m_prompter.messages().size(), c.messages);
+    EXPECT_EQ(m_prompter.messages().back().text,
+              "Ошибка 9 при вызове функции DOMDocument.loadXML: Char 0x0 out of allowed range");
   }
 }
 

@@ -1,0 +1,78 @@
+#include "platform/fs/file_copy.h"
+
+#include "platform/fs/unique_fd.h"
+
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ostrel::fs {
+namespace {
+
+int openTarget(const std::string& path, UniqueFd& fd) {
+  fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  return fd ? 0 : errno;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return 0;
+}
+
+// The rest of the source after the system could not copy it.
+int readAndWrite(int from, int to) {
+  constexpr std::size_t kBuffer = 1 << 16;
+  std::unique_ptr<char[]> buffer(new char[kBuffer]);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.get(), kBuffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    if (int err = writeAll(to, std::string_view(buffer.get(), static_cast<std::size_t>(got))))
+      return err;
+  }
+}
+
+}  // namespace
+
+int writeWholeFile(const std::string& path, std::string_view bytes) {
+  UniqueFd fd;
+  if (int err = openTarget(path, fd)) return err;
+  if (int err = writeAll(fd.get(), bytes)) return err;
+  return ::close(fd.release()) == 0 ? 0 : errno;
+}
+
+int copyFileContent(const std::string& from, const std::string& to) {
+  UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!source) return errno;
+  UniqueFd target;
+  if (int err = openTarget(to, target)) return err;
+  constexpr std::size_t kChunk = std::size_t{1} << 30;
+  for (;;) {
+    const ssize_t copied =
+        ::copy_file_range(source.get(), nullptr, target.get(), nullptr, kChunk, 0);
+    if (copied > 0) continue;
+    if (copied == 0) break;
+    if (errno == EINTR) continue;
+    // Across file systems on older kernels, on file systems without it, or without the call.
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+      if (int err = readAndWrite(source.get(), target.get())) return err;
+      break;
+    }
+    return errno;
+  }
+  return ::close(target.release()) == 0 ? 0 : errno;
+}
+
+}  // namespace ostrel::fs
