@@ -39,6 +39,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -511,18 +512,35 @@ void XMLViewForm::LoadFileIntoTree() {
 
 bool XMLViewForm::readPlainDocument(const std::string& file) {
   // A plain document is read straight from the file in one pass; a container, or a document
-  // that pass cannot take, is loaded as a tree (loadDocument).
+  // that pass cannot take, is loaded as a tree (loadDocument). Until the pass has read the
+  // document its messages are held, and a pass given up leaves the schemas as they were, so
+  // that a document that does not load shows only the loader's message.
+  std::optional<clsXMLViewer::SchemaState> before;
   clsXMLViewer::DirectReadHooks hooks;
   hooks.admits = [](std::string_view content) { return !mayHoldContainer(content); };
   hooks.recordAs = [&](const std::string& rootName) {
-    const std::string copy = sWorkDir + GetFileName(file);
+    before = oXMLViewer.saveSchemas();
+    clsXMLViewer::DirectReadHooks::Record record;
+    record.file = sWorkDir + GetFileName(file);
     std::error_code ec;
-    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    record.made = std::filesystem::copy_file(file, record.file,
+                                             std::filesystem::copy_options::overwrite_existing, ec);
     oXMLViewer.ReadXSD(oXMLViewer.ctnXSDTree, rootName, true);
-    return copy;
+    return record;
   };
   oXMLViewer.EraseXMLTree();
-  return oXMLViewer.readXmlDirect(file, hooks) == clsXMLViewer::DirectRead::Read;
+  ui::RecordingPrompter held;
+  clsXMLViewer::DirectRead result;
+  {
+    ui::ScopedPrompter scope(held);
+    result = oXMLViewer.readXmlDirect(file, hooks);
+  }
+  if (result == clsXMLViewer::DirectRead::Read) {
+    for (const ui::Message& message : held.messages()) ui::prompter().show(message);
+    return true;
+  }
+  if (before) oXMLViewer.restoreSchemas(std::move(*before));
+  return false;
 }
 
 bool XMLViewForm::loadDocument(const std::string& file) {
