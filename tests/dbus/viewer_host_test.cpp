@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -100,6 +101,25 @@ private:
     return send(connection, path, kViewer, QStringLiteral("ShowXMLViewer"),
                 {dir, QString(), false});
   }
+  // Opens the object's viewer with the host's handler set, and waits until the window is
+  // shown and its display is over (its last status text is empty); the pending call, or
+  // nothing when that does not happen.
+  std::optional<QDBusPendingCall> openViewer(QDBusConnection connection, const QString& path) {
+    const QDBusMessage handlerSet =
+        call(connection, path, kViewer, QStringLiteral("SetEventsHandler"),
+             {QVariant::fromValue(QDBusObjectPath(kHandlerPath))});
+    if (handlerSet.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    m_handler.statuses.clear();
+    QDBusPendingCall shown = showViewer(connection, path, initialDir());
+    const bool displayed = QTest::qWaitFor(
+        [&] {
+          return viewerWindow() && !m_handler.statuses.isEmpty() &&
+                 m_handler.statuses.last().isEmpty();
+        },
+        20000);
+    if (!displayed) return std::nullopt;
+    return shown;
+  }
   static QString errorName(const QDBusMessage& answer) {
     return answer.type() == QDBusMessage::ErrorMessage ? answer.errorName() : QString();
   }
@@ -143,21 +163,15 @@ private Q_SLOTS:
   void answerComesWhenTheWindowCloses() {
     const QString path = createObject(host());
     QVERIFY(!path.isEmpty());
-    QCOMPARE(errorName(call(host(), path, kViewer, QStringLiteral("SetEventsHandler"),
-                            {QVariant::fromValue(QDBusObjectPath(kHandlerPath))})),
-             QString());
-    m_handler.statuses.clear();
-
-    QDBusPendingCall shown = showViewer(host(), path, initialDir());
-    QTRY_VERIFY(viewerWindow() != nullptr);
+    std::optional<QDBusPendingCall> shown = openViewer(host(), path);
+    QVERIFY(shown);  // the status texts came, the last one empty
     // An answer sent when the window opened would have come before this one.
     QCOMPARE(errorName(call(host(), path, kViewer, QStringLiteral("CheckResultSummary"))), kBusy);
-    QVERIFY(!shown.isFinished());
-    QTRY_VERIFY(!m_handler.statuses.isEmpty() && m_handler.statuses.last().isEmpty());
+    QVERIFY(!shown->isFinished());
 
     viewerWindow()->close();
-    QTRY_VERIFY(shown.isFinished());
-    const QDBusMessage answer = shown.reply();
+    QTRY_VERIFY(shown->isFinished());
+    const QDBusMessage answer = shown->reply();
     QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(answer.arguments(), (QList<QVariant>{true, initialDir()}));
     QCOMPARE(viewerWindowCount(), 0);
@@ -175,8 +189,8 @@ private Q_SLOTS:
     const QString path = createObject(host());
     const QString other = createObject(host());
     QVERIFY(!path.isEmpty() && !other.isEmpty());
-    QDBusPendingCall shown = showViewer(host(), path, initialDir());
-    QTRY_VERIFY(viewerWindow() != nullptr);
+    std::optional<QDBusPendingCall> shown = openViewer(host(), path);
+    QVERIFY(shown);
 
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
     struct Case {
@@ -216,8 +230,8 @@ private Q_SLOTS:
              QDBusMessage::ReplyMessage);
 
     viewerWindow()->close();
-    QTRY_VERIFY(shown.isFinished());
-    QCOMPARE(shown.reply().arguments().value(0), QVariant(true));
+    QTRY_VERIFY(shown->isFinished());
+    QCOMPARE(shown->reply().arguments().value(0), QVariant(true));
     QCOMPARE(errorName(call(host(), path, kViewer, QStringLiteral("Release"))), QString());
     QCOMPARE(errorName(call(host(), other, kViewer, QStringLiteral("Release"))), QString());
   }
@@ -228,8 +242,8 @@ private Q_SLOTS:
     const QString path = createObject(host());
     QVERIFY(!keeper.isEmpty() && !path.isEmpty());
     const int objects = m_server->objectCount();
-    QDBusPendingCall shown = showViewer(host(), path, initialDir());
-    QTRY_VERIFY(viewerWindow() != nullptr);
+    std::optional<QDBusPendingCall> shown = openViewer(host(), path);
+    QVERIFY(shown);
 
     QCOMPARE(errorName(call(host(), path, kViewer, QStringLiteral("Release"))), QString());
     QCOMPARE(errorName(call(host(), path, kViewer, QStringLiteral("CheckResultSummary"))), kBusy);
@@ -237,8 +251,8 @@ private Q_SLOTS:
     QVERIFY(viewerWindow() != nullptr);
 
     viewerWindow()->close();
-    QTRY_VERIFY(shown.isFinished());
-    QCOMPARE(shown.reply().arguments(), (QList<QVariant>{true, initialDir()}));
+    QTRY_VERIFY(shown->isFinished());
+    QCOMPARE(shown->reply().arguments(), (QList<QVariant>{true, initialDir()}));
     QTRY_COMPARE(m_server->objectCount(), objects - 1);
     QCOMPARE(errorName(call(host(), path, kViewer, QStringLiteral("CheckResultSummary"))),
              QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"));
@@ -257,13 +271,13 @@ private Q_SLOTS:
       // The connection closes when its last handle is gone.
       QDBusConnection leaving = QDBusConnection::connectToBus(m_address, name);
       QVERIFY(leaving.isConnected());
+      QVERIFY(leaving.registerObject(kHandlerPath, &m_handler, QDBusConnection::ExportAllSlots));
       leavingUnique = leaving.baseService();
       path = createObject(leaving);
       QVERIFY(!path.isEmpty());
-      showViewer(leaving, path, initialDir());
+      QVERIFY(openViewer(leaving, path));
     }
     const int objects = m_server->objectCount();
-    QTRY_VERIFY(viewerWindow() != nullptr);
 
     QDBusConnection::disconnectFromBus(name);
     QTRY_VERIFY(!host().interface()->isServiceRegistered(leavingUnique).value());
