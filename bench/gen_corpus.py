@@ -30,7 +30,7 @@ import tempfile
 import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_ALBUM = os.path.normpath(os.path.join(HERE, "..", "..", "shared", "fixtures", "fts-album-5.23.0"))
+DEFAULT_ALBUM = os.path.normpath(os.path.join(HERE, "..", "tests", "fixtures", "fts-album-5.23.0"))
 
 CONTAINER_SIZES = (10, 100, 1000, 5000)
 GOODS_SIZES = (10, 100, 1000, 5000)

@@ -1,6 +1,6 @@
 # Common settings for every target of the project.
 function(ostrel_target_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   # GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O3
   # (fixed in GCC 13).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -70,7 +70,7 @@ std::vector<std::filesystem::path> folderFiles(const std::string& folder) {
 // cut short) leaves a document unchecked: that must show in the summary. True when the engine
 // holds a document tree.
 bool keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept {
-  if (!allRead && engine.ctnXMLTree) engine.NoteDocumentNotRead();
+  if (!allRead && engine.ctnXMLTree) engine.noteDocumentNotRead();
   return engine.ctnXMLTree != nullptr;
 }
 
@@ -80,7 +80,8 @@ bool readFileList(clsXMLViewer& engine, const FileList& files,
                   std::vector<std::unique_ptr<xml::Document>> loaded) {
   bool allRead = true;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (!engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr)) allRead = false;
+    if (!engine.ReadXML(files[i], i < loaded.size() ? std::move(loaded[i]) : nullptr))
+      allRead = false;
   return keepWhatWasRead(engine, allRead);
 }
 
@@ -91,13 +92,13 @@ void notify(const StatusSink& sink, const std::string& text) {
 }
 
 // The engine's own subfolder of the work folder, so that engines never share work files.
-bool prepareWorkDir(const clsXMLViewer& engine, std::string& sWorkDir) {
-  if (!CreateWorkDir(engine.workDirTag(), false, sWorkDir, "")) return false;
-  ClearDirFiles(sWorkDir);
+bool prepareWorkDir(const clsXMLViewer& engine, std::string& workDir) {
+  if (!CreateWorkDir(engine.workDirTag(), false, workDir, "")) return false;
+  ClearDirFiles(workDir);
   return true;
 }
 
-int16_t unpackContainerDoc(xml::Document& document, const std::string& sWorkDir, FileList& files,
+int16_t unpackContainerDoc(xml::Document& document, const std::string& workDir, FileList& files,
                            clsXMLViewer* engine) {
   int16_t n = 0;
   xml::Node root = document.documentElement();
@@ -107,7 +108,7 @@ int16_t unpackContainerDoc(xml::Document& document, const std::string& sWorkDir,
     xml::Node member = body.firstChild();
     if (engine) engine->ReadXSD(engine->ctnXSDTree, member.nodeName(), true);
     // A member whose file could not be written is listed all the same: reading it reports it.
-    files.push_back(SaveXMLFragment(member.xml(), sWorkDir,
+    files.push_back(SaveXMLFragment(member.xml(), workDir,
                                     body.nodeName() + "_" + std::to_string(n + 1), false));
     ++n;
   }
@@ -138,13 +139,14 @@ int16_t UnpackContainerDoc(xml::Document& document, const std::string& sWorkDir,
 namespace {
 
 // The work copy of a plain document as <root name>_0, its schema read by the engine first.
-std::string copySingleDocNamed(const std::string& sSourceFile, const std::string& rootName,
-                               const std::string& sWorkDir, clsXMLViewer& engine) {
+std::string copySingleDocNamed(const std::string& sourceFile, const std::string& rootName,
+                               const std::string& workDir, clsXMLViewer& engine) {
   engine.ReadXSD(engine.ctnXSDTree, rootName, true);
-  std::string target = sWorkDir + rootName + "_0";
+  std::string target = workDir + rootName + "_0";
   std::error_code ec;
   // A failed copy is not reported here: reading the missing file reports it.
-  std::filesystem::copy_file(sSourceFile, target, std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(sourceFile, target, std::filesystem::copy_options::overwrite_existing,
+                             ec);
   return target;
 }
 
@@ -154,11 +156,13 @@ std::string copySingleDocNamed(const std::string& sSourceFile, const std::string
 bool mayBeContainer(std::string_view content) {
   const std::size_t start = content.find_first_not_of(" \t\r\n");
   // "<" followed by a NUL byte is UTF-16 without a byte order mark.
-  const bool asciiStart = start != std::string_view::npos &&
-                          ((content[start] == '<' && content.substr(start + 1, 1) != std::string_view("\0", 1)) ||
-                           content.compare(0, 3, "\xEF\xBB\xBF") == 0);
+  const bool asciiStart =
+      start != std::string_view::npos &&
+      ((content[start] == '<' && content.substr(start + 1, 1) != std::string_view("\0", 1)) ||
+       content.compare(0, 3, "\xEF\xBB\xBF") == 0);
   constexpr std::string_view kMarker = "ContainerDoc";
-  return !asciiStart || ::memmem(content.data(), content.size(), kMarker.data(), kMarker.size()) != nullptr;
+  return !asciiStart ||
+         ::memmem(content.data(), content.size(), kMarker.data(), kMarker.size()) != nullptr;
 }
 
 // How the direct reading of a plain document went.
@@ -167,30 +171,33 @@ enum class PlainRead { Read, NotFound, NeedsTree };
 // A plain document is read straight from its content, in one pass. NeedsTree when the document
 // needs the usual way: a possible container, a document the direct reading cannot take, or a
 // file that cannot be read (loading it reports why).
-PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& sXMLFile,
-                            const std::string& sWorkDir) {
+PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
+                            const std::string& workDir) {
   clsXMLViewer::DirectReadHooks hooks;
   hooks.admits = [](std::string_view content) { return !mayBeContainer(content); };
   hooks.recordAs = [&](const std::string& rootName) {
-    return copySingleDocNamed(sXMLFile, rootName, sWorkDir, engine);
+    return copySingleDocNamed(file, rootName, workDir, engine);
   };
-  switch (engine.ReadXMLDirect(sXMLFile, hooks)) {
-    case clsXMLViewer::DirectRead::Read: return PlainRead::Read;
-    case clsXMLViewer::DirectRead::FileNotFound: return PlainRead::NotFound;
-    case clsXMLViewer::DirectRead::NeedsDocument: return PlainRead::NeedsTree;
+  switch (engine.readXmlDirect(file, hooks)) {
+    case clsXMLViewer::DirectRead::Read:
+      return PlainRead::Read;
+    case clsXMLViewer::DirectRead::FileNotFound:
+      return PlainRead::NotFound;
+    case clsXMLViewer::DirectRead::NeedsDocument:
+      return PlainRead::NeedsTree;
   }
   return PlainRead::NeedsTree;
 }
 
 }  // namespace
 
-int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
+int16_t CopySingleDoc(const std::string& sourceFile, xml::Document& document,
                       const std::string& sWorkDir, FileList& files, clsXMLViewer* engine) noexcept {
   files.clear();
   try {
     if (engine) {
-      files.push_back(copySingleDocNamed(sSourceFile, document.documentElement().nodeName(),
-                                         sWorkDir, *engine));
+      files.push_back(
+          copySingleDocNamed(sourceFile, document.documentElement().nodeName(), sWorkDir, *engine));
       return 1;
     }
   } catch (...) {
@@ -210,21 +217,21 @@ bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files) noexcept {
 }
 
 bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
-                           uint32_t& lColor) noexcept {
+                           uint32_t& color) noexcept {
   constexpr uint32_t kBlue = 0xFF0000;
   constexpr uint32_t kRed = 0x0000FF;
   if (!engine.CheckResult_Bool()) {
     sSummary = "Обнаружены ошибки.";
-    lColor = kRed;
+    color = kRed;
     return false;
   }
   if (!engine.CheckResultIsValidForAllDocs()) {
     sSummary = "Не все документы были проверены.";
-    lColor = kRed;
+    color = kRed;
     return false;
   }
   sSummary = "Ошибок не обнаружено.";
-  lColor = kBlue;
+  color = kBlue;
   return true;
 }
 
@@ -233,9 +240,9 @@ namespace {
 // Each work file DocBody_n.XML goes back into the n-th unpacked "DocBody", in place of the
 // member taken from it; the rest of the container stays as it was. putBack tells whether one
 // was put back, as far as it went.
-void packMembers(xml::Document& container, const std::string& sWorkDir, bool& putBack) {
+void packMembers(xml::Document& container, const std::string& workDir, bool& putBack) {
   std::vector<xml::Node> bodies = unpackableBodies(container);
-  for (const std::filesystem::path& path : folderFiles(sWorkDir)) {
+  for (const std::filesystem::path& path : folderFiles(workDir)) {
     if (bodies.empty()) break;
     std::size_t n = memberNumber(path.filename().string(), bodies.front().nodeName());
     if (n == 0 || n > bodies.size()) continue;
@@ -279,16 +286,16 @@ namespace {
 
 // The usual way: the file loaded as a tree; a container unpacked into its members' work files,
 // a plain document copied. True when the engine holds a document tree afterwards.
-bool readLoadedDocument(clsXMLViewer& engine, const std::string& sXMLFile, const std::string& sWorkDir) {
-  std::unique_ptr<xml::Document> document = LoadXMLFile(sXMLFile, true);
+bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std::string& workDir) {
+  std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
   if (!document) return false;
   FileList files;
   // A plain document's work file is a byte copy of the file just loaded: its content is read
   // from that document rather than parsed a second time.
   std::vector<std::unique_ptr<xml::Document>> loaded;
-  bool ok = UnpackContainerDoc(*document, sWorkDir, files, &engine) > 0;
+  bool ok = UnpackContainerDoc(*document, workDir, files, &engine) > 0;
   if (!ok) {
-    ok = CopySingleDoc(sXMLFile, *document, sWorkDir, files, &engine) > 0;
+    ok = CopySingleDoc(file, *document, workDir, files, &engine) > 0;
     loaded.push_back(std::move(document));
   }
   // A container's members are in their work files now: its own tree is not needed while they
@@ -306,7 +313,8 @@ namespace {
 // it runs, and the work folder gone afterwards (unless it is to be kept).
 class CheckScope {
 public:
-  CheckScope(const StatusSink& notifyStatus, const std::string& sXMLFile, WorkFolderAfterCheck after)
+  CheckScope(const StatusSink& notifyStatus, const std::string& sXMLFile,
+             WorkFolderAfterCheck after)
       : m_notifyStatus(notifyStatus), m_after(after) {
     SetWaitCursor();
     notify(m_notifyStatus, "Проверка файла " + sXMLFile + " ...");
@@ -332,14 +340,20 @@ private:
 
 // The check proper: the work folder prepared, the file read the direct way or the usual one,
 // and the result of its summary.
-bool checkFile(clsXMLViewer& engine, const std::string& sXMLFile, std::string& workDir,
+bool checkFile(clsXMLViewer& engine, const std::string& file, std::string& workDir,
                bool& bCheckResult) {
   if (!prepareWorkDir(engine, workDir)) return false;
   bool ok = false;
-  switch (readPlainDocument(engine, sXMLFile, workDir)) {
-    case PlainRead::Read: ok = engine.ctnXMLTree != nullptr; break;
-    case PlainRead::NotFound: ok = false; break;
-    case PlainRead::NeedsTree: ok = readLoadedDocument(engine, sXMLFile, workDir); break;
+  switch (readPlainDocument(engine, file, workDir)) {
+    case PlainRead::Read:
+      ok = engine.ctnXMLTree != nullptr;
+      break;
+    case PlainRead::NotFound:
+      ok = false;
+      break;
+    case PlainRead::NeedsTree:
+      ok = readLoadedDocument(engine, file, workDir);
+      break;
   }
   if (ok) {
     std::string summary;
@@ -366,7 +380,7 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
   }
 }
 
-void RemoveWorkDir(const clsXMLViewer& engine) noexcept {
+void removeWorkDir(const clsXMLViewer& engine) noexcept {
   try {
     RemoveDirIfSet(GetWorkDirName(engine.workDirTag(), ""));
   } catch (...) {
@@ -375,8 +389,8 @@ void RemoveWorkDir(const clsXMLViewer& engine) noexcept {
 }
 
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
-                        uint32_t& lColor) noexcept {
-  return GetCheckResultSummary(engine, sSummary, lColor);
+                        uint32_t& color) noexcept {
+  return GetCheckResultSummary(engine, sSummary, color);
 }
 
 }  // namespace ostrel

@@ -31,13 +31,13 @@ int16_t UnpackContainerDoc(xml::Document& document, const std::string& sWorkDir,
                            clsXMLViewer* engine) noexcept;
 // Copies a plain document as <root name>_0 and has the engine read its schema: 1; without an
 // engine a one-entry list with an empty text and 0.
-int16_t CopySingleDoc(const std::string& sSourceFile, xml::Document& document,
+int16_t CopySingleDoc(const std::string& sourceFile, xml::Document& document,
                       const std::string& sWorkDir, FileList& files, clsXMLViewer* engine) noexcept;
 // Reads each file into the engine's document tree; true when the engine holds a tree afterwards.
 bool ReadXMLFileList(clsXMLViewer& engine, const FileList& files) noexcept;
 // Colour 0x00BBGGRR: blue 0xFF0000 when no error, red 0x0000FF otherwise.
 bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
-                           uint32_t& lColor) noexcept;
+                           uint32_t& color) noexcept;
 // Puts the edited members back: the work file DocBody_n.XML (extension in any case) replaces the
 // member of the n-th "DocBody" that UnpackContainerDoc wrote out. Everything else in the
 // container stays as it was; a file that does not load, has an empty root or names no unpacked
@@ -50,18 +50,19 @@ bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir) noe
 bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) noexcept;
 // What a check leaves of the engine's work folder: nothing (a host's check), or the folder as it
 // is, for the next check of a batch that checks file after file with one engine: that check
-// empties it first, and RemoveWorkDir removes it when the batch ends.
+// empties it first, and removeWorkDir removes it when the batch ends.
 enum class WorkFolderAfterCheck { Removed, Kept };
 // The whole check of one file (a container's members each as a document); status texts go to
 // notifyStatus (may be empty). True when the file loaded and its documents were read; then
 // bCheckResult is the summary's result. The wait cursor is shown for the call and the work
 // folder is gone afterwards (or kept, as asked), on every path.
-[[nodiscard]] bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile,
-                                bool& bCheckResult, const StatusSink& notifyStatus,
-                                WorkFolderAfterCheck after = WorkFolderAfterCheck::Removed) noexcept;
+[[nodiscard]] bool CheckXMLFile(
+    clsXMLViewer& engine, const std::string& sXMLFile, bool& bCheckResult,
+    const StatusSink& notifyStatus,
+    WorkFolderAfterCheck after = WorkFolderAfterCheck::Removed) noexcept;
 // Removes the engine's work folder with anything in it.
-void RemoveWorkDir(const clsXMLViewer& engine) noexcept;
+void removeWorkDir(const clsXMLViewer& engine) noexcept;
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
-                        uint32_t& lColor) noexcept;
+                        uint32_t& color) noexcept;
 
 }  // namespace ostrel

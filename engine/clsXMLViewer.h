@@ -105,7 +105,7 @@ public:
   // Has ReadXSD take its schemas from a store shared with other engines (the workers of a
   // batch): the store reads each title once, and this engine takes the store's schema trees
   // and registers, sharing their nodes, as if it had read them itself.
-  void ShareSchemas(std::shared_ptr<SharedSchemas> store);
+  void shareSchemas(std::shared_ptr<SharedSchemas> store);
 
   // ---- document reader ----------------------------------------------------------------------
   bool ReadXML(const std::string& sXMLFile);
@@ -123,7 +123,7 @@ public:
     std::function<bool(std::string_view content)> admits;
     std::function<std::string(const std::string& rootName)> recordAs;
   };
-  DirectRead ReadXMLDirect(const std::string& sourceFile, const DirectReadHooks& hooks);
+  DirectRead readXmlDirect(const std::string& sourceFile, const DirectReadHooks& hooks);
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 
@@ -157,12 +157,12 @@ public:
 
   bool CheckResult_Bool() const { return m_checkResult; }
   bool CheckResultIsValidForAllDocs() const { return m_validForAllDocs; }
-  const std::vector<CheckResultRow>& CheckResults() const { return m_results; }
+  const std::vector<CheckResultRow>& checkResults() const { return m_results; }
   std::vector<CheckResultRow> CheckResults_Array() const { return m_results; }
   void EraseXMLTree();
   // A listed document could not be read (its file is missing or does not load): the results
   // no longer speak for every document, so the summary cannot say that none has errors.
-  void NoteDocumentNotRead() { m_validForAllDocs = false; }
+  void noteDocumentNotRead() { m_validForAllDocs = false; }
 
 private:
   // ---- schema reader internals (schema_reader.cpp, restrictions.cpp) ------------------------
@@ -241,12 +241,12 @@ private:
   bool CheckNumericParameter(const clsTreeNode& ctnXMLItem, const std::string& sParamValue,
                              bool bWholeNumber, std::string& sErrorInfo);
   // The checks themselves, against rules read beforehand.
-  bool checkValue(const ValueRules& rules, std::string& sParamValue, std::string& sErrorInfo,
-                  bool bEditParameterContext);
-  bool checkString(const ValueRules& rules, const std::string& sParamValue, std::string& sErrorInfo);
-  bool checkNumeric(const ValueRules& rules, const std::string& sParamValue, bool bWholeNumber,
-                    std::string& sErrorInfo);
-  bool checkDate(std::string& sParamValue, std::string& sErrorInfo, bool bEditParameterContext);
+  bool checkValue(const ValueRules& rules, std::string& value, std::string& errorInfo,
+                  bool editParameterContext);
+  bool checkString(const ValueRules& rules, const std::string& value, std::string& errorInfo);
+  bool checkNumeric(const ValueRules& rules, const std::string& value, bool wholeNumber,
+                    std::string& errorInfo);
+  bool checkDate(std::string& value, std::string& errorInfo, bool editParameterContext);
 
   // ---- check results internals (structure_check.cpp) ----------------------------------------
   void resetCheckResults();

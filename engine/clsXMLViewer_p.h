@@ -43,9 +43,10 @@ struct SchemaChild {
 
 // What the document reader and the element check take from a schema node, gathered once.
 struct SchemaFacts {
-  std::shared_ptr<const ParamCollection::Layer> layer;  // the parameters its document nodes take over
-  ValueRules rules;                                       // of its document nodes, read from layer
-  std::vector<StructureInfo> children;                    // of its schema children, in their order
+  std::shared_ptr<const ParamCollection::Layer>
+      layer;                            // the parameters its document nodes take over
+  ValueRules rules;                     // of its document nodes, read from layer
+  std::vector<StructureInfo> children;  // of its schema children, in their order
   // The schema children found for the element names of one reading, names compared by
   // address (the parser's dictionary); for the readings stamped lookupsReading.
   struct ChildLookup {
@@ -72,7 +73,8 @@ struct LookupStamp {
 // The lookup caches of one engine.
 struct Caches {
   // The top-level declarations of each mirror by kind and name ("xs:element\nName").
-  std::unordered_map<const clsTreeNode*, std::unordered_map<std::string, clsTreeNode*>> declarations;
+  std::unordered_map<const clsTreeNode*, std::unordered_map<std::string, clsTreeNode*>>
+      declarations;
   // The facts of each schema node met by the document reader; they stay where they are.
   std::unordered_map<const clsTreeNode*, std::unique_ptr<SchemaFacts>> schemaFacts;
   LookupStamp lookupStamp;  // of the last reading

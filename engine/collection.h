@@ -190,7 +190,8 @@ private:
     if (!m_index && collection_detail::isAsciiKey(key)) {
       // The common case: a short scan that folds the key on the fly.
       for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].record && collection_detail::foldsTo(key, m_entries[i].record->folded)) return i;
+        if (m_entries[i].record && collection_detail::foldsTo(key, m_entries[i].record->folded))
+          return i;
       return npos;
     }
     return position(collection_detail::FoldedQuery(key));

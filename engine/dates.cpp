@@ -8,8 +8,8 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a run of minDigits to maxDigits digits at pos; -1 when there is none of that length.
-int readDigits(std::string_view text, std::size_t& pos, std::size_t minDigits, std::size_t maxDigits,
-               std::size_t& count) {
+int readDigits(std::string_view text, std::size_t& pos, std::size_t minDigits,
+               std::size_t maxDigits, std::size_t& count) {
   int number = 0;
   count = 0;
   while (pos < text.size() && isDigit(text[pos]) && count < maxDigits) {
@@ -56,7 +56,7 @@ std::optional<CalendarDate> readDayFirstDate(std::string_view text) {
   return CalendarDate{year, month, day};
 }
 
-bool IsValidDayFirstDate(std::string_view text, bool bAllowBefore1900) {
+bool IsValidDayFirstDate(std::string_view text, bool allowBefore1900) {
   const auto date = readDayFirstDate(text);
   if (!date) return false;
   // The number formed by the first two characters after leading blanks ("5." gives 5).
@@ -66,7 +66,7 @@ bool IsValidDayFirstDate(std::string_view text, bool bAllowBefore1900) {
   for (std::size_t i = pos; i < pos + 2 && i < text.size() && isDigit(text[i]); ++i)
     leading = leading * 10 + (text[i] - '0');
   if (leading != date->day) return false;
-  return bAllowBefore1900 || date->year >= 1900;
+  return allowBefore1900 || date->year >= 1900;
 }
 
 std::string formatIsoDate(const CalendarDate& date) {

@@ -25,8 +25,8 @@ std::optional<CalendarDate> readDayFirstDate(std::string_view text);
 
 // True when the text reads as a day-first date, the number formed by its first two characters
 // after leading blanks equals the day (texts that begin with the year or the month fail), and,
-// unless bAllowBefore1900, the year is 1900 or later.
-bool IsValidDayFirstDate(std::string_view text, bool bAllowBefore1900);
+// unless allowBefore1900, the year is 1900 or later.
+bool IsValidDayFirstDate(std::string_view text, bool allowBefore1900);
 
 // "yyyy-mm-dd".
 std::string formatIsoDate(const CalendarDate& date);

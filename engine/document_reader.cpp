@@ -47,7 +47,8 @@ void clsXMLViewer::schemaKeyInto(const xml::StreamElement& element, std::string&
   }
   const std::string_view ns = element.declaredNamespace({});
   if (!ns.empty() && ns != sDocNamespace)
-    if (const std::string* registered = collPrefixByNamespace.find(ns)) key.append(*registered).append(1, ':');
+    if (const std::string* registered = collPrefixByNamespace.find(ns))
+      key.append(*registered).append(1, ':');
   key.append(element.localName);
 }
 
@@ -83,7 +84,8 @@ const engine_detail::SchemaFacts& clsXMLViewer::schemaFacts(const clsTreeNode& s
   facts->rules = ValueRules::read([&](const KeyRecord* key) { return layer->find(key); });
   facts->layer = std::move(layer);
   facts->children.reserve(schemaNode.Children.count());
-  for (const auto& child : schemaNode.Children) facts->children.push_back(structureInfo(*child.value));
+  for (const auto& child : schemaNode.Children)
+    facts->children.push_back(structureInfo(*child.value));
   return *facts;
 }
 
@@ -95,10 +97,9 @@ void clsXMLViewer::stampLookups(const xml::StreamElement& root) {
   m_caches->lookupStamp = std::move(stamp);
 }
 
-engine_detail::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElement& element,
-                                                       const clsTreeNode& schemaParent,
-                                                       const engine_detail::SchemaFacts& parentFacts,
-                                                       std::string& key) {
+engine_detail::SchemaChild clsXMLViewer::findSchemaChild(
+    const xml::StreamElement& element, const clsTreeNode& schemaParent,
+    const engine_detail::SchemaFacts& parentFacts, std::string& key) {
   auto find = [&] {
     engine_detail::SchemaChild found;
     found.node = findSchemaNode(element, &schemaParent, key);
@@ -122,7 +123,8 @@ engine_detail::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElemen
   for (std::size_t n = 0, i = parentFacts.nextLookup; n < lookups.size(); ++n, ++i) {
     if (i == lookups.size()) i = 0;
     const auto& lookup = lookups[i];
-    if (lookup.localName == localName && lookup.prefix == prefix && lookup.defaultNamespace == defaultNamespace) {
+    if (lookup.localName == localName && lookup.prefix == prefix &&
+        lookup.defaultNamespace == defaultNamespace) {
       parentFacts.nextLookup = i + 1;
       return lookup.child;
     }
@@ -135,7 +137,8 @@ engine_detail::SchemaChild clsXMLViewer::findSchemaChild(const xml::StreamElemen
 
 NodePtr clsXMLViewer::makeDocumentNode(clsTreeNode& docParent, const xml::StreamElement& element,
                                        const engine_detail::SchemaFacts* facts) {
-  auto params = facts ? std::make_shared<ParamCollection>(facts->layer) : std::make_shared<ParamCollection>();
+  auto params =
+      facts ? std::make_shared<ParamCollection>(facts->layer) : std::make_shared<ParamCollection>();
   NodePtr node = clsTreeNode::create();
   node->Init(&docParent, element.qualifiedName(), lNextIndex, std::string(), std::move(params));
   return node;
@@ -154,16 +157,20 @@ public:
   DocumentBuilder(clsXMLViewer& viewer, std::string xmlFile, const DirectReadHooks* hooks = nullptr)
       : m_viewer(viewer), m_xmlFile(std::move(xmlFile)), m_hooks(hooks) {}
 
-  bool admit(std::string_view content) override { return !m_hooks || !m_hooks->admits || m_hooks->admits(content); }
+  bool admit(std::string_view content) override {
+    return !m_hooks || !m_hooks->admits || m_hooks->admits(content);
+  }
 
   bool startElement(const xml::StreamElement& element) override {
     if (m_depth == 0) return startDocument(element);
     Frame& parent = m_frames[m_depth - 1];
     noteFirstChild(parent, false, {});
     SchemaChild found;
-    if (parent.schemaNode) found = m_viewer.findSchemaChild(element, *parent.schemaNode, *parent.facts, m_key);
+    if (parent.schemaNode)
+      found = m_viewer.findSchemaChild(element, *parent.schemaNode, *parent.facts, m_key);
     if (parent.matchChildren)
-      parent.children.push_back(ChildMatch{found.node != nullptr, found.exact ? found.node : nullptr});
+      parent.children.push_back(
+          ChildMatch{found.node != nullptr, found.exact ? found.node : nullptr});
     NodePtr node = m_viewer.makeDocumentNode(*parent.docNode, element, found.facts);
     push(found.node, found.facts, node.get());
     return true;
@@ -173,7 +180,8 @@ public:
     Frame& frame = m_frames[m_depth - 1];
     // Text, CDATA sections and comments in first place give the element its "TextValue";
     // the structure check sees every such node as one the schema does not know.
-    const bool textual = type == xml::NodeType::Text || type == xml::NodeType::CData || type == xml::NodeType::Comment;
+    const bool textual = type == xml::NodeType::Text || type == xml::NodeType::CData ||
+                         type == xml::NodeType::Comment;
     noteFirstChild(frame, textual, value);
     if (frame.matchChildren) frame.children.push_back(ChildMatch{});
   }
@@ -182,7 +190,8 @@ public:
     Frame& frame = m_frames[m_depth - 1];
     noteFirstChild(frame, true, {});  // an empty element has the empty text
     if (m_viewer.bDocSchemaFound)
-      m_viewer.checkElement(m_depth == 1, frame.schemaNode, frame.facts, *frame.docNode, frame.children);
+      m_viewer.checkElement(m_depth == 1, frame.schemaNode, frame.facts, *frame.docNode,
+                            frame.children);
     --m_depth;
   }
 
@@ -345,7 +354,8 @@ bool clsXMLViewer::ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Doc
   return builder.finish();
 }
 
-clsXMLViewer::DirectRead clsXMLViewer::ReadXMLDirect(const std::string& sourceFile, const DirectReadHooks& hooks) {
+clsXMLViewer::DirectRead clsXMLViewer::readXmlDirect(const std::string& sourceFile,
+                                                     const DirectReadHooks& hooks) {
   DocumentBuilder builder(*this, std::string(), &hooks);
   const xml::StreamResult result = xml::streamFile(sourceFile, builder);
   if (!builder.fileFound()) return DirectRead::FileNotFound;

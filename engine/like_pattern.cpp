@@ -101,7 +101,7 @@ private:
 
 }  // namespace
 
-bool MatchesLike(std::string_view value, std::string_view pattern) {
+bool matchesLike(std::string_view value, std::string_view pattern) {
   if (isAscii(value) && isAscii(pattern)) {
     // Byte compare on unsigned bytes, so that ranges order by code.
     const auto* v = reinterpret_cast<const unsigned char*>(value.data());

@@ -8,6 +8,6 @@
 
 namespace ostrel {
 
-bool MatchesLike(std::string_view value, std::string_view pattern);
+bool matchesLike(std::string_view value, std::string_view pattern);
 
 }  // namespace ostrel

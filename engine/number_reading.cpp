@@ -32,8 +32,8 @@ std::optional<double> readNumber(std::string_view text) {
   body.append(text.substr(start));
   if (body.back() == '.') body.pop_back();
   double value = 0;
-  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value,
-                                   std::chars_format::fixed);
+  auto [end, ec] =
+      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
   if (ec == std::errc::result_out_of_range) return std::nullopt;
   if (ec != std::errc() || end != body.data() + body.size()) return std::nullopt;
   return negative ? -value : value;

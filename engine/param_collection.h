@@ -71,7 +71,8 @@ public:
     return m_sharedEnd ? m_sharedEnd->find(record) : nullptr;
   }
   Value* find(std::string_view key) {
-    if ((m_shared && m_shared->contains(key)) || (m_sharedEnd && m_sharedEnd->contains(key))) ownLayers(true);
+    if ((m_shared && m_shared->contains(key)) || (m_sharedEnd && m_sharedEnd->contains(key)))
+      ownLayers(true);
     return m_own.find(key);
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
@@ -95,7 +96,8 @@ public:
     using pointer = const Entry*;
     using reference = const Entry&;
 
-    const_iterator(const ParamCollection* owner, std::size_t position) : m_owner(owner), m_position(position) {}
+    const_iterator(const ParamCollection* owner, std::size_t position)
+        : m_owner(owner), m_position(position) {}
     reference operator*() const { return m_owner->entryAt(m_position); }
     pointer operator->() const { return &m_owner->entryAt(m_position); }
     const_iterator& operator++() {
@@ -118,10 +120,13 @@ private:
 
   const Entry& entryAt(std::size_t position) const {
     const std::size_t shared = sharedCount();
-    if (position <= shared) return *std::next(m_shared->begin(), static_cast<std::ptrdiff_t>(position - 1));
+    if (position <= shared)
+      return *std::next(m_shared->begin(), static_cast<std::ptrdiff_t>(position - 1));
     const std::size_t own = m_own.count();
-    if (position <= shared + own) return *std::next(m_own.begin(), static_cast<std::ptrdiff_t>(position - shared - 1));
-    return *std::next(m_sharedEnd->begin(), static_cast<std::ptrdiff_t>(position - shared - own - 1));
+    if (position <= shared + own)
+      return *std::next(m_own.begin(), static_cast<std::ptrdiff_t>(position - shared - 1));
+    return *std::next(m_sharedEnd->begin(),
+                      static_cast<std::ptrdiff_t>(position - shared - own - 1));
   }
 
   // Turns the shared layers into entries of this collection, keeping the order (when asked: an

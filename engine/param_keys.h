@@ -10,7 +10,8 @@ inline const KeyRecord* const Deleted = internKey("Deleted");
 inline const KeyRecord* const Choice = internKey("Choice");
 inline const KeyRecord* const ChoiceRequired = internKey("Choice_Required");
 inline const KeyRecord* const SequenceElementInChoice = internKey("SequenceElementInChoice");
-inline const KeyRecord* const ChoiceSequenceElementsCount = internKey("ChoiceSequenceElementsCount");
+inline const KeyRecord* const ChoiceSequenceElementsCount =
+    internKey("ChoiceSequenceElementsCount");
 inline const KeyRecord* const DataType = internKey("DataType");
 inline const KeyRecord* const MinLen = internKey("MinLen");
 inline const KeyRecord* const MaxLen = internKey("MaxLen");

@@ -95,8 +95,8 @@ std::vector<std::string> translateAlternative(std::string_view alternative, std:
     const long count = piece->upper - piece->lower + 1;
     if (count > kMaxPatternCount) return clauses;
     // Bytes of all clauses: unit size times the sum of lower..upper.
-    const unsigned long long units =
-        static_cast<unsigned long long>(piece->lower + piece->upper) * static_cast<unsigned long long>(count) / 2;
+    const unsigned long long units = static_cast<unsigned long long>(piece->lower + piece->upper) *
+                                     static_cast<unsigned long long>(count) / 2;
     if (units * piece->unit.size() > budget) return clauses;
     for (long k = piece->lower; k <= piece->upper; ++k) clauses.push_back(repeated(piece->unit, k));
     return clauses;
@@ -136,8 +136,8 @@ std::vector<std::string> TranslatePattern(std::string_view pattern) {
     std::size_t start = 0;
     while (true) {
       std::size_t bar = pattern.find('|', start);
-      std::string_view alternative =
-          pattern.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+      std::string_view alternative = pattern.substr(
+          start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
       for (std::string& clause : translateAlternative(alternative, budget)) {
         budget -= clause.size();
         clauses.push_back(std::move(clause));

@@ -15,9 +15,10 @@
 //   path from the root, so documents that nest a recursive type a few levels deep are read as
 //   they are; once a read has made kRecursionNodeBudget nodes, a type already on the path is
 //   not expanded again (its element becomes a node without children), which bounds types with
-//   several recursive children. The nesting of elements is bounded by kMaxElementDepth. Circular chains of simple-type restrictions end
-//   when a simple type comes round again (as if the chain had ended without a built-in type).
-//   Circular imports end because a file is registered before its own imports are read.
+//   several recursive children. The nesting of elements is bounded by kMaxElementDepth. Circular
+//   chains of simple-type restrictions end when a simple type comes round again (as if the chain
+//   had ended without a built-in type). Circular imports end because a file is registered before
+//   its own imports are read.
 
 #include "engine/clsXMLViewer.h"
 #include "engine/clsXMLViewer_p.h"
@@ -163,8 +164,8 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     sXSDFile = path;
     sXSDOwnPrefix.clear();
     if (bUseAutoDscCorrection)
-      vDscPrefixes = std::vector<std::string>{"ГТД и ТД. Внешний формат", "ESAD", "Внешняя ДТС",
-                                              "DTSout"};
+      vDscPrefixes =
+          std::vector<std::string>{"ГТД и ТД. Внешний формат", "ESAD", "Внешняя ДТС", "DTSout"};
     else
       vDscPrefixes.reset();
 
@@ -192,11 +193,11 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     domXSD.reset();
     return true;
   } catch (const std::bad_alloc&) {
-    SetCurrentError(7, "Недостаточно памяти");
+    setCurrentError(7, "Недостаточно памяти");
   } catch (const std::exception& e) {
-    SetCurrentError(51, e.what());
+    setCurrentError(51, e.what());
   } catch (...) {
-    SetCurrentError(51, "Внутренняя ошибка");
+    setCurrentError(51, "Внутренняя ошибка");
   }
   domXSD.reset();
   m_expandingTypes.clear();
@@ -288,12 +289,12 @@ clsTreeNode* clsXMLViewer::findGlobalElement(const std::string& reference) const
 struct engine_detail::Declaration {
   clsTreeNode* source = nullptr;  // the global declaration of a reference; else the declaration
   std::string name;               // with its prefix when that is not the main schema's own
-  std::string documentation;      // of the declaration, else of its source, else of its complex type
+  std::string documentation;  // of the declaration, else of its source, else of its complex type
   // The type the declaration names; for one without a type name, the prefix its anonymous
   // type's content takes (that of the reference, if any) and an empty local name.
   std::string typePrefix;
   std::string typeLocal;
-  bool isBase = false;                // the type is the base of an extension
+  bool isBase = false;                 // the type is the base of an extension
   clsTreeNode* complexType = nullptr;  // the complex type, if it is one
 };
 
@@ -352,8 +353,9 @@ engine_detail::Declaration clsXMLViewer::resolveDeclaration(clsTreeNode* decl,
 
   ParseTypeRef(source, declaration.typePrefix, declaration.typeLocal, declaration.isBase);
   if (!declaration.typePrefix.empty() || !declaration.typeLocal.empty()) {
-    declaration.complexType = findNamedChild(FindXSDByPrefix(declaration.typePrefix).ctnXSDDoc.get(),
-                                             "xs:complexType", declaration.typeLocal);
+    declaration.complexType =
+        findNamedChild(FindXSDByPrefix(declaration.typePrefix).ctnXSDDoc.get(), "xs:complexType",
+                       declaration.typeLocal);
   } else {
     declaration.complexType = firstChildNamed(source, "xs:complexType");
     declaration.typePrefix = anonymousPrefix;
@@ -392,7 +394,8 @@ void clsXMLViewer::readComplexContent(clsTreeNode* node,
   // A base type's content first, then the type's own declarations; a type already on the path
   // is expanded again only a few times, and only while the read is small.
   clsTreeNode* complexType = declaration.complexType;
-  const std::ptrdiff_t onPath = std::count(m_expandingTypes.begin(), m_expandingTypes.end(), complexType);
+  const std::ptrdiff_t onPath =
+      std::count(m_expandingTypes.begin(), m_expandingTypes.end(), complexType);
   const bool withinBudget = lXSDIndex - m_readFirstIndex < kRecursionNodeBudget;
   const bool expand = onPath == 0 || (onPath < kMaxTypeRepetition && withinBudget);
   if (!expand || m_elementDepth >= kMaxElementDepth) return;

@@ -19,7 +19,7 @@ public:
 
   // ReadXSD of the title for the engine: read by the store when it has not been yet (its
   // messages go to the calling thread's prompter), then taken over by the engine.
-  bool read(clsXMLViewer& engine, const std::string& sXSDTitle, bool bUseAutoDscCorrection);
+  bool read(clsXMLViewer& engine, const std::string& title, bool useAutoDscCorrection);
 
 private:
   std::mutex m_mutex;

@@ -38,7 +38,7 @@ std::optional<double> occurrenceLimit(const clsTreeNode& schemaElement) {
   return number;
 }
 
-int32_t intParam(const clsTreeNode& node, const KeyRecord* key) {
+int32_t integerParam(const clsTreeNode& node, const KeyRecord* key) {
   const Value* value = node.param(key);
   if (!value) return 0;
   if (auto number = numberOf(*value)) return static_cast<int32_t>(*number);
@@ -47,14 +47,16 @@ int32_t intParam(const clsTreeNode& node, const KeyRecord* key) {
 
 // Whether the next child node the schema knows (from the cursor on) is the expected schema
 // child; the cursor stops at that node.
-bool nextIsPresent(const std::vector<ChildMatch>& children, std::size_t& cursor, const clsTreeNode& expected) {
+bool nextIsPresent(const std::vector<ChildMatch>& children, std::size_t& cursor,
+                   const clsTreeNode& expected) {
   while (cursor < children.size() && !children[cursor].known) ++cursor;
   return cursor < children.size() && children[cursor].exact == &expected;
 }
 
 // The number of child nodes in a row, from the present one at the cursor, that are the
 // expected schema child; the cursor moves past them.
-std::size_t takeRun(const std::vector<ChildMatch>& children, std::size_t& cursor, const clsTreeNode& expected) {
+std::size_t takeRun(const std::vector<ChildMatch>& children, std::size_t& cursor,
+                    const clsTreeNode& expected) {
   std::size_t run = 1;
   std::size_t next = cursor + 1;
   while (next < children.size() && children[next].exact == &expected) {
@@ -140,8 +142,9 @@ void clsXMLViewer::EraseXMLTree() {
   ctnXMLTree.reset();
 }
 
-void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode, const SchemaFacts* facts,
-                                clsTreeNode& docNode, const std::vector<ChildMatch>& children) {
+void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
+                                const SchemaFacts* facts, clsTreeNode& docNode,
+                                const std::vector<ChildMatch>& children) {
   std::string resultText;
   if (!schemaNode) {
     if (!isRoot && docNode.Parent) {
@@ -196,7 +199,7 @@ engine_detail::StructureInfo clsXMLViewer::structureInfo(const clsTreeNode& sche
     info.repeatableChoice = occurs == -1 || occurs > 1;
   }
   info.sequenceElementsCount = ParameterChoiceSequenceElementsCount(schemaElement);
-  info.choiceCount = intParam(schemaElement, keys::ChoiceCount);
+  info.choiceCount = integerParam(schemaElement, keys::ChoiceCount);
   info.requiredChoice = ParameterIsRequiredChoice(schemaElement);
   info.required = ParameterIsRequired(schemaElement);
   info.limit = occurrenceLimit(schemaElement);
@@ -204,7 +207,8 @@ engine_detail::StructureInfo clsXMLViewer::structureInfo(const clsTreeNode& sche
 }
 
 std::string clsXMLViewer::checkStructure(const clsTreeNode& schemaNode, const SchemaFacts& facts,
-                                         const clsTreeNode& docNode, const std::vector<ChildMatch>& children) {
+                                         const clsTreeNode& docNode,
+                                         const std::vector<ChildMatch>& children) {
   std::string lastDescription;
   if (schemaNode.Children.empty()) return lastDescription;
 
@@ -234,11 +238,13 @@ std::string clsXMLViewer::checkStructure(const clsTreeNode& schemaNode, const Sc
     }
     if (present == 0)
       record("Отсутствует обязательный элемент по списку выбора",
-             "В узле " + nodeBracketed() + " отсутствует обязательный элемент по списку выбора: " + list,
+             "В узле " + nodeBracketed() +
+                 " отсутствует обязательный элемент по списку выбора: " + list,
              list);
     else
       record("Присутствует более, чем один элемент по списку выбора",
-             "В узле " + nodeBracketed() + " присутствует более, чем один элемент по списку выбора: " + list,
+             "В узле " + nodeBracketed() +
+                 " присутствует более, чем один элемент по списку выбора: " + list,
              list);
   };
   auto reportOccurrences = [&](const clsTreeNode& expected, const std::optional<double>& limit,

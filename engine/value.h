@@ -17,7 +17,8 @@ public:
   StringList() = default;
   StringList(std::vector<std::string> items)  // NOLINT(google-explicit-constructor)
       : m_items(std::make_shared<const std::vector<std::string>>(std::move(items))) {}
-  StringList(std::initializer_list<std::string> items) : StringList(std::vector<std::string>(items)) {}
+  StringList(std::initializer_list<std::string> items)
+      : StringList(std::vector<std::string>(items)) {}
 
   const std::vector<std::string>& items() const { return m_items ? *m_items : noItems(); }
   std::size_t size() const { return items().size(); }
@@ -25,7 +26,9 @@ public:
   const std::string& operator[](std::size_t i) const { return items()[i]; }
   auto begin() const { return items().begin(); }
   auto end() const { return items().end(); }
-  friend bool operator==(const StringList& a, const StringList& b) { return a.items() == b.items(); }
+  friend bool operator==(const StringList& a, const StringList& b) {
+    return a.items() == b.items();
+  }
 
 private:
   static const std::vector<std::string>& noItems() {

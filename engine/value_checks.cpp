@@ -128,22 +128,22 @@ bool clsXMLViewer::CheckParameter(const clsTreeNode& ctnXMLItem, std::string& sP
   return sErrorInfo.empty();
 }
 
-bool clsXMLViewer::checkValue(const ValueRules& rules, std::string& sParamValue, std::string& sErrorInfo,
-                              bool bEditParameterContext) {
-  sErrorInfo.clear();
-  if (sParamValue.empty() && rules.required) {
-    sErrorInfo = "Пустое значение не допускается";
+bool clsXMLViewer::checkValue(const ValueRules& rules, std::string& value, std::string& errorInfo,
+                              bool editParameterContext) {
+  errorInfo.clear();
+  if (value.empty() && rules.required) {
+    errorInfo = "Пустое значение не допускается";
     return false;
   }
-  if (isWholeNumberType(rules.dataType)) return checkNumeric(rules, sParamValue, true, sErrorInfo);
+  if (isWholeNumberType(rules.dataType)) return checkNumeric(rules, value, true, errorInfo);
   switch (rules.dataType) {
     case DataType::Float32:
     case DataType::Float64:
-      return checkNumeric(rules, sParamValue, false, sErrorInfo);
+      return checkNumeric(rules, value, false, errorInfo);
     case DataType::Date:
-      return checkDate(sParamValue, sErrorInfo, bEditParameterContext);
+      return checkDate(value, errorInfo, editParameterContext);
     case DataType::String:
-      return checkString(rules, sParamValue, sErrorInfo);
+      return checkString(rules, value, errorInfo);
     default:
       return true;
   }
@@ -151,61 +151,63 @@ bool clsXMLViewer::checkValue(const ValueRules& rules, std::string& sParamValue,
 
 bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
                                         const std::string& sParamValue, std::string& sErrorInfo,
-                                        bool bEditParameterContext) {
+                                        bool /*bEditParameterContext*/) {
   return checkString(rulesOf(ctnXMLItem), sParamValue, sErrorInfo);
 }
 
-bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& sParamValue, std::string& sErrorInfo) {
-  sErrorInfo.clear();
-  const auto length = static_cast<double>(text::charLength(sParamValue));
+bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& value,
+                               std::string& errorInfo) {
+  errorInfo.clear();
+  const auto length = static_cast<double>(text::charLength(value));
 
   if (rules.minLen && length < *rules.minLen)
-    sErrorInfo = "Длина строки должна быть не менее " + formatNumber(*rules.minLen) + " символа(ов)";
+    errorInfo = "Длина строки должна быть не менее " + formatNumber(*rules.minLen) + " символа(ов)";
 
-  if (sErrorInfo.empty() && rules.maxLen && length > *rules.maxLen)
-    sErrorInfo = "Длина строки не должна превышать " + formatNumber(*rules.maxLen) + " символ(ов)";
+  if (errorInfo.empty() && rules.maxLen && length > *rules.maxLen)
+    errorInfo = "Длина строки не должна превышать " + formatNumber(*rules.maxLen) + " символ(ов)";
 
-  if (sErrorInfo.empty() && rules.length && length != *rules.length)
-    sErrorInfo = "Длина строки должна составлять " + formatNumber(*rules.length) + " символ(ов)";
+  if (errorInfo.empty() && rules.length && length != *rules.length)
+    errorInfo = "Длина строки должна составлять " + formatNumber(*rules.length) + " символ(ов)";
 
-  if (sErrorInfo.empty())
+  if (errorInfo.empty())
     if (const StringList* clauses = rules.likeClauses; clauses && !clauses->empty()) {
       bool matched = false;
       for (const std::string& clause : *clauses)
-        if (MatchesLike(sParamValue, clause)) {
+        if (matchesLike(value, clause)) {
           matched = true;
           break;
         }
       if (!matched) {
-        sErrorInfo = "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
-        for (const std::string& clause : *clauses) sErrorInfo += "\r\n\t" + clause;
+        errorInfo =
+            "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
+        for (const std::string& clause : *clauses) errorInfo += "\r\n\t" + clause;
       }
     }
 
-  if (sErrorInfo.empty())
+  if (errorInfo.empty())
     if (const StringList* symbols = rules.invalidSymbols) {
       for (const std::string& symbol : *symbols) {
         if (symbol.empty()) continue;  // an empty symbol occurs nowhere
-        if (const std::size_t position = charPosition(sParamValue, symbol)) {
-          sErrorInfo = "В " + std::to_string(position) +
-                       "-й позиции строки находится недопустимый символ с кодом " +
-                       std::to_string(firstCharCode(symbol));
+        if (const std::size_t position = charPosition(value, symbol)) {
+          errorInfo = "В " + std::to_string(position) +
+                      "-й позиции строки находится недопустимый символ с кодом " +
+                      std::to_string(firstCharCode(symbol));
           break;
         }
       }
     }
 
-  if (sErrorInfo.empty() && rules.noLeadingSpaces) {
-    if (!sParamValue.empty() && sParamValue.front() == ' ')
-      sErrorInfo = "В начале строки не должно быть пробелов";
+  if (errorInfo.empty() && rules.noLeadingSpaces) {
+    if (!value.empty() && value.front() == ' ')
+      errorInfo = "В начале строки не должно быть пробелов";
     else if (rules.noTrailingSpaces) {
-      if (!sParamValue.empty() && sParamValue.back() == ' ')
-        sErrorInfo = "В конце строки не должно быть пробелов";
-      else if (rules.noInternalDupSpaces && sParamValue.find("  ") != std::string::npos)
-        sErrorInfo = "Строка не должна содержать сдвоенных пробелов";
+      if (!value.empty() && value.back() == ' ')
+        errorInfo = "В конце строки не должно быть пробелов";
+      else if (rules.noInternalDupSpaces && value.find("  ") != std::string::npos)
+        errorInfo = "Строка не должна содержать сдвоенных пробелов";
     }
   }
-  return sErrorInfo.empty();
+  return errorInfo.empty();
 }
 
 bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
@@ -214,74 +216,77 @@ bool clsXMLViewer::CheckNumericParameter(const clsTreeNode& ctnXMLItem,
   return checkNumeric(rulesOf(ctnXMLItem), sParamValue, bWholeNumber, sErrorInfo);
 }
 
-bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& sParamValue, bool bWholeNumber,
-                                std::string& sErrorInfo) {
-  sErrorInfo.clear();
-  std::string copy = sParamValue;
+bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& value, bool wholeNumber,
+                                std::string& errorInfo) {
+  errorInfo.clear();
+  std::string copy = value;
   for (char& c : copy)
     if (c == ',') c = '.';
 
   const auto number = readNumber(copy);
   if (!number) {
-    sErrorInfo = std::string("Требуется ") + (bWholeNumber ? "целочисленное" : "числовое") + " значение";
+    errorInfo =
+        std::string("Требуется ") + (wholeNumber ? "целочисленное" : "числовое") + " значение";
     return false;
   }
-  if (bWholeNumber && std::trunc(*number) != *number) {
-    sErrorInfo = "Требуется целочисленное значение";
+  if (wholeNumber && std::trunc(*number) != *number) {
+    errorInfo = "Требуется целочисленное значение";
     return false;
   }
-  if (sParamValue.find(',') != std::string::npos) {
-    sErrorInfo = "Целую и дробную части числа допустимо разделять только точкой";
+  if (value.find(',') != std::string::npos) {
+    errorInfo = "Целую и дробную части числа допустимо разделять только точкой";
     return false;
   }
 
   if (rules.minInclusive && *number < *rules.minInclusive)
-    sErrorInfo = "Допустимы числа, не меньшие " + formatNumber(*rules.minInclusive);
+    errorInfo = "Допустимы числа, не меньшие " + formatNumber(*rules.minInclusive);
 
-  if (sErrorInfo.empty() && rules.maxInclusive && *number > *rules.maxInclusive)
-    sErrorInfo = "Допустимы числа, не превышающие " + formatNumber(*rules.maxInclusive);
+  if (errorInfo.empty() && rules.maxInclusive && *number > *rules.maxInclusive)
+    errorInfo = "Допустимы числа, не превышающие " + formatNumber(*rules.maxInclusive);
 
   const std::size_t point = copy.find('.');
-  if (sErrorInfo.empty())
+  if (errorInfo.empty())
     if (const auto& total = rules.totalDigits) {
       // The copy is plain ASCII once it reads as a number: bytes are characters.
       auto count = static_cast<double>(copy.size());
-      if (!bWholeNumber && point != std::string::npos) count -= 1;
+      if (!wholeNumber && point != std::string::npos) count -= 1;
       if (count > *total)
-        sErrorInfo = "Допустимы числа с количеством знаков, не превышающим " + formatNumber(*total);
+        errorInfo = "Допустимы числа с количеством знаков, не превышающим " + formatNumber(*total);
     }
 
-  if (sErrorInfo.empty() && !bWholeNumber)
+  if (errorInfo.empty() && !wholeNumber)
     if (const auto& fraction = rules.fractDigits) {
-      const double digits = point == std::string::npos ? 0.0 : static_cast<double>(copy.size() - point - 1);
+      const double digits =
+          point == std::string::npos ? 0.0 : static_cast<double>(copy.size() - point - 1);
       if (digits > *fraction)
-        sErrorInfo = "Допустимы числа с количеством цифр в дробной части, не превышающим " +
-                     formatNumber(*fraction);
+        errorInfo = "Допустимы числа с количеством цифр в дробной части, не превышающим " +
+                    formatNumber(*fraction);
     }
-  return sErrorInfo.empty();
+  return errorInfo.empty();
 }
 
-bool clsXMLViewer::CheckDateParameter(const clsTreeNode& ctnXMLItem, std::string& sParamValue,
+bool clsXMLViewer::CheckDateParameter(const clsTreeNode& /*ctnXMLItem*/, std::string& sParamValue,
                                       std::string& sErrorInfo, bool bEditParameterContext) {
   return checkDate(sParamValue, sErrorInfo, bEditParameterContext);
 }
 
-bool clsXMLViewer::checkDate(std::string& sParamValue, std::string& sErrorInfo, bool bEditParameterContext) {
-  sErrorInfo.clear();
-  if (bEditParameterContext && IsValidDayFirstDate(sParamValue, true)) {
-    if (auto date = readDayFirstDate(sParamValue)) {
-      sParamValue = formatIsoDate(*date);
+bool clsXMLViewer::checkDate(std::string& value, std::string& errorInfo,
+                             bool editParameterContext) {
+  errorInfo.clear();
+  if (editParameterContext && IsValidDayFirstDate(value, true)) {
+    if (auto date = readDayFirstDate(value)) {
+      value = formatIsoDate(*date);
       return true;
     }
   }
-  if (!MatchesLike(sParamValue, "####-##-##")) {
-    sErrorInfo = "Дата должна быть в формате ГГГГ-ММ-ДД";
+  if (!matchesLike(value, "####-##-##")) {
+    errorInfo = "Дата должна быть в формате ГГГГ-ММ-ДД";
   } else {
     const std::string dayFirst =
-        sParamValue.substr(8, 2) + "." + sParamValue.substr(5, 2) + "." + sParamValue.substr(0, 4);
-    if (!IsValidDayFirstDate(dayFirst, true)) sErrorInfo = "Недопустимая дата";
+        value.substr(8, 2) + "." + value.substr(5, 2) + "." + value.substr(0, 4);
+    if (!IsValidDayFirstDate(dayFirst, true)) errorInfo = "Недопустимая дата";
   }
-  return sErrorInfo.empty();
+  return errorInfo.empty();
 }
 
 std::string clsXMLViewer::GetRestrictionsInfoString(const clsTreeNode& ctnItem) const {

@@ -29,7 +29,9 @@ inline bool paramFlag(const Value* value) {
   return false;
 }
 
-inline const StringList* paramList(const Value* value) { return value ? std::get_if<StringList>(value) : nullptr; }
+inline const StringList* paramList(const Value* value) {
+  return value ? std::get_if<StringList>(value) : nullptr;
+}
 
 struct ValueRules {
   bool required = false;

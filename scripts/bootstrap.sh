@@ -10,7 +10,7 @@ packages=(
   dbus libglib2.0-bin python3 python3-gi
   libxml2-utils libxerces-c-samples
   time
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth
 )
 

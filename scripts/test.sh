@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the full build with warnings
-# as errors, then the Qt-free core again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# as errors, the style of the whole tree (formatting and naming), then the Qt-free core again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -8,6 +9,7 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DOSTREL_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
+scripts/check_style.sh build
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 cmake -S . -B build-asan -G Ninja -DOSTREL_WERROR=ON -DOSTREL_SANITIZE=ON -DOSTREL_BUILD_QT=OFF \

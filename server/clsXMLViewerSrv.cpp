@@ -90,10 +90,10 @@ void clsXMLViewerSrv::SetEventsHandler(StatusSink objEventsHandler) noexcept {
   m_eventsHandler = std::move(objEventsHandler);
 }
 
-void clsXMLViewerSrv::NotifyStatus(const std::string& sStatus) const noexcept {
+void clsXMLViewerSrv::NotifyStatus(const std::string& status) const noexcept {
   if (!m_eventsHandler) return;
   try {
-    m_eventsHandler(sStatus);
+    m_eventsHandler(status);
   } catch (...) {
     // A failing handler is the host's business; the component goes on.
   }
@@ -108,9 +108,9 @@ bool checkSchemesDir(const std::string& folder) {
   }
   std::string copy = folder;  // DirExists normalises its argument; the engine keeps its spelling
   if (DirExists(copy)) return true;
-  ui::showMessage("Каталог схем документов " + folder +
-                      " не существует или в данный момент недоступен.",
-                  ui::Icon::Error);
+  ui::showMessage(
+      "Каталог схем документов " + folder + " не существует или в данный момент недоступен.",
+      ui::Icon::Error);
   return false;
 }
 

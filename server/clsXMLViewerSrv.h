@@ -43,7 +43,7 @@ public:
   // The status sink; an empty one stops notifications.
   void SetEventsHandler(StatusSink objEventsHandler) noexcept;
   // Hands the text to the events handler; without one, or when it fails, nothing happens.
-  void NotifyStatus(const std::string& sStatus) const noexcept;
+  void NotifyStatus(const std::string& status) const noexcept;
   // False, after an error box, when the schema folder is empty or cannot be entered.
   bool CheckSchemesDir() const noexcept;
 

@@ -4,23 +4,22 @@
 
 namespace ostrel {
 
-std::string AlreadyRunningText() {
+std::string alreadyRunningText() {
   return std::string(ui::kApplicationTitle) + " уже запущен        .";
 }
 
-std::string StandaloneText() {
-  return std::string(ui::kApplicationTitle) +
-         " не предназначен для запуска в автономном режиме.";
+std::string standaloneText() {
+  return std::string(ui::kApplicationTitle) + " не предназначен для запуска в автономном режиме.";
 }
 
-bool Main(StartupProbe& probe) noexcept {
+bool startup(StartupProbe& probe) noexcept {
   try {
     if (probe.anotherCopyRunning()) {
-      ui::showMessage(AlreadyRunningText(), ui::Icon::Information);
+      ui::showMessage(alreadyRunningText(), ui::Icon::Information);
       return false;
     }
     if (!probe.startedForClient()) {
-      ui::showMessage(StandaloneText(), ui::Icon::Information);
+      ui::showMessage(standaloneText(), ui::Icon::Information);
       return false;
     }
     return true;

@@ -17,12 +17,12 @@ public:
 };
 
 // Application title + " уже запущен        ." (eight blanks before the full stop).
-std::string AlreadyRunningText();
+std::string alreadyRunningText();
 // Application title + " не предназначен для запуска в автономном режиме.".
-std::string StandaloneText();
+std::string standaloneText();
 
 // The start-up procedure: true to go on serving; false after the information box that says
 // why the process must end. The second copy is checked first.
-bool Main(StartupProbe& probe) noexcept;
+bool startup(StartupProbe& probe) noexcept;
 
 }  // namespace ostrel

@@ -31,8 +31,7 @@ void showUnexpected(const char* stepLabel, const std::exception* error) {
   }
   try {
     showError("Ошибка №" + std::to_string(number) + " в функции " + stepLabel + description);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 // Runs a step, turning anything it throws into the message of that step and the fallback.
@@ -111,37 +110,50 @@ const std::string& executableTitle() {
 
 }  // namespace
 
-const char* RegistryRootName(RegistryRoot root) {
+const char* registryRootName(RegistryRoot root) {
   switch (root) {
-    case RegistryRoot::CurrentUser: return "HKEY_CURRENT_USER";
+    case RegistryRoot::CurrentUser:
+      return "HKEY_CURRENT_USER";
   }
   return "";
 }
 
-std::string RegistryErrorText(int code) {
+std::string registryErrorText(int code) {
   switch (code) {
-    case 0: return "";
-    case 1: return "Bad DB";
-    case 2: return "Не найден";
-    case 3: return "Не открыть";
-    case 4: return "Не прочесть";
-    case 5: return "Нет доступа на запись";
-    case 6: return "Недостаточно памяти";
-    case 7: return "Arena trashed";
-    case 8: return "Отказ в доступе";
-    case 87: return "Invalid parameters";
-    case 259: return "Перечисление завершено";
-    default: return "<неизвестная ошибка>";
+    case 0:
+      return "";
+    case 1:
+      return "Bad DB";
+    case 2:
+      return "Не найден";
+    case 3:
+      return "Не открыть";
+    case 4:
+      return "Не прочесть";
+    case 5:
+      return "Нет доступа на запись";
+    case 6:
+      return "Недостаточно памяти";
+    case 7:
+      return "Arena trashed";
+    case 8:
+      return "Отказ в доступе";
+    case 87:
+      return "Invalid parameters";
+    case 259:
+      return "Перечисление завершено";
+    default:
+      return "<неизвестная ошибка>";
   }
 }
 
-std::string GetRegKeyPath(std::string_view sSubKey, std::string_view sProductCode) {
-  std::string code(sProductCode);
+std::string GetRegKeyPath(std::string_view subKey, std::string_view productCode) {
+  std::string code(productCode);
   if (code.empty()) code = executableTitle();
   const std::string upper = text::toUpper(code);
   std::string path = upper == "XMLVIEWER" ? std::string("Software\\Ostrel\\XMLViewer\\")
                                           : "Software\\Ostrel\\" + upper + "\\";
-  path += sSubKey;
+  path += subKey;
   return path;
 }
 
@@ -233,9 +245,9 @@ int clsRegistry::lOpenKey(RegistryRoot hKeyMain, std::string_view sSubKeyName, K
     int code = hive().openKey(sSubKeyName, handle.key);
     handle.open = code == registry::kOk;
     if (code != registry::kOk && (code != registry::kNotFound || showNotFound))
-      showError("Ошибка №" + std::to_string(code) + " (" + RegistryErrorText(code) +
+      showError("Ошибка №" + std::to_string(code) + " (" + registryErrorText(code) +
                 ") при вызове функции RegOpenKeyEx (lOpenKey): hKeyMain=" +
-                RegistryRootName(hKeyMain) + ", sSubKeyName=" + std::string(sSubKeyName));
+                registryRootName(hKeyMain) + ", sSubKeyName=" + std::string(sSubKeyName));
     return code;
   });
 }
@@ -248,7 +260,7 @@ int clsRegistry::lCreateKey(RegistryRoot hKeyMain, std::string_view sSubKeyName,
     if (code != registry::kOk)
       showError("Ошибка №" + std::to_string(code) +
                 " при вызове функции RegCreateKeyEx (lCreateKey): hKeyMain=" +
-                RegistryRootName(hKeyMain) + ", sSubKeyName=" + std::string(sSubKeyName));
+                registryRootName(hKeyMain) + ", sSubKeyName=" + std::string(sSubKeyName));
     return code;
   });
 }

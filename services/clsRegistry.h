@@ -34,17 +34,17 @@ namespace ostrel {
 enum class RegistryRoot { CurrentUser };
 
 // "HKEY_CURRENT_USER", the name messages give the hive.
-const char* RegistryRootName(RegistryRoot root);
+const char* registryRootName(RegistryRoot root);
 
 // The text of a hive error code in the message of a failed key opening ("Не найден" for 2 ...,
 // "<неизвестная ошибка>" for a code without a text).
-std::string RegistryErrorText(int code);
+std::string registryErrorText(int code);
 
 // The key path of a product's sub key: an empty product code stands for the executable's file
 // name without its extension; the code XMLVIEWER (any letter case) gives
 // "Software\Ostrel\XMLViewer\", any other "Software\Ostrel\" + the code in upper case + "\";
 // the sub key follows as given.
-std::string GetRegKeyPath(std::string_view sSubKey, std::string_view sProductCode);
+std::string GetRegKeyPath(std::string_view subKey, std::string_view productCode);
 
 class clsRegistry {
 public:

@@ -6,17 +6,17 @@
 #include "services/messages.h"
 #include "services/paths.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 
 #include <memory>
 #include <thread>
@@ -252,7 +252,7 @@ std::string workDirBelow(const std::string& root, std::string_view subfolder,
 
 }  // namespace
 
-std::string GetPrivateTempDir() {
+std::string privateTempDir() {
   std::string temp = GetTempDir();
   if (temp.empty()) return std::string();
   const uid_t uid = ::geteuid();
@@ -265,7 +265,7 @@ std::string GetPrivateTempDir() {
 }
 
 std::string GetWorkDirName(std::string_view subfolder, std::string_view applicationName) {
-  std::string root = GetPrivateTempDir();
+  std::string root = privateTempDir();
   if (root.empty()) return std::string();
   return workDirBelow(root, subfolder, applicationName);
 }
@@ -278,7 +278,8 @@ bool CreateWorkDir(std::string_view subfolder, bool emptyIt, std::string& path,
     // made, as the user would look for it.
     const std::string temp = GetTempDir();
     const std::string intended =
-        temp.empty() ? std::string() : workDirBelow(privateTempDirName(temp) + "/", subfolder, applicationName);
+        temp.empty() ? std::string()
+                     : workDirBelow(privateTempDirName(temp) + "/", subfolder, applicationName);
     ui::showMessage("Ошибка при создании каталога " + intended, ui::Icon::Error);
     return false;
   }
@@ -316,7 +317,7 @@ bool ForceDir(std::string& path, bool emptyIt) {
       if (prompts >= kMaxPromptsForSameFailure) return false;
       lastFailure = failure;
       ++prompts;
-      SetCurrentErrorFromErrno(failure, ErrnoSubject::Path);
+      setCurrentErrorFromErrno(failure, ErrnoSubject::Path);
       if (AskFileErrorAction("при создании каталога " + path, false) != ui::Answer::Retry) {
         return false;
       }
@@ -372,7 +373,7 @@ void DeleteFiles(std::string_view pattern) {
     if (!listing) return;
     while (const dirent* entry = ::readdir(listing.get())) {
       if (isDotEntry(entry->d_name)) continue;
-      if (NameMatchesPattern(name, entry->d_name)) matches.emplace_back(entry->d_name);
+      if (nameMatchesPattern(name, entry->d_name)) matches.emplace_back(entry->d_name);
     }
   }
   for (const std::string& match : matches) {
@@ -394,10 +395,15 @@ bool CanWriteToDir(std::string_view folder, bool showMessage) {
   }
   const int failure = errno;
   std::string message;
-  switch (ErrorNumberFromErrno(failure, ErrnoSubject::Path)) {
-    case 70: message = "Нет доступа на запись в каталог " + std::string(folder); break;
-    case 75: message = "Недостаточно прав для записи в каталог " + std::string(folder); break;
-    default: return true;
+  switch (errorNumberFromErrno(failure, ErrnoSubject::Path)) {
+    case 70:
+      message = "Нет доступа на запись в каталог " + std::string(folder);
+      break;
+    case 75:
+      message = "Недостаточно прав для записи в каталог " + std::string(folder);
+      break;
+    default:
+      return true;
   }
   if (showMessage) ui::showMessage(message, ui::Icon::Warning);
   return false;
@@ -407,12 +413,12 @@ std::string GetLongFileName(std::string_view path) {
   std::string given(path);
   if (given.empty()) return given;
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(given.c_str(), nullptr),
-                                                        &std::free);
+                                                       &std::free);
   if (!resolved) {
     const int failure = errno;
     if (failure != 0) {
-      SetCurrentErrorFromErrno(failure);
-      ui::showMessage("Ошибка " + std::to_string(GetCurrentError().number) +
+      setCurrentErrorFromErrno(failure);
+      ui::showMessage("Ошибка " + std::to_string(currentError().number) +
                           " при вызове функции GetLongPathNameA",
                       ui::Icon::Error);
     }
@@ -439,9 +445,9 @@ int GetFolderPath(int kind, bool create, std::string& path, bool showMessage) {
     }
   }
   if (failure != 0) {
-    SetCurrentErrorFromErrno(failure, ErrnoSubject::Path);
+    setCurrentErrorFromErrno(failure, ErrnoSubject::Path);
     if (showMessage) {
-      ui::showMessage("Ошибка " + std::to_string(GetCurrentError().number) +
+      ui::showMessage("Ошибка " + std::to_string(currentError().number) +
                           " при вызове функции SHGetSpecialFolderPath.",
                       ui::Icon::Error);
     }
@@ -494,7 +500,7 @@ pid_t spawnOpener(std::string_view file, std::string_view workDir, bool keepOutp
 
 }  // namespace detail
 
-bool OpenWithShell(std::string_view verb, std::string_view file, std::string_view workDir,
+bool OpenWithShell(std::string_view /*verb*/, std::string_view file, std::string_view workDir,
                    bool showShellErrors) {
   int failure = 0;
   std::string target(file);
@@ -511,16 +517,15 @@ bool OpenWithShell(std::string_view verb, std::string_view file, std::string_vie
   if (failure == 0) pid = detail::spawnOpener(file, workDir, showShellErrors, &failure);
   if (pid < 0) {
     if (failure == 0) failure = EINVAL;
-    SetCurrentErrorFromErrno(failure);
-    ui::showMessage("Ошибка " + std::to_string(GetCurrentError().number) + " при выполнении операции.",
+    setCurrentErrorFromErrno(failure);
+    ui::showMessage("Ошибка " + std::to_string(currentError().number) + " при выполнении операции.",
                     ui::Icon::Error);
     return false;
   }
   // The opener hands the file on and ends; it is reaped aside so the caller never waits.
   std::thread([pid] {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return true;
 }

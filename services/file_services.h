@@ -17,7 +17,7 @@ std::string GetTempDir();
 // The root of the per-user private work area: GetTempDir() + "ostrel-<uid>/", created with
 // mode 0700. Refused ("") when it is a symbolic link, not a folder, owned by someone else or
 // open to the group or to others.
-std::string GetPrivateTempDir();
+std::string privateTempDir();
 
 // The work folder: private area + "Ostrel_" + upper-cased application name + "/" (+ sub + "/").
 // The application name defaults to the executable's name. An engine's own folder is made

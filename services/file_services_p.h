@@ -1,8 +1,8 @@
 #pragma once
 // Internals of the file services, open to their tests.
 
-#include <string_view>
 #include <sys/types.h>
+#include <string_view>
 
 namespace ostrel::detail {
 

@@ -2,12 +2,12 @@
 
 #include "services/messages.h"
 
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <memory>
 
@@ -22,7 +22,9 @@ std::string_view trimSpaces(std::string_view s) {
   return s;
 }
 
-bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcards(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -30,16 +32,23 @@ struct DirCloser {
 
 // The outcome of a failed lookup: the silent numbers give False quietly, any other is shown.
 bool lookupFailed(int errnoValue, ErrnoSubject subject) {
-  SetCurrentErrorFromErrno(errnoValue, subject);
-  int32_t number = GetCurrentError().number;
+  setCurrentErrorFromErrno(errnoValue, subject);
+  int32_t number = currentError().number;
   // A folder on the way that may not be searched is a path access error, not a refused write.
   if (errnoValue == EACCES) {
     number = 75;
-    SetCurrentError(number, ErrnoDescription(errnoValue));
+    setCurrentError(number, errnoDescription(errnoValue));
   }
   switch (number) {
-    case 52: case 53: case 68: case 71: case 75: case 76: return false;
-    default: break;
+    case 52:
+    case 53:
+    case 68:
+    case 71:
+    case 75:
+    case 76:
+      return false;
+    default:
+      break;
   }
   ShowError("IsFileExist");
   return false;
@@ -47,7 +56,7 @@ bool lookupFailed(int errnoValue, ErrnoSubject subject) {
 
 }  // namespace
 
-bool NameMatchesPattern(std::string_view pattern, std::string_view name) {
+bool nameMatchesPattern(std::string_view pattern, std::string_view name) {
   // "*.*" names every file, as the listings of the component have always read it.
   if (pattern == "*.*") return true;
   return fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), 0) == 0;
@@ -88,12 +97,12 @@ std::string GetFileTitle(std::string_view path) {
 
 bool DirExists(std::string& path, std::string* errorText) {
   if (path.empty()) {
-    if (errorText) *errorText = ErrnoDescription(ENOENT);
+    if (errorText) *errorText = errnoDescription(ENOENT);
     return false;
   }
   path = AddBackslash(path);
   if (path.empty()) {
-    if (errorText) *errorText = ErrnoDescription(ENOENT);
+    if (errorText) *errorText = errnoDescription(ENOENT);
     return false;
   }
   // The folder could be made the current folder: it is a folder and may be searched. The
@@ -107,7 +116,7 @@ bool DirExists(std::string& path, std::string* errorText) {
   } else if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) {
     failure = errno;
   }
-  if (errorText) *errorText = failure ? ErrnoDescription(failure) : std::string();
+  if (errorText) *errorText = failure ? errnoDescription(failure) : std::string();
   return failure == 0;
 }
 
@@ -129,7 +138,7 @@ bool IsFileExist(std::string_view pathOrPattern) {
   while (const dirent* entry = readdir(listing.get())) {
     std::string_view entryName = entry->d_name;
     if (entryName == "." || entryName == "..") continue;
-    if (!NameMatchesPattern(name, entryName)) continue;
+    if (!nameMatchesPattern(name, entryName)) continue;
     if (fstatat(fd, entry->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode)) return true;
   }
   return false;

@@ -28,7 +28,7 @@ bool DirExists(std::string& path, std::string* errorText = nullptr);
 bool IsFileExist(std::string_view pathOrPattern);
 // Whether a file name matches a pattern of "*" and "?" (letter case counts, a leading dot is
 // matched like any other character); "*.*" matches every name.
-bool NameMatchesPattern(std::string_view pattern, std::string_view name);
+bool nameMatchesPattern(std::string_view pattern, std::string_view name);
 // IsFileExist; when false, the warning "Файл не найден: " + path.
 bool CheckFileExists(std::string_view path);
 

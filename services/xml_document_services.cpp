@@ -21,16 +21,16 @@ thread_local CallError t_callError;
 
 }  // namespace
 
-void SetCallError(int32_t number, std::string description) {
+void setCallError(int32_t number, std::string description) {
   t_callError.number = number;
   t_callError.description = std::move(description);
 }
 
-void ClearCallError() { SetCallError(0, std::string()); }
+void clearCallError() { setCallError(0, std::string()); }
 
 void ShowCallError(int32_t number, std::string_view description, std::string_view context) {
-  ui::showMessage("Ошибка " + std::to_string(number) + " при вызове функции " + std::string(context) + ": " +
-                      std::string(description),
+  ui::showMessage("Ошибка " + std::to_string(number) + " при вызове функции " +
+                      std::string(context) + ": " + std::string(description),
                   ui::Icon::Error);
 }
 
@@ -39,30 +39,34 @@ bool CheckCallError(std::string_view context) {
     return true;
   }
   CallError pending = std::move(t_callError);
-  ClearCallError();
+  clearCallError();
   ShowCallError(pending.number, pending.description, context);
   return false;
 }
 
-bool XMLUtilsSrvFailed() { return bXMLUtilsSrvFailed.load(); }
+bool xmlUtilsSrvFailed() { return bXMLUtilsSrvFailed.load(); }
 
-void ResetXMLUtilsSrvFailed() { bXMLUtilsSrvFailed.store(false); }
+void resetXmlUtilsSrvFailed() { bXMLUtilsSrvFailed.store(false); }
 
-XMLUtilsSrv::XMLUtilsSrv(std::unique_ptr<activation::PluginObject> plugin) : m_plugin(std::move(plugin)) {}
+XMLUtilsSrv::XMLUtilsSrv(std::unique_ptr<activation::PluginObject> plugin)
+    : m_plugin(std::move(plugin)) {}
 
 XMLUtilsSrv::~XMLUtilsSrv() = default;
 
 bool XMLUtilsSrv::SaveXMLString(std::string_view xmlText, const std::string& path) {
   if (!m_plugin || m_plugin->api().save_xml_string == nullptr) {
-    SetCallError(438, std::string(kXMLUtilsSrvProgId) + " не поддерживает SaveXMLString");
+    setCallError(438, std::string(kXMLUtilsSrvProgId) + " не поддерживает SaveXMLString");
     return false;
   }
   OstrelCallError error{};
-  int result = m_plugin->api().save_xml_string(xmlText.data(), xmlText.size(), path.c_str(), &error);
+  int result =
+      m_plugin->api().save_xml_string(xmlText.data(), xmlText.size(), path.c_str(), &error);
   error.description[sizeof error.description - 1] = '\0';
   if (error.number != 0 || error.system_errno != 0) {
-    int32_t number = error.number != 0 ? error.number : ErrorNumberFromErrno(error.system_errno, ErrnoSubject::Path);
-    SetCallError(number, error.description);
+    int32_t number = error.number != 0
+                         ? error.number
+                         : errorNumberFromErrno(error.system_errno, ErrnoSubject::Path);
+    setCallError(number, error.description);
     return false;
   }
   return result != 0;
@@ -71,16 +75,18 @@ bool XMLUtilsSrv::SaveXMLString(std::string_view xmlText, const std::string& pat
 bool GetXMLUtilsSrv(std::unique_ptr<XMLUtilsSrv>& saver) {
   saver.reset();
   if (!bXMLUtilsSrvFailed.load()) {
-    ClearCallError();
+    clearCallError();
     activation::ActivationError error;
-    std::unique_ptr<activation::PluginObject> plugin = activation::createObject(kXMLUtilsSrvProgId, error);
+    std::unique_ptr<activation::PluginObject> plugin =
+        activation::createObject(kXMLUtilsSrvProgId, error);
     if (plugin) {
       saver = std::make_unique<XMLUtilsSrv>(std::move(plugin));
     } else {
-      SetCallError(error.number != 0 ? error.number : activation::kCannotCreateObject, error.description);
+      setCallError(error.number != 0 ? error.number : activation::kCannotCreateObject,
+                   error.description);
       // Threads may race to the first failure: only the one that marks it shows the message.
       if (bXMLUtilsSrvFailed.exchange(true)) {
-        ClearCallError();
+        clearCallError();
       }
     }
     CheckCallError(std::string("создания объекта ") + kXMLUtilsSrvProgId);
@@ -107,7 +113,8 @@ void AddXMLDeclaration(xml::Document& document, std::string_view encoding) {
   }
 }
 
-bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path, std::string_view encoding) {
+bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path,
+                         std::string_view encoding) {
   std::unique_ptr<XMLUtilsSrv> saver;
   if (GetXMLUtilsSrv(saver)) {
     bool written = saver->SaveXMLString(xmlText, path);
@@ -119,25 +126,26 @@ bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path, std:
   }
   xml::Document document;
   if (!document.loadXML(xmlText)) {
-    ShowCallError(document.parseError().errorCode, document.parseError().reason, "DOMDocument.loadXML");
+    ShowCallError(document.parseError().errorCode, document.parseError().reason,
+                  "DOMDocument.loadXML");
     return false;
   }
   AddXMLDeclaration(document, encoding);
-  ClearCallError();
+  clearCallError();
   if (!document.save(path)) {
     // A save that finds no file to open lacks its folder: "path not found".
-    int32_t number = ErrorNumberFromErrno(document.lastErrno(), ErrnoSubject::Path);
+    int32_t number = errorNumberFromErrno(document.lastErrno(), ErrnoSubject::Path);
     std::string description;
     if (!GetFileErrorText(number, description)) {
       description = document.lastErrorText();
     }
-    SetCallError(number, description);
+    setCallError(number, description);
   }
   return CheckCallError("DOMDocument.save");
 }
 
-std::string SaveXMLFragment(std::string_view xmlText, const std::string& folder, const std::string& name,
-                            bool wrap) {
+std::string SaveXMLFragment(std::string_view xmlText, const std::string& folder,
+                            const std::string& name, bool wrap) {
   if (xmlText.empty()) {
     return {};
   }

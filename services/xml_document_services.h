@@ -22,7 +22,8 @@ inline constexpr const char* kXMLUtilsSrvProgId = "OstrelXMLUtils.XMLUtilsSrv";
 std::unique_ptr<xml::Document> LoadXMLFile(const std::string& path, bool showMessage);
 // True when the file was written: by the saver when it can be created and succeeds, else
 // through the DOM with a declaration naming the encoding.
-bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path, std::string_view encoding);
+bool SaveXMLStringAsFile(std::string_view xmlText, const std::string& path,
+                         std::string_view encoding);
 // folder + name + ".XML"; "" and no file for an empty text.
 std::string SaveXMLFragment(std::string_view xmlText, const std::string& folder,
                             const std::string& name, bool wrap);
@@ -50,8 +51,8 @@ private:
 bool GetXMLUtilsSrv(std::unique_ptr<XMLUtilsSrv>& saver);
 
 // The call error pending in the calling thread, set by a failed creation or saver call.
-void SetCallError(int32_t number, std::string description);
-void ClearCallError();
+void setCallError(int32_t number, std::string description);
+void clearCallError();
 // Shows and clears a pending call error with the context; true when none was pending.
 bool CheckCallError(std::string_view context);
 // "Ошибка " + number + " при вызове функции " + context + ": " + description, error icon.
@@ -59,8 +60,8 @@ void ShowCallError(int32_t number, std::string_view description, std::string_vie
 
 // Whether the saver failed to be created once in this process; it never turns back.
 extern std::atomic<bool> bXMLUtilsSrvFailed;
-bool XMLUtilsSrvFailed();
+bool xmlUtilsSrvFailed();
 // For tests: forget an earlier failed creation.
-void ResetXMLUtilsSrvFailed();
+void resetXmlUtilsSrvFailed();
 
 }  // namespace ostrel

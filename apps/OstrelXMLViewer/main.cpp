@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
 
   BusStartupProbe probe(server.get(), busConnected);
   int status = 1;
-  if (ostrel::Main(probe)) status = QApplication::exec();
+  if (ostrel::startup(probe)) status = QApplication::exec();
 
   // Windows still there (the bus went away under an open viewer) go before the engines that
   // they show.

@@ -1,7 +1,7 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
-#include "engine/shared_schemas.h"
 #include "driver/mdlProgUtils.h"
+#include "engine/shared_schemas.h"
 #include "platform/xml/dom.h"
 
 #include <algorithm>
@@ -51,7 +51,7 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
     // engine's previous check, if any): they are not reported.
     if (result.loaded) {
       CheckResultSummary(engine, result.summary, result.color);
-      result.rows = engine.CheckResults();
+      result.rows = engine.checkResults();
     }
   }
   result.messages = capture.messages();
@@ -60,10 +60,10 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
 
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
-                const std::function<void(std::size_t, std::size_t)>& onProgress, bool processEndsAfter,
-                const EngineFactory& makeEngine) {
+                const std::function<void(std::size_t, std::size_t)>& onProgress,
+                bool processEndsAfter, const EngineFactory& makeEngine) {
   auto finish = [processEndsAfter](std::unique_ptr<clsXMLViewer>& engine) {
-    RemoveWorkDir(*engine);
+    removeWorkDir(*engine);
     if (processEndsAfter)
       (void)engine.release();  // freed with the process
     else
@@ -72,7 +72,8 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   const std::size_t total = files.size();
   if (total == 0) return;
   initialiseXmlParser();
-  std::size_t workers = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, total);
+  std::size_t workers =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, total);
 
   // Each worker's engine; null when it could not be made, and then the worker's files are
   // reported as not checked.
@@ -82,7 +83,7 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
       engine = makeEngine ? makeEngine() : std::make_unique<clsXMLViewer>();
       if (!engine) return engine;
       engine->sSchemesDir = schemesDir;
-      if (schemas) engine->ShareSchemas(schemas);
+      if (schemas) engine->shareSchemas(schemas);
     } catch (...) {
       engine.reset();
     }

@@ -39,7 +39,8 @@ std::string usageText() {
          "be checked, 64 a wrong command line.\n";
 }
 
-ParseOutcome parseCommandLine(const std::vector<std::string>& args, const char* environmentSchemesDir) {
+ParseOutcome parseCommandLine(const std::vector<std::string>& args,
+                              const char* environmentSchemesDir) {
   ParseOutcome outcome;
   Options& options = outcome.options;
   if (environmentSchemesDir) options.schemesDir = environmentSchemesDir;
@@ -90,7 +91,8 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args, const char* 
         return fail("bad value of --format: \"" + *value + "\" (text or json)");
     } else if (name == "--jobs") {
       std::optional<int> jobs = parseJobs(*value);
-      if (!jobs) return fail("bad value of --jobs: \"" + *value + "\" (a whole number from 1 to 1024)");
+      if (!jobs)
+        return fail("bad value of --jobs: \"" + *value + "\" (a whole number from 1 to 1024)");
       options.jobs = *jobs;
     } else {
       if (value->empty()) return fail("option --dump-schema needs a schema title");

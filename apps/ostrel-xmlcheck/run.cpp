@@ -85,7 +85,8 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
           firstFile = false;
           out << formatText(result) << std::flush;
         },
-        [&](std::size_t done, std::size_t total) { progress.update(done, total); }, processEndsAfter);
+        [&](std::size_t done, std::size_t total) { progress.update(done, total); },
+        processEndsAfter);
     progress.erase();
     return status;
   } catch (const std::exception& e) {

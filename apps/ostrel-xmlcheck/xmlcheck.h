@@ -8,18 +8,18 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ostrel::xmlcheck {
 
 // Exit statuses.
-inline constexpr int kExitOk = 0;           // every file loaded and checked without errors
-inline constexpr int kExitErrors = 1;       // some file has errors or a document without schema
-inline constexpr int kExitNotChecked = 2;   // some file could not be checked
-inline constexpr int kExitUsage = 64;       // wrong command line
+inline constexpr int kExitOk = 0;          // every file loaded and checked without errors
+inline constexpr int kExitErrors = 1;      // some file has errors or a document without schema
+inline constexpr int kExitNotChecked = 2;  // some file could not be checked
+inline constexpr int kExitUsage = 64;      // wrong command line
 
 enum class Format { Text, Json };
 
@@ -40,16 +40,17 @@ struct ParseOutcome {
 
 // Parses the arguments after the program name. The schema folder defaults to
 // environmentSchemesDir (OSTREL_SCHEMES_DIR; may be null).
-ParseOutcome parseCommandLine(const std::vector<std::string>& args, const char* environmentSchemesDir);
+ParseOutcome parseCommandLine(const std::vector<std::string>& args,
+                              const char* environmentSchemesDir);
 std::string usageText();
 
 // What the check of one file gave.
 struct FileResult {
-  std::string file;           // as given
-  bool loaded = false;        // result of CheckXMLFile
-  bool checkResult = false;   // bCheckResult
-  std::string summary;        // CheckResultSummary's text ("" when the file was not checked)
-  uint32_t color = 0;         // CheckResultSummary's colour (0 when the file was not checked)
+  std::string file;          // as given
+  bool loaded = false;       // result of CheckXMLFile
+  bool checkResult = false;  // bCheckResult
+  std::string summary;       // CheckResultSummary's text ("" when the file was not checked)
+  uint32_t color = 0;        // CheckResultSummary's colour (0 when the file was not checked)
   std::vector<CheckResultRow> rows;
   std::vector<ui::Message> messages;  // message boxes the check showed, in order
 };

@@ -67,7 +67,7 @@ const LikeCase kLikeCases[] = {
 void BM_MatchesLike(benchmark::State& state) {
   const LikeCase& c = kLikeCases[state.range(0)];
   state.SetLabel(c.name);
-  for (auto _ : state) benchmark::DoNotOptimize(MatchesLike(c.value, c.pattern));
+  for (auto _ : state) benchmark::DoNotOptimize(matchesLike(c.value, c.pattern));
 }
 BENCHMARK(BM_MatchesLike)->DenseRange(0, static_cast<int>(std::size(kLikeCases)) - 1);
 
@@ -121,7 +121,7 @@ void BM_ReadXML_Goods1000(benchmark::State& state) {
       state.SkipWithError("ReadXML failed");
       break;
     }
-    rows = engine.CheckResults().size();
+    rows = engine.checkResults().size();
   }
   state.counters["rows"] = static_cast<double>(rows);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

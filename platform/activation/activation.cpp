@@ -44,7 +44,8 @@ bool isValidIdentifier(std::string_view identifier) {
     return false;
   }
   for (char c : identifier) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '.' || c == '_';
     if (!plain) {
       return false;
     }
@@ -65,7 +66,8 @@ std::string defaultPluginFolder() {
   }
   std::string binDir = exe.substr(0, slash);
   std::size_t parentSlash = binDir.rfind('/');
-  std::string prefix = parentSlash == std::string::npos ? std::string() : binDir.substr(0, parentSlash);
+  std::string prefix =
+      parentSlash == std::string::npos ? std::string() : binDir.substr(0, parentSlash);
   return prefix + "/lib/ostrel/plugins";
 }
 
@@ -107,7 +109,8 @@ void setPluginSearchPath(std::optional<std::vector<std::string>> folders) {
   g_searchPathOverride = std::move(folders);
 }
 
-PluginObject::PluginObject(void* handle, const OstrelPluginInterface* api, std::string identifier, std::string path)
+PluginObject::PluginObject(void* handle, const OstrelPluginInterface* api, std::string identifier,
+                           std::string path)
     : m_handle(handle), m_api(api), m_identifier(std::move(identifier)), m_path(std::move(path)) {}
 
 PluginObject::~PluginObject() {
@@ -145,7 +148,8 @@ std::unique_ptr<PluginObject> createObject(std::string_view identifier, Activati
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char* why = ::dlerror();
-    return fail("модуль " + path + " не загружается: " + (why != nullptr ? why : "неизвестная ошибка"));
+    return fail("модуль " + path +
+                " не загружается: " + (why != nullptr ? why : "неизвестная ошибка"));
   }
   ::dlerror();
   void* symbol = ::dlsym(handle, OSTREL_PLUGIN_ENTRY_NAME);
@@ -160,7 +164,8 @@ std::unique_ptr<PluginObject> createObject(std::string_view identifier, Activati
     ::dlclose(handle);
     return fail("модуль " + path + " несовместимой версии");
   }
-  return std::unique_ptr<PluginObject>(new PluginObject(handle, api, std::string(identifier), path));
+  return std::unique_ptr<PluginObject>(
+      new PluginObject(handle, api, std::string(identifier), path));
 }
 
 }  // namespace ostrel::activation

@@ -36,7 +36,8 @@ public:
 
 private:
   friend std::unique_ptr<PluginObject> createObject(std::string_view, ActivationError&);
-  PluginObject(void* handle, const OstrelPluginInterface* api, std::string identifier, std::string path);
+  PluginObject(void* handle, const OstrelPluginInterface* api, std::string identifier,
+               std::string path);
   void* m_handle;
   const OstrelPluginInterface* m_api;
   std::string m_identifier;

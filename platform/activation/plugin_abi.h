@@ -17,6 +17,8 @@ extern "C" {
 #define OSTREL_PLUGIN_ABI_VERSION 1u
 #define OSTREL_PLUGIN_ENTRY_NAME "ostrel_plugin_entry"
 
+/* The C interface keeps the C names. NOLINTBEGIN(readability-identifier-naming) */
+
 /* An error an operation raises: number is the component's error number, or 0 with
  * system_errno set to let the host number it from the errno value; description is a
  * NUL-terminated UTF-8 text. An operation that raises nothing leaves number and system_errno 0. */
@@ -45,6 +47,8 @@ typedef const OstrelPluginInterface* (*OstrelPluginEntry)(void);
 
 /* Defined by each plugin. */
 __attribute__((visibility("default"))) const OstrelPluginInterface* ostrel_plugin_entry(void);
+
+/* NOLINTEND(readability-identifier-naming) */
 
 #ifdef __cplusplus
 }

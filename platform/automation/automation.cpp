@@ -97,12 +97,12 @@ bool CreatorBoundObject::handleMessage(const QDBusMessage& message, const QDBusC
                  QStringLiteral("The object answers only the connection that created it"));
     } else if (message.interface() == QLatin1String(kIntrospectableInterface) &&
                message.member() == QLatin1String("Introspect") && message.signature().isEmpty()) {
-      reply(message, {QStringLiteral(
-                          "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
+      reply(
+          message,
+          {QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
                           "1.0//EN\"\n \"http://www.freedesktop.org/standards/dbus/1.0/"
                           "introspect.dtd\">\n<node>\n") +
-                          introspect(m_path) + introspectableInterfaceXml() +
-                          QStringLiteral("</node>\n")});
+           introspect(m_path) + introspectableInterfaceXml() + QStringLiteral("</node>\n")});
     } else if (!handleCall(message)) {
       replyError(message, QLatin1String(errors::kUnknownInterface),
                  QStringLiteral("No such interface '%1'").arg(message.interface()));
@@ -129,8 +129,8 @@ DelayedReply CreatorBoundObject::delayReply(const QDBusMessage& message) {
 
 // ---- IdleEnd ------------------------------------------------------------------------------
 
-IdleEnd::IdleEnd(std::function<int()> liveObjects, std::function<void()> beforeQuit,
-                 int delayMs, QObject* parent)
+IdleEnd::IdleEnd(std::function<int()> liveObjects, std::function<void()> beforeQuit, int delayMs,
+                 QObject* parent)
     : QObject(parent),
       m_liveObjects(std::move(liveObjects)),
       m_beforeQuit(std::move(beforeQuit)),

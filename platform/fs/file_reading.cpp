@@ -25,10 +25,12 @@ int readToEnd(int fd, std::string& bytes) {
   bytes.clear();
   struct stat st {};
   // Read straight into the string: room for the size the file has now, then more if it grew.
-  std::size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+  std::size_t room =
+      ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
   std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(std::max(room, used + std::max<std::size_t>(used, 65536)));
+    if (used == bytes.size())
+      bytes.resize(std::max(room, used + std::max<std::size_t>(used, 65536)));
     ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;

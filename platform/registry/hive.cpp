@@ -35,9 +35,12 @@ constexpr int kMaxNesting = 64;
 int readErrorCode(int err) {
   switch (err) {
     case EACCES:
-    case EPERM: return kAccessDenied;
-    case ENOMEM: return kOutOfMemory;
-    default: return kCannotOpen;
+    case EPERM:
+      return kAccessDenied;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      return kCannotOpen;
   }
 }
 
@@ -397,12 +400,18 @@ namespace {
 
 const char* kindName(ValueKind kind) {
   switch (kind) {
-    case ValueKind::String: return "string";
-    case ValueKind::ExpandString: return "expandable-string";
-    case ValueKind::Binary: return "binary";
-    case ValueKind::Number: return "number";
-    case ValueKind::NumberBigEndian: return "number-big-endian";
-    case ValueKind::Other: break;
+    case ValueKind::String:
+      return "string";
+    case ValueKind::ExpandString:
+      return "expandable-string";
+    case ValueKind::Binary:
+      return "binary";
+    case ValueKind::Number:
+      return "number";
+    case ValueKind::NumberBigEndian:
+      return "number-big-endian";
+    case ValueKind::Other:
+      break;
   }
   return "other";
 }

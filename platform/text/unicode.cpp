@@ -1,8 +1,8 @@
 #include "platform/text/unicode.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
-#include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -33,7 +33,8 @@ std::string foldCase(std::string_view s) {
     return out;
   }
   if (!isValidUtf8(s)) return std::string(s);
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   u.foldCase();
   return toUtf8(u);
 }
@@ -46,7 +47,8 @@ std::string toUpper(std::string_view s) {
     return out;
   }
   if (!isValidUtf8(s)) return std::string(s);
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   u.toUpper(icu::Locale::getRoot());
   return toUtf8(u);
 }
@@ -65,7 +67,8 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view head, std::s
     U8_NEXT(t, ti, tLen, a);
     U8_NEXT(h, hi, hLen, b);
     if (a < 0 || b < 0) return false;
-    if (a != b && u_foldCase(a, U_FOLD_CASE_DEFAULT) != u_foldCase(b, U_FOLD_CASE_DEFAULT)) return false;
+    if (a != b && u_foldCase(a, U_FOLD_CASE_DEFAULT) != u_foldCase(b, U_FOLD_CASE_DEFAULT))
+      return false;
   }
   headBytes = static_cast<std::size_t>(ti);
   return true;

@@ -18,11 +18,16 @@ thread_local WaitCursor* t_threadCursor = nullptr;
 
 const char* iconName(Icon icon) {
   switch (icon) {
-    case Icon::Error: return "error";
-    case Icon::Warning: return "warning";
-    case Icon::Information: return "information";
-    case Icon::Question: return "question";
-    case Icon::None: break;
+    case Icon::Error:
+      return "error";
+    case Icon::Warning:
+      return "warning";
+    case Icon::Information:
+      return "information";
+    case Icon::Question:
+      return "question";
+    case Icon::None:
+      break;
   }
   return "none";
 }
@@ -57,7 +62,9 @@ Prompter& prompter() {
 
 void setProcessPrompter(Prompter* p) { g_processPrompter.store(p); }
 
-ScopedPrompter::ScopedPrompter(Prompter& p) : m_previous(t_threadPrompter) { t_threadPrompter = &p; }
+ScopedPrompter::ScopedPrompter(Prompter& p) : m_previous(t_threadPrompter) {
+  t_threadPrompter = &p;
+}
 ScopedPrompter::~ScopedPrompter() { t_threadPrompter = m_previous; }
 
 Answer showMessage(const std::string& text, Icon icon) {

@@ -14,8 +14,14 @@ public:
 // Counts calls; for tests.
 class RecordingWaitCursor : public WaitCursor {
 public:
-  void set() override { ++sets; shown = true; }
-  void reset() override { ++resets; shown = false; }
+  void set() override {
+    ++sets;
+    shown = true;
+  }
+  void reset() override {
+    ++resets;
+    shown = false;
+  }
   int sets = 0;
   int resets = 0;
   bool shown = false;

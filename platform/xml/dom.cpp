@@ -5,10 +5,10 @@
 #include "platform/xml/libxml_ptr_p.h"
 #include "platform/xml/parser_setup.h"
 
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/encoding.h>
 #include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -51,7 +51,8 @@ constexpr int kParseOptions = kUntrustedParseOptions | XML_PARSE_NODICT | XML_PA
 
 bool startsWithDeclaration(std::string_view bytes) {
   auto matches = [&](std::string_view pattern, std::size_t from) {
-    return bytes.size() >= from + pattern.size() && bytes.compare(from, pattern.size(), pattern) == 0;
+    return bytes.size() >= from + pattern.size() &&
+           bytes.compare(from, pattern.size(), pattern) == 0;
   };
   using namespace std::string_view_literals;
   if (matches("\xEF\xBB\xBF<?xml"sv, 0) || matches("<?xml"sv, 0)) {
@@ -72,7 +73,8 @@ bool isBlank(const xmlChar* s) {
 void dropBlankText(xmlNodePtr parent, bool preserve) {
   for (xmlNodePtr child = parent->children; child != nullptr;) {
     // Neighbouring texts (left by expanded entities) become one node first.
-    while (child->type == XML_TEXT_NODE && child->next != nullptr && child->next->type == XML_TEXT_NODE) {
+    while (child->type == XML_TEXT_NODE && child->next != nullptr &&
+           child->next->type == XML_TEXT_NODE) {
       xmlTextMerge(child, child->next);
     }
     xmlNodePtr next = child->next;
@@ -98,7 +100,9 @@ void dropBlankText(xmlNodePtr parent, bool preserve) {
   }
 }
 
-std::string fromXmlChars(const xmlChar* s) { return s != nullptr ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+std::string fromXmlChars(const xmlChar* s) {
+  return s != nullptr ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
 
 std::string takeXmlChars(xmlChar* s) {
   std::string out = fromXmlChars(s);
@@ -109,7 +113,8 @@ std::string takeXmlChars(xmlChar* s) {
 }
 
 std::string qualifiedName(const xmlNode* node) {
-  const std::string_view local = node->name != nullptr ? reinterpret_cast<const char*>(node->name) : "";
+  const std::string_view local =
+      node->name != nullptr ? reinterpret_cast<const char*>(node->name) : "";
   if (node->ns == nullptr || node->ns->prefix == nullptr) {
     return std::string(local);
   }
@@ -208,8 +213,8 @@ bool expandEntityReferences(xmlNodePtr parent, std::size_t& budget, int depth) {
         child = child->next;
         continue;
       }
-      NodeListPtr copies(entity->children != nullptr ? xmlDocCopyNodeList(child->doc, entity->children)
-                                                     : nullptr);
+      NodeListPtr copies(
+          entity->children != nullptr ? xmlDocCopyNodeList(child->doc, entity->children) : nullptr);
       std::size_t cost = copiedTextSize(copies.get()) + 16;
       if (cost > budget) {
         return false;
@@ -305,7 +310,8 @@ xmlAttrPtr findAttribute(xmlNodePtr element, std::string_view name) {
 
 // The namespace declaration "xmlns" / "xmlns:p" of an element, or nullptr; isDeclaration tells
 // whether the name is such a declaration at all.
-xmlNsPtr findDeclaration(xmlNodePtr element, std::string_view name, bool& isDeclaration, std::string& prefix) {
+xmlNsPtr findDeclaration(xmlNodePtr element, std::string_view name, bool& isDeclaration,
+                         std::string& prefix) {
   isDeclaration = false;
   prefix.clear();
   if (name == "xmlns") {
@@ -317,7 +323,8 @@ xmlNsPtr findDeclaration(xmlNodePtr element, std::string_view name, bool& isDecl
     return nullptr;
   }
   for (xmlNsPtr ns = element->nsDef; ns != nullptr; ns = ns->next) {
-    if (prefix.empty() ? ns->prefix == nullptr : (ns->prefix != nullptr && fromXmlChars(ns->prefix) == prefix)) {
+    if (prefix.empty() ? ns->prefix == nullptr
+                       : (ns->prefix != nullptr && fromXmlChars(ns->prefix) == prefix)) {
       return ns;
     }
   }
@@ -345,7 +352,8 @@ void linkAttribute(xmlNodePtr element, xmlAttrPtr attr) {
     xmlUnlinkNode(attrNode);
     own(attrNode);
   }
-  if (xmlAttrPtr old = findAttribute(element, qualifiedName(attrNode)); old != nullptr && old != attr) {
+  if (xmlAttrPtr old = findAttribute(element, qualifiedName(attrNode));
+      old != nullptr && old != attr) {
     detach(reinterpret_cast<xmlNodePtr>(old));
   }
   attr->parent = element;
@@ -396,9 +404,15 @@ std::string escapeText(std::string_view text, bool attribute) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
       case '"':
         if (attribute) {
           out += "&quot;";
@@ -406,7 +420,8 @@ std::string escapeText(std::string_view text, bool attribute) {
           out += c;
         }
         break;
-      default: out += c;
+      default:
+        out += c;
     }
   }
   return out;
@@ -417,12 +432,14 @@ std::string pseudoAttribute(std::string_view data, std::string_view name) {
   std::size_t pos = 0;
   while ((pos = data.find(name, pos)) != std::string_view::npos) {
     std::size_t i = pos + name.size();
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
+    while (i < data.size() &&
+           (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
       ++i;
     }
     if (i < data.size() && data[i] == '=') {
       ++i;
-      while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
+      while (i < data.size() &&
+             (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
         ++i;
       }
       if (i < data.size() && (data[i] == '\'' || data[i] == '"')) {
@@ -454,18 +471,28 @@ NodeType Node::nodeType() const {
     return NodeType::None;
   }
   switch (m_node->type) {
-    case XML_ELEMENT_NODE: return NodeType::Element;
-    case XML_ATTRIBUTE_NODE: return NodeType::Attribute;
-    case XML_TEXT_NODE: return NodeType::Text;
-    case XML_CDATA_SECTION_NODE: return NodeType::CData;
-    case XML_ENTITY_REF_NODE: return NodeType::EntityReference;
-    case XML_PI_NODE: return NodeType::ProcessingInstruction;
-    case XML_COMMENT_NODE: return NodeType::Comment;
+    case XML_ELEMENT_NODE:
+      return NodeType::Element;
+    case XML_ATTRIBUTE_NODE:
+      return NodeType::Attribute;
+    case XML_TEXT_NODE:
+      return NodeType::Text;
+    case XML_CDATA_SECTION_NODE:
+      return NodeType::CData;
+    case XML_ENTITY_REF_NODE:
+      return NodeType::EntityReference;
+    case XML_PI_NODE:
+      return NodeType::ProcessingInstruction;
+    case XML_COMMENT_NODE:
+      return NodeType::Comment;
     case XML_DOCUMENT_NODE:
-    case XML_HTML_DOCUMENT_NODE: return NodeType::Document;
+    case XML_HTML_DOCUMENT_NODE:
+      return NodeType::Document;
     case XML_DTD_NODE:
-    case XML_DOCUMENT_TYPE_NODE: return NodeType::DocumentType;
-    default: return NodeType::None;
+    case XML_DOCUMENT_TYPE_NODE:
+      return NodeType::DocumentType;
+    default:
+      return NodeType::None;
   }
 }
 
@@ -475,13 +502,19 @@ std::string Node::nodeName() const {
   }
   switch (m_node->type) {
     case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE: return qualifiedName(m_node);
-    case XML_TEXT_NODE: return "#text";
-    case XML_CDATA_SECTION_NODE: return "#cdata-section";
-    case XML_COMMENT_NODE: return "#comment";
+    case XML_ATTRIBUTE_NODE:
+      return qualifiedName(m_node);
+    case XML_TEXT_NODE:
+      return "#text";
+    case XML_CDATA_SECTION_NODE:
+      return "#cdata-section";
+    case XML_COMMENT_NODE:
+      return "#comment";
     case XML_DOCUMENT_NODE:
-    case XML_HTML_DOCUMENT_NODE: return "#document";
-    default: return fromXmlChars(m_node->name);
+    case XML_HTML_DOCUMENT_NODE:
+      return "#document";
+    default:
+      return fromXmlChars(m_node->name);
   }
 }
 
@@ -493,13 +526,16 @@ std::string Node::baseName() const {
     case XML_ELEMENT_NODE:
     case XML_ATTRIBUTE_NODE:
     case XML_PI_NODE:
-    case XML_ENTITY_REF_NODE: return fromXmlChars(m_node->name);
-    default: return {};
+    case XML_ENTITY_REF_NODE:
+      return fromXmlChars(m_node->name);
+    default:
+      return {};
   }
 }
 
 std::string_view Node::baseNameView() const {
-  if (m_node == nullptr || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE) ||
+  if (m_node == nullptr ||
+      (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE) ||
       m_node->name == nullptr) {
     return {};
   }
@@ -507,7 +543,8 @@ std::string_view Node::baseNameView() const {
 }
 
 std::string_view Node::prefixView() const {
-  if (m_node == nullptr || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE) ||
+  if (m_node == nullptr ||
+      (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE) ||
       m_node->ns == nullptr || m_node->ns->prefix == nullptr) {
     return {};
   }
@@ -527,7 +564,8 @@ std::vector<NamespaceDeclaration> Node::namespaceDeclarations() const {
 }
 
 std::string Node::prefix() const {
-  if (m_node == nullptr || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE)) {
+  if (m_node == nullptr ||
+      (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE)) {
     return {};
   }
   return m_node->ns != nullptr ? fromXmlChars(m_node->ns->prefix) : std::string();
@@ -541,9 +579,12 @@ std::string Node::nodeValue() const {
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
-    case XML_PI_NODE: return fromXmlChars(m_node->content);
-    case XML_ATTRIBUTE_NODE: return takeXmlChars(xmlNodeGetContent(m_node));
-    default: return {};
+    case XML_PI_NODE:
+      return fromXmlChars(m_node->content);
+    case XML_ATTRIBUTE_NODE:
+      return takeXmlChars(xmlNodeGetContent(m_node));
+    default:
+      return {};
   }
 }
 
@@ -556,9 +597,14 @@ void Node::setNodeValue(std::string_view value) {
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
-    case XML_PI_NODE: xmlNodeSetContent(m_node, BAD_CAST copy.c_str()); break;
-    case XML_ATTRIBUTE_NODE: setAttributeText(reinterpret_cast<xmlAttrPtr>(m_node), value); break;
-    default: break;
+    case XML_PI_NODE:
+      xmlNodeSetContent(m_node, BAD_CAST copy.c_str());
+      break;
+    case XML_ATTRIBUTE_NODE:
+      setAttributeText(reinterpret_cast<xmlAttrPtr>(m_node), value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -609,8 +655,10 @@ std::string Node::xml() const {
       (void)doc;
       return out;
     }
-    case XML_ATTRIBUTE_NODE: return qualifiedName(m_node) + "=\"" + escapeText(nodeValue(), true) + "\"";
-    case XML_TEXT_NODE: return escapeText(fromXmlChars(m_node->content), false);
+    case XML_ATTRIBUTE_NODE:
+      return qualifiedName(m_node) + "=\"" + escapeText(nodeValue(), true) + "\"";
+    case XML_TEXT_NODE:
+      return escapeText(fromXmlChars(m_node->content), false);
     case XML_ELEMENT_NODE: {
       // A copy in a document of its own: libxml2 declares on the copy every namespace the
       // subtree uses that was declared above it.
@@ -626,7 +674,8 @@ std::string Node::xml() const {
       }
       return out;
     }
-    default: return dumpNode(m_node->doc, m_node);
+    default:
+      return dumpNode(m_node->doc, m_node);
   }
 }
 
@@ -638,7 +687,8 @@ Node Node::parentNode() const {
 }
 
 Node Node::firstChild() const {
-  if (m_node == nullptr || m_node->type == XML_ATTRIBUTE_NODE || m_node->type == XML_ENTITY_REF_NODE) {
+  if (m_node == nullptr || m_node->type == XML_ATTRIBUTE_NODE ||
+      m_node->type == XML_ENTITY_REF_NODE) {
     return {};
   }
   return Node(m_node->children);
@@ -699,7 +749,8 @@ Node Node::insertBefore(Node newChild, Node reference) {
   }
   if (child->doc != parent->doc) {
     // A node of another document: this document takes a copy.
-    xmlDocPtr targetDoc = parent->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(parent) : parent->doc;
+    xmlDocPtr targetDoc =
+        parent->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(parent) : parent->doc;
     child = xmlDocCopyNode(child, targetDoc, 1);
     if (child == nullptr) {
       return {};
@@ -753,7 +804,9 @@ std::vector<Attribute> Node::attributes() const {
     return out;
   }
   for (xmlNsPtr ns = m_node->nsDef; ns != nullptr; ns = ns->next) {
-    out.push_back({ns->prefix != nullptr ? "xmlns:" + fromXmlChars(ns->prefix) : std::string("xmlns"), fromXmlChars(ns->href)});
+    out.push_back(
+        {ns->prefix != nullptr ? "xmlns:" + fromXmlChars(ns->prefix) : std::string("xmlns"),
+         fromXmlChars(ns->href)});
   }
   for (xmlAttrPtr attr = m_node->properties; attr != nullptr; attr = attr->next) {
     auto* node = reinterpret_cast<xmlNodePtr>(attr);
@@ -787,7 +840,8 @@ std::string Node::getAttribute(std::string_view qualifiedName) const {
     return {};
   }
   xmlAttrPtr attr = findAttribute(m_node, qualifiedName);
-  return attr != nullptr ? takeXmlChars(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr))) : std::string();
+  return attr != nullptr ? takeXmlChars(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr)))
+                         : std::string();
 }
 
 void Node::setAttribute(std::string_view qualifiedName, std::string_view value) {
@@ -827,7 +881,8 @@ void Node::setAttribute(std::string_view qualifiedName, std::string_view value) 
 }
 
 Node Node::setAttributeNode(Node attribute) {
-  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE || attribute.nodeType() != NodeType::Attribute) {
+  if (m_node == nullptr || m_node->type != XML_ELEMENT_NODE ||
+      attribute.nodeType() != NodeType::Attribute) {
     return {};
   }
   std::string name = attribute.nodeName();
@@ -947,7 +1002,8 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
   if (tooManyAttributes(bytes)) {
     reset();
     m_parseError.errorCode = -E2BIG;
-    m_parseError.reason = "An element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes";
+    m_parseError.reason =
+        "An element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes";
     return false;
   }
   ParserCtxtPtr ctxt(xmlNewParserCtxt());
@@ -967,7 +1023,8 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
     ActiveContext active(ctxt.get());
     // A text is UTF-8 whatever its declaration says; a file is decoded as it declares.
     parsed.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                   url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr, kParseOptions));
+                                   url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr,
+                                   kParseOptions));
   }
   bool wellFormed = ctxt->wellFormed != 0 && parsed != nullptr && !capture.haveError;
   if (!wellFormed) {
@@ -976,8 +1033,10 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text) 
     } else {
       xmlErrorPtr last = xmlCtxtGetLastError(ctxt.get());
       m_parseError.errorCode = last != nullptr && last->code != 0 ? last->code : -1;
-      m_parseError.reason = last != nullptr && last->message != nullptr ? last->message : "The document did not load";
-      while (!m_parseError.reason.empty() && (m_parseError.reason.back() == '\n' || m_parseError.reason.back() == ' ')) {
+      m_parseError.reason =
+          last != nullptr && last->message != nullptr ? last->message : "The document did not load";
+      while (!m_parseError.reason.empty() &&
+             (m_parseError.reason.back() == '\n' || m_parseError.reason.back() == ' ')) {
         m_parseError.reason.pop_back();
       }
     }
@@ -1093,7 +1152,9 @@ bool Document::save(const std::string& path) {
 
 Node Document::asNode() const { return Node(reinterpret_cast<xmlNodePtr>(m_doc.get())); }
 
-Node Document::documentElement() const { return m_doc != nullptr ? Node(xmlDocGetRootElement(m_doc.get())) : Node(); }
+Node Document::documentElement() const {
+  return m_doc != nullptr ? Node(xmlDocGetRootElement(m_doc.get())) : Node();
+}
 
 Node Document::firstChild() const { return m_doc != nullptr ? Node(m_doc->children) : Node(); }
 
@@ -1116,7 +1177,8 @@ Node Document::createNode(NodeType type, std::string_view name, std::string_view
       return {};
     }
     if (!uri.empty()) {
-      node->ns = xmlNewNs(node, BAD_CAST uri.c_str(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+      node->ns =
+          xmlNewNs(node, BAD_CAST uri.c_str(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
     }
     own(node);
     return Node(node);
@@ -1127,7 +1189,8 @@ Node Document::createNode(NodeType type, std::string_view name, std::string_view
       return {};
     }
     if (!uri.empty() && state != nullptr && qname.rfind("xmlns", 0) != 0) {
-      xmlNsPtr ns = xmlNewNs(nullptr, BAD_CAST uri.c_str(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+      xmlNsPtr ns = xmlNewNs(nullptr, BAD_CAST uri.c_str(),
+                             prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
       if (ns != nullptr) {
         state->looseNamespaces.push_back(ns);
         attr->ns = ns;
@@ -1141,7 +1204,9 @@ Node Document::createNode(NodeType type, std::string_view name, std::string_view
   return {};
 }
 
-Node Document::createAttribute(std::string_view name) { return createNode(NodeType::Attribute, name, {}); }
+Node Document::createAttribute(std::string_view name) {
+  return createNode(NodeType::Attribute, name, {});
+}
 
 Node Document::createProcessingInstruction(std::string_view target, std::string_view data) {
   if (m_doc == nullptr || target.empty()) {

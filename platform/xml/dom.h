@@ -57,7 +57,7 @@ class Document;
 
 // An attribute as the DOM lists it: a namespace declaration or an ordinary attribute.
 struct Attribute {
-  std::string name;   // qualified name as written ("xmlns:p", "xsi:schemaLocation", "name")
+  std::string name;  // qualified name as written ("xmlns:p", "xsi:schemaLocation", "name")
   std::string value;
 };
 
@@ -84,11 +84,12 @@ public:
   std::string_view prefixView() const;
   // The element's own namespace declarations in document order, valid while the node exists.
   std::vector<NamespaceDeclaration> namespaceDeclarations() const;
-  std::string nodeValue() const; // text, CDATA, comment, PI data and attribute values; "" for elements
+  std::string nodeValue()
+      const;  // text, CDATA, comment, PI data and attribute values; "" for elements
   void setNodeValue(std::string_view value);
-  std::string text() const;      // concatenated text content
+  std::string text() const;  // concatenated text content
   void setText(std::string_view value);
-  std::string xml() const;       // serialised, UTF-8, without a declaration
+  std::string xml() const;  // serialised, UTF-8, without a declaration
 
   Node parentNode() const;
   Node firstChild() const;
@@ -141,7 +142,7 @@ public:
   int lastErrno() const { return m_lastErrno; }
   const std::string& lastErrorText() const { return m_lastErrorText; }
 
-  Node asNode() const;          // the document node
+  Node asNode() const;  // the document node
   Node documentElement() const;
   // type Element or Attribute; name qualified ("p:Name"); namespaceURI may be empty.
   Node createNode(NodeType type, std::string_view name, std::string_view namespaceURI);

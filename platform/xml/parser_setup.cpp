@@ -51,7 +51,8 @@ void captureStructuredError(void* userData, xmlErrorPtr error) {
   capture->haveError = true;
   capture->first.errorCode = error->code != 0 ? error->code : -1;
   std::string reason = error->message != nullptr ? error->message : "";
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+  while (!reason.empty() &&
+         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
     reason.pop_back();
   }
   capture->first.reason = reason;
@@ -74,7 +75,9 @@ bool tooManyAttributes(std::string_view bytes) {
   // cannot hold such a tag.
   if (bytes.size() <= 5 * kMaxAttributesPerElement) return false;
   // Nor can a text with fewer "=" in all.
-  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) <= kMaxAttributesPerElement) return false;
+  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) <=
+      kMaxAttributesPerElement)
+    return false;
   // The bytes that matter inside a start tag.
   static const auto special = [] {
     std::array<bool, 256> table{};

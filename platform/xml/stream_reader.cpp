@@ -44,7 +44,9 @@ std::string StreamElement::qualifiedName() const {
 
 namespace {
 
-std::string_view view(const xmlChar* s) { return s != nullptr ? reinterpret_cast<const char*>(s) : ""; }
+std::string_view view(const xmlChar* s) {
+  return s != nullptr ? reinterpret_cast<const char*>(s) : "";
+}
 
 // The reading state behind ctxt->_private.
 struct StreamState {
@@ -107,9 +109,10 @@ StreamState& stateOf(void* ctx) {
 bool preserveSpace(bool inherited, int count, const xmlChar** attributes) {
   for (int i = 0; i < count; ++i) {
     const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
-    if (a[2] != nullptr && xmlStrEqual(a[2], XML_XML_NAMESPACE) && xmlStrEqual(a[0], BAD_CAST "space"))
-      return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3])) ==
-             "preserve";
+    if (a[2] != nullptr && xmlStrEqual(a[2], XML_XML_NAMESPACE) &&
+        xmlStrEqual(a[0], BAD_CAST "space"))
+      return std::string_view(reinterpret_cast<const char*>(a[3]),
+                              static_cast<std::size_t>(a[4] - a[3])) == "preserve";
   }
   return inherited;
 }
@@ -122,7 +125,8 @@ void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
   s.declarations.clear();
   for (int i = 0; i < namespaceCount; ++i)
     s.declarations.push_back({view(namespaces[2 * i]), view(namespaces[2 * i + 1])});
-  s.preserve.push_back(preserveSpace(!s.preserve.empty() && s.preserve.back(), attributeCount, attributes));
+  s.preserve.push_back(
+      preserveSpace(!s.preserve.empty() && s.preserve.back(), attributeCount, attributes));
   StreamElement element{view(prefix), view(localname), &s.declarations, true, s.nameSource};
   s.call([&] {
     if (!s.handler->startElement(element)) {
@@ -139,9 +143,13 @@ void onEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   if (!s.preserve.empty()) s.preserve.pop_back();
 }
 
-void onCharacters(void* ctx, const xmlChar* text, int length) { stateOf(ctx).append(NodeType::Text, text, length); }
+void onCharacters(void* ctx, const xmlChar* text, int length) {
+  stateOf(ctx).append(NodeType::Text, text, length);
+}
 
-void onCData(void* ctx, const xmlChar* text, int length) { stateOf(ctx).append(NodeType::CData, text, length); }
+void onCData(void* ctx, const xmlChar* text, int length) {
+  stateOf(ctx).append(NodeType::CData, text, length);
+}
 
 void onComment(void* ctx, const xmlChar* value) {
   StreamState& s = stateOf(ctx);
@@ -285,8 +293,9 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
   {
     ActiveContext active(ctxt.get());
     // Names come from the parser's dictionary here: they are only looked at during the calls.
-    DocPtr none(xmlCtxtReadIO(ctxt.get(), readSource, nullptr, &source, url.empty() ? nullptr : url.c_str(),
-                              nullptr, detail::kUntrustedParseOptions));
+    DocPtr none(xmlCtxtReadIO(ctxt.get(), readSource, nullptr, &source,
+                              url.empty() ? nullptr : url.c_str(), nullptr,
+                              detail::kUntrustedParseOptions));
   }
   const bool wellFormed = ctxt->wellFormed != 0 && !state.error;
   ctxt.reset();
@@ -298,7 +307,8 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
 
 // Looks the whole content over; Read when it may be parsed.
 StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) || tooManyAttributes(bytes))
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+      tooManyAttributes(bytes))
     return StreamResult::NeedsDocument;
   if (!handler.admit(bytes)) return StreamResult::Stopped;
   return StreamResult::Read;
@@ -311,7 +321,8 @@ StreamResult streamFile(const std::string& path, StreamHandler& handler) {
   fs::UniqueFd fd;
   if (fs::openRegularFile(path, fd) != 0) return StreamResult::NotRead;
   std::string bytes;
-  StreamResult result = fs::readToEnd(fd.get(), bytes) == 0 ? admitContent(bytes, handler) : StreamResult::NotRead;
+  StreamResult result =
+      fs::readToEnd(fd.get(), bytes) == 0 ? admitContent(bytes, handler) : StreamResult::NotRead;
   if (result == StreamResult::Read) {
     Source source;
     if (bytes.size() <= kParsedFromMemory) {
@@ -320,7 +331,8 @@ StreamResult streamFile(const std::string& path, StreamHandler& handler) {
     } else {
       std::string().swap(bytes);  // frees the content before the tree is built
       source.fd = fd.get();
-      result = ::lseek(fd.get(), 0, SEEK_SET) == 0 ? parseFrom(source, path, handler) : StreamResult::NotRead;
+      result = ::lseek(fd.get(), 0, SEEK_SET) == 0 ? parseFrom(source, path, handler)
+                                                   : StreamResult::NotRead;
     }
   }
   return result;

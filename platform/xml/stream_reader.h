@@ -21,7 +21,7 @@ namespace ostrel::xml {
 
 // A start tag. The views are valid during the call only.
 struct StreamElement {
-  std::string_view prefix;     // "" for none
+  std::string_view prefix;  // "" for none
   std::string_view localName;
   const std::vector<NamespaceDeclaration>* declarations = nullptr;  // declared on this element
   // The name and namespace views come from the parser's dictionary: they stay valid for the
@@ -47,7 +47,7 @@ public:
   virtual void childNode(NodeType type, std::string_view value) = 0;
   // Sees a file's whole content before it is read (streamFile only). False stops the reading
   // before the first event: the result is then Stopped.
-  virtual bool admit(std::string_view content) { return true; }
+  virtual bool admit(std::string_view /*content*/) { return true; }
 };
 
 enum class StreamResult {

@@ -89,7 +89,8 @@ void raise(OstrelCallError* error, int err, const std::string& path) {
   }
   error->number = 0;
   error->system_errno = err;
-  std::snprintf(error->description, sizeof error->description, "%s: %s", path.c_str(), std::strerror(err));
+  std::snprintf(error->description, sizeof error->description, "%s: %s", path.c_str(),
+                std::strerror(err));
 }
 
 // Writes the bytes beside the target, flushes them, then renames over the target.
@@ -134,7 +135,8 @@ const OstrelPluginInterface kInterface = {
 
 }  // namespace
 
-extern "C" const OstrelPluginInterface* ostrel_plugin_entry(void) {
+extern "C" const OstrelPluginInterface* ostrel_plugin_entry(
+    void) {         // NOLINT(readability-identifier-naming)
   xmlInitParser();  // a no-op when the host has initialised libxml2 already
   return &kInterface;
 }

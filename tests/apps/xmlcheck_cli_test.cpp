@@ -61,14 +61,17 @@ Outcome runChecker(const std::string& folder, const std::vector<std::string>& ar
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
   Outcome outcome;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int wstatus = 0;
-    if (::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) outcome.status = WEXITSTATUS(wstatus);
+    if (::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+      outcome.status = WEXITSTATUS(wstatus);
   }
   posix_spawn_file_actions_destroy(&actions);
   outcome.out = readAll(outPath);
@@ -101,9 +104,10 @@ struct Workspace {
     dir.write("missing.xml", R"(<A xmlns="urn:test:A"><Other/></A>)");
     dir.write("noschema.xml", R"(<B><Code>12</Code></B>)");
     dir.write("broken.xml", R"(<A><Code>12</A>)");
-    dir.write("container.xml",
-              R"(<ED_Container><ContainerDoc><DocBody><A xmlns="urn:test:A"><Code>12</Code></A></DocBody></ContainerDoc>)"
-              R"(<ContainerDoc><DocBody><A xmlns="urn:test:A"><Code>1</Code></A></DocBody></ContainerDoc></ED_Container>)");
+    dir.write(
+        "container.xml",
+        R"(<ED_Container><ContainerDoc><DocBody><A xmlns="urn:test:A"><Code>12</Code></A></DocBody></ContainerDoc>)"
+        R"(<ContainerDoc><DocBody><A xmlns="urn:test:A"><Code>1</Code></A></DocBody></ContainerDoc></ED_Container>)");
   }
 };
 
@@ -167,7 +171,8 @@ TEST(XmlcheckJson, OneFileEach) {
 // Text: the results layout, the summary; the message boxes go to standard error.
 TEST(XmlcheckText, Layout) {
   Workspace ws;
-  Outcome o = runChecker(ws.dir.path(), {"--schemes", "schemes", "wrong.xml", "broken.xml", "container.xml"});
+  Outcome o = runChecker(ws.dir.path(),
+                         {"--schemes", "schemes", "wrong.xml", "broken.xml", "container.xml"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out,
             "Результаты проверки файла wrong.xml\n"
@@ -205,13 +210,21 @@ TEST(XmlcheckUsage, WrongCommandLines) {
     const char* environment;
     std::string firstLine;
   } cases[] = {
-      {{"--schemes", "schemes", "--bogus", "valid.xml"}, nullptr, "ostrel-xmlcheck: unknown option: --bogus"},
+      {{"--schemes", "schemes", "--bogus", "valid.xml"},
+       nullptr,
+       "ostrel-xmlcheck: unknown option: --bogus"},
       {{"valid.xml", "--schemes"}, nullptr, "ostrel-xmlcheck: option --schemes needs a value"},
       {{"--schemes", "schemes"}, nullptr, "ostrel-xmlcheck: no files to check"},
-      {{"valid.xml"}, nullptr, "ostrel-xmlcheck: no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
-      {{"--jobs", "0", "valid.xml"}, "schemes", "ostrel-xmlcheck: bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
-      {{"--schemes", "nowhere", "valid.xml"}, nullptr,
-       "ostrel-xmlcheck: Каталог схем документов nowhere не существует или в данный момент недоступен."},
+      {{"valid.xml"},
+       nullptr,
+       "ostrel-xmlcheck: no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
+      {{"--jobs", "0", "valid.xml"},
+       "schemes",
+       "ostrel-xmlcheck: bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
+      {{"--schemes", "nowhere", "valid.xml"},
+       nullptr,
+       "ostrel-xmlcheck: Каталог схем документов nowhere не существует или в данный момент "
+       "недоступен."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstLine);
@@ -228,15 +241,17 @@ TEST(XmlcheckDumpSchema, SmallSchema) {
   Workspace ws;
   Outcome o = runChecker(ws.dir.path(), {"--schemes", "schemes", "--dump-schema", "A"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out,
-            R"({"name":"","index":-1,"key":"","params":{},"children":[)"
-            R"({"name":"A","index":0,"key":"A","params":{"MaxOccurs":"","Required":true,"Documentation":"Документ A"},"children":[)"
-            R"({"name":"Code","index":1,"key":"Code","params":{"MaxOccurs":"","LikeClauses":["##"],"MaxLen":255,"DataType":8,"Required":true,"Documentation":"Код"},"children":[]}]}],)"
-            R"("messages":[]})"
-            "\n");
+  EXPECT_EQ(
+      o.out,
+      R"({"name":"","index":-1,"key":"","params":{},"children":[)"
+      R"({"name":"A","index":0,"key":"A","params":{"MaxOccurs":"","Required":true,"Documentation":"Документ A"},"children":[)"
+      R"({"name":"Code","index":1,"key":"Code","params":{"MaxOccurs":"","LikeClauses":["##"],"MaxLen":255,"DataType":8,"Required":true,"Documentation":"Код"},"children":[]}]}],)"
+      R"("messages":[]})"
+      "\n");
   o = runChecker(ws.dir.path(), {"--dump-schema", "Nothing"}, "schemes");
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.out, R"({"name":"","index":-1,"key":"","params":{},"children":[],"messages":[]})" "\n");
+  EXPECT_EQ(o.out, R"({"name":"","index":-1,"key":"","params":{},"children":[],"messages":[]})"
+                   "\n");
 }
 
 // --- the examples --------------------------------------------------------------------------
@@ -254,8 +269,9 @@ TEST(XmlcheckExamples, ExpectedOutput) {
     args.insert(args.end(), kExampleFiles.begin(), kExampleFiles.end());
     Outcome o = runChecker(kExamples, args);
     EXPECT_EQ(o.status, 1);
-    std::string expected = readAll(std::string(OSTREL_SOURCE_DIR) + "/tests/apps/expected/examples." +
-                                   (std::string(format) == "json" ? "jsonl" : "txt"));
+    std::string expected =
+        readAll(std::string(OSTREL_SOURCE_DIR) + "/tests/apps/expected/examples." +
+                (std::string(format) == "json" ? "jsonl" : "txt"));
     EXPECT_EQ(o.out, expected);
     EXPECT_EQ(o.err, "");
   }
@@ -264,7 +280,8 @@ TEST(XmlcheckExamples, ExpectedOutput) {
 // Four workers give exactly the output of one, in input order, over a list with repeats.
 TEST(XmlcheckExamples, JobsKeepInputOrder) {
   std::vector<std::string> files;
-  for (int i = 0; i < 4; ++i) files.insert(files.end(), kExampleFiles.rbegin(), kExampleFiles.rend());
+  for (int i = 0; i < 4; ++i)
+    files.insert(files.end(), kExampleFiles.rbegin(), kExampleFiles.rend());
   for (const char* format : {"text", "json"}) {
     SCOPED_TRACE(format);
     std::vector<std::string> one{"--schemes", "schemes", "--format", format, "--jobs", "1"};
@@ -282,13 +299,20 @@ TEST(XmlcheckExamples, JobsKeepInputOrder) {
 
 // The example schema's tree: root, then the content of the base type before the extension's.
 TEST(XmlcheckExamples, DumpSchema) {
-  Outcome o = runChecker(kExamples, {"--schemes", "schemes", "--dump-schema", "ExampleDeclaration"});
+  Outcome o =
+      runChecker(kExamples, {"--schemes", "schemes", "--dump-schema", "ExampleDeclaration"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_THAT(o.out, StartsWith(R"({"name":"","index":-1,"key":"","params":{},"children":[{"name":"ExampleDeclaration","index":0,"key":"ExampleDeclaration",)"));
-  EXPECT_THAT(o.out, HasSubstr(R"("children":[{"name":"exc:DocumentID","index":1,"key":"exc:DocumentID",)"));
+  EXPECT_THAT(
+      o.out,
+      StartsWith(
+          R"({"name":"","index":-1,"key":"","params":{},"children":[{"name":"ExampleDeclaration","index":0,"key":"ExampleDeclaration",)"));
+  EXPECT_THAT(
+      o.out,
+      HasSubstr(R"("children":[{"name":"exc:DocumentID","index":1,"key":"exc:DocumentID",)"));
   EXPECT_THAT(o.out, HasSubstr(R"({"name":"INN","index":)"));
   EXPECT_THAT(o.out, HasSubstr(R"("Choice":true,)"));
-  EXPECT_THAT(o.out, HasSubstr(R"("messages":[]})" "\n"));
+  EXPECT_THAT(o.out, HasSubstr(R"("messages":[]})"
+                               "\n"));
 }
 
 }  // namespace

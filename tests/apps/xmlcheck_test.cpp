@@ -27,12 +27,22 @@ TEST(CommandLine, Errors) {
       {{"a.xml", "--jobs"}, "/s", "option --jobs needs a value"},
       {{"--schemes", "/s"}, nullptr, "no files to check"},
       {{"a.xml"}, nullptr, "no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
-      {{"--schemes=", "a.xml"}, nullptr, "no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
-      {{"--jobs", "0", "a.xml"}, "/s", "bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
-      {{"--jobs", "x", "a.xml"}, "/s", "bad value of --jobs: \"x\" (a whole number from 1 to 1024)"},
+      {{"--schemes=", "a.xml"},
+       nullptr,
+       "no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
+      {{"--jobs", "0", "a.xml"},
+       "/s",
+       "bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
+      {{"--jobs", "x", "a.xml"},
+       "/s",
+       "bad value of --jobs: \"x\" (a whole number from 1 to 1024)"},
       {{"--jobs=-2", "a.xml"}, "/s", "bad value of --jobs: \"-2\" (a whole number from 1 to 1024)"},
-      {{"--jobs", "4x", "a.xml"}, "/s", "bad value of --jobs: \"4x\" (a whole number from 1 to 1024)"},
-      {{"--jobs", "2000", "a.xml"}, "/s", "bad value of --jobs: \"2000\" (a whole number from 1 to 1024)"},
+      {{"--jobs", "4x", "a.xml"},
+       "/s",
+       "bad value of --jobs: \"4x\" (a whole number from 1 to 1024)"},
+      {{"--jobs", "2000", "a.xml"},
+       "/s",
+       "bad value of --jobs: \"2000\" (a whole number from 1 to 1024)"},
       {{"--format", "xml", "a.xml"}, "/s", "bad value of --format: \"xml\" (text or json)"},
       {{"--dump-schema", "T", "a.xml"}, "/s", "--dump-schema takes no files"},
       {{"--dump-schema="}, "/s", "option --dump-schema needs a schema title"},
@@ -47,7 +57,8 @@ TEST(CommandLine, Errors) {
 
 // Options in any order, both spellings of values, the environment's folder as default.
 TEST(CommandLine, Options) {
-  ParseOutcome o = parseCommandLine({"b.xml", "--format=json", "--jobs", "4", "--schemes", "/x", "--", "-c.xml"}, "/env");
+  ParseOutcome o = parseCommandLine(
+      {"b.xml", "--format=json", "--jobs", "4", "--schemes", "/x", "--", "-c.xml"}, "/env");
   ASSERT_TRUE(o.ok) << o.error;
   EXPECT_EQ(o.options.schemesDir, "/x");
   EXPECT_EQ(o.options.format, Format::Json);
@@ -80,8 +91,9 @@ TEST(Run, UsageError) {
 TEST(Run, MissingSchemaFolder) {
   std::ostringstream out, err;
   EXPECT_EQ(run({"--schemes", "/nonexistent/ostrel", "a.xml"}, nullptr, out, err, false), 64);
-  EXPECT_THAT(err.str(), StartsWith("ostrel-xmlcheck: Каталог схем документов /nonexistent/ostrel не "
-                                    "существует или в данный момент недоступен.\nusage:"));
+  EXPECT_THAT(err.str(),
+              StartsWith("ostrel-xmlcheck: Каталог схем документов /nonexistent/ostrel не "
+                         "существует или в данный момент недоступен.\nusage:"));
 }
 
 // --help prints the usage on standard output and succeeds.
@@ -104,7 +116,8 @@ FileResult twoDocuments() {
       {5, "A\r\nДокумент A", 2, "t2", "e2", "p2", "Вторая"},
       {9, "B\r\nДокумент B", -1, "Ошибок не обнаружено", "", "", "Ошибок не обнаружено"},
   };
-  r.messages = {{"Ошибка при загрузке\r\nфайла", ui::Icon::Warning, ui::Buttons::Ok, ui::Answer::Ok, "OstrelXMLViewer"}};
+  r.messages = {{"Ошибка при загрузке\r\nфайла", ui::Icon::Warning, ui::Buttons::Ok, ui::Answer::Ok,
+                 "OstrelXMLViewer"}};
   return r;
 }
 
@@ -126,22 +139,25 @@ TEST(Output, Text) {
   FileResult failed;
   failed.file = "x.xml";
   EXPECT_EQ(formatText(failed), "Результаты проверки файла x.xml\n\nФайл не проверен.\n");
-  EXPECT_EQ(formatMessagesForStderr(twoDocuments()), "OstrelXMLViewer: warning: Ошибка при загрузке\nфайла\n");
+  EXPECT_EQ(formatMessagesForStderr(twoDocuments()),
+            "OstrelXMLViewer: warning: Ошибка при загрузке\nфайла\n");
 }
 
 // JSON Lines: the fields in their order, texts as they are (CR LF kept).
 TEST(Output, Json) {
-  EXPECT_EQ(formatJsonLine(twoDocuments()),
-            R"({"file":"c.xml","loaded":true,"checkResult":false,"summary":"Обнаружены ошибки.","color":255,)"
-            R"("rows":[{"index":3,"doc":"A\r\nДокумент A","order":1,"text":"t1","errNode":"e1","parentNode":"p1","dsc":"Первая\r\nпричина"},)"
-            R"({"index":5,"doc":"A\r\nДокумент A","order":2,"text":"t2","errNode":"e2","parentNode":"p2","dsc":"Вторая"},)"
-            R"({"index":9,"doc":"B\r\nДокумент B","order":-1,"text":"Ошибок не обнаружено","errNode":"","parentNode":"","dsc":"Ошибок не обнаружено"}],)"
-            R"("messages":[{"icon":"warning","text":"Ошибка при загрузке\r\nфайла"}]})"
-            "\n");
+  EXPECT_EQ(
+      formatJsonLine(twoDocuments()),
+      R"({"file":"c.xml","loaded":true,"checkResult":false,"summary":"Обнаружены ошибки.","color":255,)"
+      R"("rows":[{"index":3,"doc":"A\r\nДокумент A","order":1,"text":"t1","errNode":"e1","parentNode":"p1","dsc":"Первая\r\nпричина"},)"
+      R"({"index":5,"doc":"A\r\nДокумент A","order":2,"text":"t2","errNode":"e2","parentNode":"p2","dsc":"Вторая"},)"
+      R"({"index":9,"doc":"B\r\nДокумент B","order":-1,"text":"Ошибок не обнаружено","errNode":"","parentNode":"","dsc":"Ошибок не обнаружено"}],)"
+      R"("messages":[{"icon":"warning","text":"Ошибка при загрузке\r\nфайла"}]})"
+      "\n");
   FileResult odd;
   odd.file = "bad\xff.xml";
   EXPECT_EQ(formatJsonLine(odd),
-            "{\"file\":\"bad\xEF\xBF\xBD.xml\",\"loaded\":false,\"checkResult\":false,\"summary\":\"\",\"color\":0,"
+            "{\"file\":\"bad\xEF\xBF\xBD.xml\",\"loaded\":false,\"checkResult\":false,\"summary\":"
+            "\"\",\"color\":0,"
             "\"rows\":[],\"messages\":[]}\n");
 }
 

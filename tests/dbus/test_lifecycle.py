@@ -1,8 +1,9 @@
 """Objects live until released or until their client leaves; the process ends ~100 ms after
 the last one, and not before."""
+import os
 import subprocess
 import sys
-import os
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import dbus_harness as h  # noqa: E402
@@ -38,10 +39,18 @@ def two_objects_released_one_by_one(bus):
     h.check(client.name_owner() == owner and not h.process_gone(pid),
             "after one release the process still owns the name")
 
+    # The clock starts before the last Release is sent, so the component's 100 ms cannot have
+    # begun earlier; the bound above is only there so that a process that never ends fails.
+    started = time.monotonic()
     client.release(second)
-    h.check(h.wait_until(lambda: client.name_owner() is None, 5.0),
-            "after the last release the name goes within 5 s")
-    h.check(h.wait_until(lambda: h.process_gone(pid), 5.0), "and the process ends")
+    h.check(h.wait_until(lambda: client.name_owner() is None, 10.0),
+            "after the last release the name goes")
+    name_gone = time.monotonic() - started
+    h.check(h.wait_until(lambda: h.process_gone(pid), 10.0), "and the process ends")
+    process_gone = time.monotonic() - started
+    h.check(name_gone >= 0.1 and process_gone >= 0.1,
+            "the name and the process go not before 100 ms after the last release (%.3f s, %.3f s)"
+            % (name_gone, process_gone))
     client.close()
 
 
@@ -53,7 +62,7 @@ def objects_go_with_their_client(bus):
     paths = leaver.stdout.split()
     h.check(leaver.returncode == 0 and len(paths) == 2,
             "a second client created two objects and left: %r %s" % (paths, leaver.stderr[-500:]))
-    h.check(h.wait_until(lambda: observer.name_owner() is None, 5.0),
+    h.check(h.wait_until(lambda: observer.name_owner() is None, 10.0),
             "the objects of a client that left are released and the process ends")
     observer.close()
 
@@ -88,7 +97,7 @@ def component_ends_with_its_bus():
         pid = client.component_pid()
         bus.daemon.kill()
         bus.daemon.wait(timeout=10)
-        h.check(h.wait_until(lambda: h.process_gone(pid), 5.0),
+        h.check(h.wait_until(lambda: h.process_gone(pid), 10.0),
                 "a component whose bus went away ends")
 
 

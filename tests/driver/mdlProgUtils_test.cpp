@@ -46,13 +46,19 @@ std::string codeSchema(const std::string& title) {
   std::string prefix;
   for (char c : title) prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:" + prefix +
-         "=\"urn:test:" + title + "\" targetNamespace=\"urn:test:" + title +
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:" +
+         prefix + "=\"urn:test:" + title + "\" targetNamespace=\"urn:test:" + title +
          "\" elementFormDefault=\"qualified\">\n"
-         "  <xs:element name=\"" + title + "\">\n"
-         "    <xs:annotation><xs:documentation>Документ " + title + "</xs:documentation></xs:annotation>\n"
+         "  <xs:element name=\"" +
+         title +
+         "\">\n"
+         "    <xs:annotation><xs:documentation>Документ " +
+         title +
+         "</xs:documentation></xs:annotation>\n"
          "    <xs:complexType><xs:sequence>\n"
-         "      <xs:element name=\"Code\" type=\"" + prefix + ":Code2Type\">\n"
+         "      <xs:element name=\"Code\" type=\"" +
+         prefix +
+         ":Code2Type\">\n"
          "        <xs:annotation><xs:documentation>Код</xs:documentation></xs:annotation>\n"
          "      </xs:element>\n"
          "    </xs:sequence></xs:complexType>\n"
@@ -63,7 +69,8 @@ std::string codeSchema(const std::string& title) {
 }
 
 std::string codeDoc(const std::string& title, const std::string& code) {
-  return "<" + title + " xmlns=\"urn:test:" + title + "\"><Code>" + code + "</Code></" + title + ">";
+  return "<" + title + " xmlns=\"urn:test:" + title + "\"><Code>" + code + "</Code></" + title +
+         ">";
 }
 
 // An engine over a fresh schema folder holding the schemas A, B, C and Foo.
@@ -74,7 +81,8 @@ struct Fixture {
   ui::RecordingPrompter prompter;
   ui::ScopedPrompter scope{prompter};
   Fixture() {
-    for (const char* title : {"A", "B", "C", "Foo"}) writeFile(schemes.slashed() + title + ".xsd", codeSchema(title));
+    for (const char* title : {"A", "B", "C", "Foo"})
+      writeFile(schemes.slashed() + title + ".xsd", codeSchema(title));
     engine.sSchemesDir = schemes.slashed();
   }
   std::string file(const std::string& name, const std::string& text) {
@@ -82,7 +90,9 @@ struct Fixture {
     writeFile(path, text);
     return path;
   }
-  bool schemaRead(const std::string& title) const { return engine.ctnXSDTree->Children.contains(title); }
+  bool schemaRead(const std::string& title) const {
+    return engine.ctnXSDTree->Children.contains(title);
+  }
 };
 
 std::unique_ptr<xml::Document> parse(const std::string& text) {
@@ -93,7 +103,7 @@ std::unique_ptr<xml::Document> parse(const std::string& text) {
 
 std::vector<std::string> docsOfRows(const clsXMLViewer& engine) {
   std::vector<std::string> docs;
-  for (const CheckResultRow& row : engine.CheckResults()) docs.push_back(row.doc);
+  for (const CheckResultRow& row : engine.checkResults()) docs.push_back(row.doc);
   return docs;
 }
 
@@ -132,7 +142,8 @@ TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
   ui::setThreadWaitCursor(&cursor);
   std::vector<std::string> statuses;
   bool bCheckResult = false;
-  bool ok = CheckXMLFile(f.engine, path, bCheckResult, [&](const std::string& s) { statuses.push_back(s); });
+  bool ok = CheckXMLFile(f.engine, path, bCheckResult,
+                         [&](const std::string& s) { statuses.push_back(s); });
   ui::setThreadWaitCursor(nullptr);
   if (previous)
     ::setenv("TMPDIR", saved.c_str(), 1);
@@ -144,7 +155,8 @@ TEST(CheckXMLFile, WorkFolderCannotBeCreated) {
   EXPECT_FALSE(cursor.shown);
   EXPECT_THAT(f.prompter.texts(),
               ElementsAre("Ошибка при создании каталога " + temp.slashed() + "ostrel-" +
-                          std::to_string(::geteuid()) + "/Ostrel_DRIVER_TESTS/" + f.engine.workDirTag() + "/"));
+                          std::to_string(::geteuid()) + "/Ostrel_DRIVER_TESTS/" +
+                          f.engine.workDirTag() + "/"));
   EXPECT_EQ(f.engine.ctnXMLTree, nullptr);
 }
 
@@ -160,7 +172,8 @@ TEST(CheckXMLFile, SummaryAndWorkFolder) {
   } cases[] = {
       {"valid", codeDoc("A", "12"), true, "Ошибок не обнаружено.", 0xFF0000},
       {"wrong value", codeDoc("A", "123"), false, "Обнаружены ошибки.", 0x0000FF},
-      {"no schema", "<Unknown><Code>12</Code></Unknown>", false, "Не все документы были проверены.", 0x0000FF},
+      {"no schema", "<Unknown><Code>12</Code></Unknown>", false, "Не все документы были проверены.",
+       0x0000FF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,19 +206,20 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
   auto store = std::make_shared<SharedSchemas>();
   auto check = [&](clsXMLViewer& engine, const std::string& text) {
     engine.sSchemesDir = f.schemes.slashed();
-    engine.ShareSchemas(store);
+    engine.shareSchemas(store);
     bool bCheckResult = false;
     EXPECT_TRUE(CheckXMLFile(engine, f.file("doc.xml", text), bCheckResult, {}));
     std::vector<std::string> rows;
-    for (const CheckResultRow& row : engine.CheckResults()) rows.push_back(row.dsc);
+    for (const CheckResultRow& row : engine.checkResults()) rows.push_back(row.dsc);
     return rows;
   };
   std::vector<std::string> expected;
   {
     Fixture alone;
     bool bCheckResult = false;
-    EXPECT_TRUE(CheckXMLFile(alone.engine, alone.file("doc.xml", codeDoc("A", "123")), bCheckResult, {}));
-    for (const CheckResultRow& row : alone.engine.CheckResults()) expected.push_back(row.dsc);
+    EXPECT_TRUE(
+        CheckXMLFile(alone.engine, alone.file("doc.xml", codeDoc("A", "123")), bCheckResult, {}));
+    for (const CheckResultRow& row : alone.engine.checkResults()) expected.push_back(row.dsc);
   }
   auto first = std::make_unique<clsXMLViewer>();
   clsXMLViewer second;
@@ -214,30 +228,34 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
   check(second, "<W xmlns=\"urn:test:W\">x</W>");
   first.reset();
   EXPECT_EQ(check(second, codeDoc("A", "123")), expected);
-  EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Ошибка! Не найден файл " + f.schemes.slashed() + "Missing.xsd"});
+  EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Ошибка! Не найден файл " +
+                                                         f.schemes.slashed() + "Missing.xsd"});
 }
 
 // A batch's checks keep the work folder for the next one, which empties it before its own work;
-// RemoveWorkDir takes it away.
+// removeWorkDir takes it away.
 TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
   Fixture f;
   std::string workDir;
   ASSERT_TRUE(PrepareWorkDir(f.engine, workDir));
   auto names = [&] {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(workDir)) found.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(workDir))
+      found.push_back(entry.path().filename().string());
     std::sort(found.begin(), found.end());
     return found;
   };
   bool bCheckResult = false;
-  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", codeDoc("A", "12")), bCheckResult, {}, WorkFolderAfterCheck::Kept));
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", codeDoc("A", "12")), bCheckResult, {},
+                           WorkFolderAfterCheck::Kept));
   EXPECT_THAT(names(), ElementsAre("A_0"));
-  EXPECT_TRUE(CheckXMLFile(f.engine,
-                           f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("B", "1") +
-                                               "</DocBody></ContainerDoc></ED_Container>"),
-                           bCheckResult, {}, WorkFolderAfterCheck::Kept));
+  EXPECT_TRUE(
+      CheckXMLFile(f.engine,
+                   f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("B", "1") +
+                                       "</DocBody></ContainerDoc></ED_Container>"),
+                   bCheckResult, {}, WorkFolderAfterCheck::Kept));
   EXPECT_THAT(names(), ElementsAre("DocBody_1.XML"));
-  RemoveWorkDir(f.engine);
+  removeWorkDir(f.engine);
   EXPECT_FALSE(fs::exists(workDir));
 }
 
@@ -247,8 +265,8 @@ TEST(UnpackContainerDoc, SkipsBodiesWithSeveralChildren) {
   Fixture f;
   auto document = parse("<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") +
                         "</DocBody></ContainerDoc><ContainerDoc><DocBody>" + codeDoc("B", "22") +
-                        "<X/></DocBody></ContainerDoc><ContainerDoc><DocBody>" + codeDoc("C", "33") +
-                        "</DocBody></ContainerDoc></ED_Container>");
+                        "<X/></DocBody></ContainerDoc><ContainerDoc><DocBody>" +
+                        codeDoc("C", "33") + "</DocBody></ContainerDoc></ED_Container>");
   std::string workDir;
   ASSERT_TRUE(PrepareWorkDir(f.engine, workDir));
   FileList files;
@@ -268,32 +286,34 @@ TEST(UnpackContainerDoc, SkipsBodiesWithSeveralChildren) {
 // container's root element name.
 TEST(CheckXMLFile, ContainerWithoutMembersIsOneDocument) {
   Fixture f;
-  std::string path = f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") +
-                                         "<X/></DocBody></ContainerDoc><ContainerDoc><DocBody><Y/>" +
-                                         codeDoc("B", "22") + "</DocBody></ContainerDoc></ED_Container>");
+  std::string path =
+      f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") +
+                          "<X/></DocBody></ContainerDoc><ContainerDoc><DocBody><Y/>" +
+                          codeDoc("B", "22") + "</DocBody></ContainerDoc></ED_Container>");
   bool bCheckResult = true;
   EXPECT_TRUE(CheckXMLFile(f.engine, path, bCheckResult, {}));
   EXPECT_FALSE(bCheckResult);
   ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 1u);
   EXPECT_EQ(f.engine.ctnXMLTree->Children.item(1)->sItem, "ED_Container");
   EXPECT_THAT(docsOfRows(f.engine), ElementsAre("ED_Container"));
-  EXPECT_EQ(f.engine.CheckResults()[0].dsc, "Не найдена схема для документа ED_Container");
+  EXPECT_EQ(f.engine.checkResults()[0].dsc, "Не найдена схема для документа ED_Container");
   EXPECT_FALSE(f.schemaRead("A"));
 }
 
 // A container's members are read as one document each, in order.
 TEST(CheckXMLFile, ContainerMembersAreDocuments) {
   Fixture f;
-  std::string path = f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") +
-                                         "</DocBody></ContainerDoc><ContainerDoc><DocBody>" +
-                                         codeDoc("C", "3") + "</DocBody></ContainerDoc></ED_Container>");
+  std::string path =
+      f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") +
+                          "</DocBody></ContainerDoc><ContainerDoc><DocBody>" + codeDoc("C", "3") +
+                          "</DocBody></ContainerDoc></ED_Container>");
   bool bCheckResult = true;
   EXPECT_TRUE(CheckXMLFile(f.engine, path, bCheckResult, {}));
   EXPECT_FALSE(bCheckResult);
   ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 2u);
   EXPECT_THAT(docsOfRows(f.engine), ElementsAre("A\r\nДокумент A", "C\r\nДокумент C"));
-  EXPECT_EQ(f.engine.CheckResults()[0].dsc, "Ошибок не обнаружено");
-  EXPECT_EQ(f.engine.CheckResults()[1].order, 1);
+  EXPECT_EQ(f.engine.checkResults()[0].dsc, "Ошибок не обнаружено");
+  EXPECT_EQ(f.engine.checkResults()[1].order, 1);
 }
 
 // A plain document gives the same check whichever way it is read: straight from its file, or
@@ -308,7 +328,9 @@ TEST(CheckXMLFile, PlainDocumentReadEitherWay) {
   };
   const std::pair<const char*, std::string> cases[] = {
       {"direct", "<A xmlns=\"urn:test:A\"><Code>123</Code><Note>x</Note></A>"},
-      {"document type", "<!DOCTYPE A [<!ENTITY x \"x\">]><A xmlns=\"urn:test:A\"><Code>123</Code><Note>&x;</Note></A>"},
+      {"document type",
+       "<!DOCTYPE A [<!ENTITY x \"x\">]><A "
+       "xmlns=\"urn:test:A\"><Code>123</Code><Note>&x;</Note></A>"},
       {"container name in a text", body},
       {"UTF-16", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body)},
   };
@@ -320,7 +342,7 @@ TEST(CheckXMLFile, PlainDocumentReadEitherWay) {
     ASSERT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", text), bCheckResult, {}));
     EXPECT_FALSE(bCheckResult);
     std::vector<std::string> rows;
-    for (const CheckResultRow& row : f.engine.CheckResults()) rows.push_back(row.dsc);
+    for (const CheckResultRow& row : f.engine.checkResults()) rows.push_back(row.dsc);
     if (first.empty()) first = rows;
     EXPECT_EQ(rows, first);
     ASSERT_EQ(f.engine.ctnXMLTree->Children.count(), 1u);
@@ -333,8 +355,9 @@ TEST(CheckXMLFile, PlainDocumentReadEitherWay) {
   // A container in UTF-16 without a byte order mark is still unpacked.
   Fixture f;
   std::string container;
-  for (char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?><ED_Container><ContainerDoc><DocBody>" + codeDoc("A", "11") + "</DocBody></ContainerDoc>" +
-                    "<ContainerDoc><DocBody>" + codeDoc("B", "22") + "</DocBody></ContainerDoc></ED_Container>")
+  for (char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?><ED_Container><ContainerDoc><DocBody>" +
+                    codeDoc("A", "11") + "</DocBody></ContainerDoc>" + "<ContainerDoc><DocBody>" +
+                    codeDoc("B", "22") + "</DocBody></ContainerDoc></ED_Container>")
     container += std::string{c, '\0'};
   bool bCheckResult = false;
   ASSERT_TRUE(CheckXMLFile(f.engine, f.file("c.xml", container), bCheckResult, {}));
@@ -346,7 +369,8 @@ TEST(CheckXMLFile, PlainDocumentReadEitherWay) {
 // without an engine nothing is copied.
 TEST(CopySingleDoc, CopiesAsRootNameUnderscoreZero) {
   Fixture f;
-  std::string text = "<?xml version=\"1.0\"?>\n<Foo xmlns=\"urn:test:Foo\">\n  <Code>12</Code>\n</Foo>\n";
+  std::string text =
+      "<?xml version=\"1.0\"?>\n<Foo xmlns=\"urn:test:Foo\">\n  <Code>12</Code>\n</Foo>\n";
   std::string source = f.file("plain.xml", text);
   std::unique_ptr<xml::Document> document = LoadXMLFile(source, true);
   ASSERT_NE(document, nullptr);
@@ -453,7 +477,8 @@ std::string childNames(const xml::Node& node) {
 // The real sample container with Order, AFVersion and AFDate: the edited second member goes back
 // into its own DocBody; everything else stays as it was and the folder is emptied.
 TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
-  std::string sample = std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0/samples/ED_Container_sample.xml";
+  std::string sample =
+      std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0/samples/ED_Container_sample.xml";
   xml::Document container;
   ASSERT_TRUE(container.load(sample));
   std::vector<xml::Node> docs = container.documentElement().selectNodes("ContainerDoc");
@@ -461,7 +486,8 @@ TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
   for (xml::Node& doc : docs) {
     xml::Node body = doc.firstChild();
     const char* ns = "urn:customs.ru:Information:ExchangeDocuments:ED_Container:5.22.0";
-    const std::pair<const char*, const char*> heads[] = {{"Order", "1"}, {"AFVersion", "5.23.0"}, {"AFDate", "2024-05-24"}};
+    const std::pair<const char*, const char*> heads[] = {
+        {"Order", "1"}, {"AFVersion", "5.23.0"}, {"AFDate", "2024-05-24"}};
     for (const auto& [name, value] : heads) {
       xml::Node e = container.createNode(xml::NodeType::Element, name, ns);
       e.setText(value);
@@ -493,7 +519,8 @@ TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
   xml::Node inventory = child(docs[1], "DocBody").firstChild();
   EXPECT_EQ(inventory.nodeName(), "Inventory");
   EXPECT_EQ(child(inventory, "NumberOfInvent").text(), "7");
-  EXPECT_EQ(inventory.getAttribute("xmlns"), "urn:customs.ru:Information:CustomsDocuments:Inventory:5.22.0");
+  EXPECT_EQ(inventory.getAttribute("xmlns"),
+            "urn:customs.ru:Information:CustomsDocuments:Inventory:5.22.0");
   EXPECT_TRUE(fs::is_empty(work.slashed()));
 
   // Saved and loaded again, the rebuilt container has the edited member in place.
@@ -501,7 +528,8 @@ TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
   ASSERT_TRUE(container.save(saved.slashed() + "c.xml"));
   xml::Document reloaded;
   ASSERT_TRUE(reloaded.load(saved.slashed() + "c.xml"));
-  EXPECT_EQ(childNames(child(reloaded.documentElement(), "ContainerDoc")), "Order AFVersion AFDate DocBody ");
+  EXPECT_EQ(childNames(child(reloaded.documentElement(), "ContainerDoc")),
+            "Order AFVersion AFDate DocBody ");
   std::vector<xml::Node> bodies = reloaded.documentElement().selectNodes("ContainerDoc/DocBody");
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(child(bodies[1].firstChild(), "NumberOfInvent").text(), "7");
@@ -512,8 +540,8 @@ TEST(PackContainerDoc, PutsEditedMemberBackInPlace) {
 TEST(PackContainerDoc, MemberNumberDecidesThePlace) {
   std::string text = "<ED_Container xmlns=\"urn:c\">";
   for (int i = 1; i <= 12; ++i) {
-    text += "<ContainerDoc><DocBody><M" + std::to_string(i) + " xmlns=\"urn:m\"><V>" + std::to_string(i) +
-            "</V></M" + std::to_string(i) + "></DocBody></ContainerDoc>";
+    text += "<ContainerDoc><DocBody><M" + std::to_string(i) + " xmlns=\"urn:m\"><V>" +
+            std::to_string(i) + "</V></M" + std::to_string(i) + "></DocBody></ContainerDoc>";
     if (i == 5) text += "<ContainerDoc><DocBody><X/><Y/></DocBody></ContainerDoc>";
   }
   text += "</ED_Container>";
@@ -532,8 +560,8 @@ TEST(PackContainerDoc, MemberNumberDecidesThePlace) {
   ASSERT_EQ(bodies.size(), 13u);
   std::vector<std::string> seen;
   for (const xml::Node& body : bodies) seen.push_back(childNames(body) + body.text());
-  EXPECT_THAT(seen, ElementsAre("M1 1", "M2 edited 2", "M3 3", "M4 4", "M5 5", "X Y ", "M6 6", "M7 7",
-                                "M8 8", "M9 9", "M10 edited 10", "M11 11", "M12 12"));
+  EXPECT_THAT(seen, ElementsAre("M1 1", "M2 edited 2", "M3 3", "M4 4", "M5 5", "X Y ", "M6 6",
+                                "M7 7", "M8 8", "M9 9", "M10 edited 10", "M11 11", "M12 12"));
   EXPECT_TRUE(fs::is_empty(work.slashed()));
 }
 
@@ -553,7 +581,9 @@ TEST(PackContainerDoc, FilesThatCannotBePutBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto container = parse("<ED_Container><Head>h</Head><ContainerDoc><DocBody><M><V>1</V></M></DocBody></ContainerDoc></ED_Container>");
+    auto container = parse(
+        "<ED_Container><Head>h</Head><ContainerDoc><DocBody><M><V>1</V></M></DocBody></"
+        "ContainerDoc></ED_Container>");
     const std::string before = container->documentElement().xml();
     TempDir work;
     writeFile(work.slashed() + c.file, c.text);

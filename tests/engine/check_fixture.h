@@ -22,8 +22,8 @@ using Params = std::vector<std::pair<std::string, Value>>;
 using TempDir = ::ostrel::test_support::TempDir;
 
 // Adds a schema element node under parent, keyed by its name, numbered by the engine's counter.
-inline clsTreeNode* addSchemaNode(clsXMLViewer& engine, clsTreeNode* parent, const std::string& name,
-                                  const Params& params = {}) {
+inline clsTreeNode* addSchemaNode(clsXMLViewer& engine, clsTreeNode* parent,
+                                  const std::string& name, const Params& params = {}) {
   auto collection = std::make_shared<ParamCollection>();
   for (const auto& [key, value] : params) collection->add(value, key);
   auto node = clsTreeNode::create();
@@ -46,8 +46,9 @@ inline Params optional(const std::string& documentation, Params more = {}) {
 
 // A member of a choice of choiceCount alternatives; sequenceCount > 0 for a member of a
 // sequence of that many children inside the choice.
-inline Params choiceMember(const std::string& documentation, int32_t choiceCount, bool choiceRequired,
-                           int32_t sequenceCount = 0, const char* choiceMaxOccurs = nullptr) {
+inline Params choiceMember(const std::string& documentation, int32_t choiceCount,
+                           bool choiceRequired, int32_t sequenceCount = 0,
+                           const char* choiceMaxOccurs = nullptr) {
   Params p{{"Required", false},
            {"Choice", true},
            {"SequenceElementInChoice", sequenceCount > 0},
@@ -63,13 +64,13 @@ inline Params choiceMember(const std::string& documentation, int32_t choiceCount
 // The rows as short texts, for whole-table comparisons.
 inline std::vector<std::string> rowTexts(const clsXMLViewer& engine) {
   std::vector<std::string> texts;
-  for (const auto& row : engine.CheckResults()) texts.push_back(row.text);
+  for (const auto& row : engine.checkResults()) texts.push_back(row.text);
   return texts;
 }
 
 inline std::vector<std::string> rowDescriptions(const clsXMLViewer& engine) {
   std::vector<std::string> texts;
-  for (const auto& row : engine.CheckResults()) texts.push_back(row.dsc);
+  for (const auto& row : engine.checkResults()) texts.push_back(row.dsc);
   return texts;
 }
 

@@ -55,7 +55,7 @@ TEST(DocumentReader, MissingFile) {
   EXPECT_EQ(recorder.messages()[0].text, "Файл не найден: " + path);
   EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
   EXPECT_EQ(engine.ctnXMLTree, nullptr);
-  EXPECT_TRUE(engine.CheckResults().empty());
+  EXPECT_TRUE(engine.checkResults().empty());
 }
 
 // A file that does not load as XML makes no document node, however far it reads before its
@@ -70,15 +70,15 @@ TEST(DocumentReader, BrokenFile) {
   const std::string broken = dir.write("broken.xml", "<R><B>1</B><C>2</C><A>x</A>");
   EXPECT_FALSE(engine.ReadXML(broken));
   EXPECT_EQ(engine.ctnXMLTree, nullptr);
-  EXPECT_TRUE(engine.CheckResults().empty());
+  EXPECT_TRUE(engine.checkResults().empty());
 
   ASSERT_TRUE(engine.ReadXML(dir.write("good.xml", "<R><A>1</A><X/></R>")));
-  const std::vector<CheckResultRow> before = engine.CheckResults();
+  const std::vector<CheckResultRow> before = engine.checkResults();
   ASSERT_EQ(before.size(), 1u);
   EXPECT_FALSE(engine.ReadXML(broken));
   EXPECT_EQ(engine.ctnXMLTree->Children.count(), 1u);
-  EXPECT_EQ(engine.CheckResults().size(), before.size());
-  EXPECT_EQ(engine.CheckResults()[0].dsc, before[0].dsc);
+  EXPECT_EQ(engine.checkResults().size(), before.size());
+  EXPECT_EQ(engine.checkResults()[0].dsc, before[0].dsc);
   EXPECT_FALSE(engine.CheckResult_Bool());
   EXPECT_TRUE(recorder.messages().empty());
 
@@ -86,7 +86,7 @@ TEST(DocumentReader, BrokenFile) {
   engine.EraseXMLTree();
   EXPECT_FALSE(engine.ReadXML(broken));
   EXPECT_EQ(engine.ctnXMLTree, nullptr);
-  EXPECT_EQ(engine.CheckResults().size(), before.size());
+  EXPECT_EQ(engine.checkResults().size(), before.size());
 }
 
 // A document with a document type declaration is read through the tree parser: its entities
@@ -94,8 +94,8 @@ TEST(DocumentReader, BrokenFile) {
 TEST(DocumentReader, DocumentTypeDeclaration) {
   TempDir dir;
   clsXMLViewer engine;
-  ASSERT_TRUE(engine.ReadXML(
-      dir.write("dtd.xml", "<!DOCTYPE R [<!ENTITY e \"x&#38;#38;y\">]><R><A>&e;&e;</A><B>  &e;</B></R>")));
+  ASSERT_TRUE(engine.ReadXML(dir.write(
+      "dtd.xml", "<!DOCTYPE R [<!ENTITY e \"x&#38;#38;y\">]><R><A>&e;&e;</A><B>  &e;</B></R>")));
   clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
   ASSERT_EQ(doc->Children.count(), 2u);
   EXPECT_EQ(textParam(*child(doc, 1), "TextValue"), "x&yx&y");
@@ -106,10 +106,11 @@ TEST(DocumentReader, DocumentTypeDeclaration) {
 TEST(DocumentReader, DocumentWithoutSchema) {
   TempDir dir;
   clsXMLViewer engine;
-  const std::string file = dir.write("foo.xml", "<p:Foo xmlns:p=\"urn:x\"><p:Bar>1</p:Bar></p:Foo>");
+  const std::string file =
+      dir.write("foo.xml", "<p:Foo xmlns:p=\"urn:x\"><p:Bar>1</p:Bar></p:Foo>");
   ASSERT_TRUE(engine.ReadXML(file));
-  ASSERT_EQ(engine.CheckResults().size(), 1u);
-  const CheckResultRow& row = engine.CheckResults()[0];
+  ASSERT_EQ(engine.checkResults().size(), 1u);
+  const CheckResultRow& row = engine.checkResults()[0];
   clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
   EXPECT_EQ(row.index, doc->lIndex);
   EXPECT_EQ(row.doc, "p:Foo");
@@ -140,7 +141,7 @@ TEST(DocumentReader, TextValueRule) {
   clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
   EXPECT_EQ(textParam(*doc, "TextValue"), "<none>");
   const std::pair<const char*, const char*> expected[] = {
-      {"Empty", ""}, {"Text", "abc"}, {"Comment", "note"}, {"Child", "<none>"},
+      {"Empty", ""},     {"Text", "abc"},  {"Comment", "note"}, {"Child", "<none>"},
       {"Mixed", "lead"}, {"CData", "a<b"}, {"Blank", ""}};
   ASSERT_EQ(doc->Children.count(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -174,10 +175,10 @@ TEST(DocumentReader, TwoFilesInARow) {
   EXPECT_EQ(textParam(*doc1, "XMLFile"), first);
   EXPECT_EQ(textParam(*doc2, "XMLFile"), second);
   // Each document without errors gets its own row, for its own document node.
-  ASSERT_EQ(engine.CheckResults().size(), 2u);
-  EXPECT_EQ(engine.CheckResults()[0].index, 0);
-  EXPECT_EQ(engine.CheckResults()[1].index, 3);
-  for (const auto& row : engine.CheckResults()) {
+  ASSERT_EQ(engine.checkResults().size(), 2u);
+  EXPECT_EQ(engine.checkResults()[0].index, 0);
+  EXPECT_EQ(engine.checkResults()[1].index, 3);
+  for (const auto& row : engine.checkResults()) {
     EXPECT_EQ(row.text, "Ошибок не обнаружено");
     EXPECT_EQ(row.dsc, "Ошибок не обнаружено");
     EXPECT_EQ(row.doc, "R\r\nДокумент");
@@ -189,9 +190,9 @@ TEST(DocumentReader, TwoFilesInARow) {
   // Erasing keeps the results readable; the next reading starts afresh.
   engine.EraseXMLTree();
   EXPECT_EQ(engine.ctnXMLTree, nullptr);
-  EXPECT_EQ(engine.CheckResults().size(), 2u);
+  EXPECT_EQ(engine.checkResults().size(), 2u);
   ASSERT_TRUE(engine.ReadXML(second));
-  EXPECT_EQ(engine.CheckResults().size(), 1u);
+  EXPECT_EQ(engine.checkResults().size(), 1u);
   EXPECT_EQ(child(engine.ctnXMLTree.get(), 1)->lIndex, 0);
 }
 
@@ -216,9 +217,16 @@ TEST(DocumentReader, CopiesRestrictions) {
   clsTreeNode* node = child(child(engine.ctnXMLTree.get(), 1), 1);
   std::vector<std::string> keys;
   for (const auto& entry : *node->collParams) keys.push_back(entry.key());
-  const std::vector<std::string> expected = {"Documentation", "DataType", "Required", "Choice", "MaxOccurs",
-                                             "LikeClauses", "FractDigits", "TextValue",
-                                             "CheckNodeResult_Bool", "CheckNodeResult_Str"};
+  const std::vector<std::string> expected = {"Documentation",
+                                             "DataType",
+                                             "Required",
+                                             "Choice",
+                                             "MaxOccurs",
+                                             "LikeClauses",
+                                             "FractDigits",
+                                             "TextValue",
+                                             "CheckNodeResult_Bool",
+                                             "CheckNodeResult_Str"};
   EXPECT_EQ(keys, expected);
   const auto& copied = std::get<StringList>(*node->param("LikeClauses"));
   EXPECT_EQ(&copied.items(), &std::get<StringList>(*a->param("LikeClauses")).items());
@@ -232,14 +240,17 @@ TEST(DocumentReader, SchemaLookup) {
   clsXMLViewer engine;
   engine.collPrefixByNamespace.add(std::string("c"), "urn:c");
   clsTreeNode* root = addSchemaNode(engine, engine.ctnXSDTree.get(), "R", required("Документ"));
-  for (const char* name : {"A", "q:B", "c:C", "D", "E"}) addSchemaNode(engine, root, name, optional(name));
-  ASSERT_TRUE(engine.ReadXML(dir.write("r.xml",
-                                       "<p:R xmlns:p=\"urn:r\"><p:A/><q:B xmlns:q=\"urn:q\"/>"
-                                       "<C xmlns=\"urn:c\"/><D xmlns=\"urn:unregistered\"/>"
-                                       "<D xmlns=\"urn:r\"/><p:e/><c:C xmlns:c=\"urn:c\"/></p:R>")));
+  for (const char* name : {"A", "q:B", "c:C", "D", "E"})
+    addSchemaNode(engine, root, name, optional(name));
+  ASSERT_TRUE(
+      engine.ReadXML(dir.write("r.xml",
+                               "<p:R xmlns:p=\"urn:r\"><p:A/><q:B xmlns:q=\"urn:q\"/>"
+                               "<C xmlns=\"urn:c\"/><D xmlns=\"urn:unregistered\"/>"
+                               "<D xmlns=\"urn:r\"/><p:e/><c:C xmlns:c=\"urn:c\"/></p:R>")));
   clsTreeNode* doc = child(engine.ctnXMLTree.get(), 1);
   const std::pair<const char*, const char*> expected[] = {
-      {"p:A", "A"}, {"q:B", "q:B"}, {"C", "c:C"}, {"D", "D"}, {"D", "D"}, {"p:e", "E"}, {"c:C", "c:C"}};
+      {"p:A", "A"}, {"q:B", "q:B"}, {"C", "c:C"},  {"D", "D"},
+      {"D", "D"},   {"p:e", "E"},   {"c:C", "c:C"}};
   ASSERT_EQ(doc->Children.count(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);

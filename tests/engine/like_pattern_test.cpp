@@ -49,10 +49,10 @@ TEST(LikePattern, Table) {
       {"a", "[]", false},
       {"a", "[!]", true},
       {"12AB", "[0-9][0-9][A-Z][A-Z]", true},
-      {"[a", "[a", true},   // an unterminated "[" is itself
+      {"[a", "[a", true},  // an unterminated "[" is itself
       {"xa", "[a", false},
       {"[", "[", true},
-      {"*", "[*]", true},   // special characters in a list are themselves
+      {"*", "[*]", true},  // special characters in a list are themselves
       {"?", "[?]", true},
       {"x", "[?]", false},
       {"#", "[#]", true},
@@ -70,7 +70,7 @@ TEST(LikePattern, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.value) + " like " + c.pattern);
-    EXPECT_EQ(MatchesLike(c.value, c.pattern), c.matches);
+    EXPECT_EQ(matchesLike(c.value, c.pattern), c.matches);
   }
 }
 
@@ -79,9 +79,9 @@ TEST(LikePattern, ManyStarsNoBlowUp) {
   const std::string value(5000, 'a');
   std::string pattern;
   for (int i = 0; i < 40; ++i) pattern += "*a";
-  EXPECT_TRUE(MatchesLike(value, pattern));
-  EXPECT_FALSE(MatchesLike(value, pattern + "b"));
-  EXPECT_FALSE(MatchesLike(value + "Ж", pattern + "b"));
+  EXPECT_TRUE(matchesLike(value, pattern));
+  EXPECT_FALSE(matchesLike(value, pattern + "b"));
+  EXPECT_FALSE(matchesLike(value + "Ж", pattern + "b"));
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST(TranslatePattern, Table) {
       {"\\d{2x}", {"##"}},
       {"\\d{}", {""}},
       {"\\d{x,2}", {"", "#", "##"}},
-      // "|" splits inside groups too; an alternative keeps its parentheses unless both ends hold them.
+      // "|" splits inside groups too; an alternative keeps its parentheses unless both ends hold
+      // them.
       {"(\\d{1}|\\D{1})", {}},
       {"(\\d{2})|\\w{1}", {"##", "?"}},
       {"|\\d{1}|", {"#"}},
@@ -88,7 +89,6 @@ TEST(TranslatePattern, BoundsOnCountsAndSize) {
   EXPECT_EQ(clauses.size(), kMaxPatternClauseBytes / 10000);
   EXPECT_LE(bytes, kMaxPatternClauseBytes);
 }
-
 
 // Random patterns of the translation's own characters: no failure, and the output stays bounded.
 TEST(TranslatePattern, RandomPatternsStayBounded) {

@@ -22,11 +22,26 @@ TEST(ReadNumber, Forms) {
     std::optional<double> value;
   };
   const Case cases[] = {
-      {"12", 12.0},       {"-3.5", -3.5},        {"+0.25", 0.25},    {".5", 0.5},
-      {"7.", 7.0},        {"0", 0.0},            {"-0", -0.0},       {"4294967295", 4294967295.0},
-      {"", std::nullopt}, {"-", std::nullopt},   {".", std::nullopt}, {"+.", std::nullopt},
-      {"1e3", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1,5", std::nullopt},
-      {"1.2.3", std::nullopt}, {"--1", std::nullopt}, {"0x10", std::nullopt}, {"1 000", std::nullopt},
+      {"12", 12.0},
+      {"-3.5", -3.5},
+      {"+0.25", 0.25},
+      {".5", 0.5},
+      {"7.", 7.0},
+      {"0", 0.0},
+      {"-0", -0.0},
+      {"4294967295", 4294967295.0},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {".", std::nullopt},
+      {"+.", std::nullopt},
+      {"1e3", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1,5", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"--1", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1 000", std::nullopt},
       {"unbounded", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -38,10 +53,11 @@ TEST(ReadNumber, Forms) {
 // One element "V" of the simple type "T" defined by the given restriction body and base.
 std::string leafSchema(const std::string& base, const std::string& facets,
                        const std::string& more = "") {
-  return schema("<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
-                "<xs:element name=\"V\" type=\"t:T\"/></xs:sequence></xs:complexType></xs:element>"
-                "<xs:simpleType name=\"T\"><xs:restriction base=\"" + base + "\">" + facets +
-                "</xs:restriction></xs:simpleType>" + more);
+  return schema(
+      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+      "<xs:element name=\"V\" type=\"t:T\"/></xs:sequence></xs:complexType></xs:element>"
+      "<xs:simpleType name=\"T\"><xs:restriction base=\"" +
+      base + "\">" + facets + "</xs:restriction></xs:simpleType>" + more);
 }
 
 // Which facets a restriction contributes, and which win, in collection order.
@@ -68,26 +84,26 @@ TEST(Restrictions, Facets) {
        "MaxOccurs=\"\"; LikeClauses=[1]; MaxInclusive=d:99.5; DataType=i:5; Required=true; "
        "Documentation=\"\""},
       {"lengths in their order",
-       leafSchema("xs:string", "<xs:length value=\"10\"/><xs:maxLength value=\"12\"/>"
-                               "<xs:minLength value=\"2\"/>"),
+       leafSchema("xs:string",
+                  "<xs:length value=\"10\"/><xs:maxLength value=\"12\"/>"
+                  "<xs:minLength value=\"2\"/>"),
        "MaxOccurs=\"\"; MinLen=d:2; MaxLen=d:12; Length=d:10; DataType=i:8; Required=true; "
        "Documentation=\"\""},
-      {"length 10 and no default MaxLen",
-       leafSchema("xs:string", "<xs:length value=\"10\"/>"),
+      {"length 10 and no default MaxLen", leafSchema("xs:string", "<xs:length value=\"10\"/>"),
        "MaxOccurs=\"\"; Length=d:10; DataType=i:8; Required=true; Documentation=\"\""},
       {"maxLength 1000 stands", leafSchema("xs:string", "<xs:maxLength value=\"1000\"/>"),
        "MaxOccurs=\"\"; MaxLen=d:1000; DataType=i:8; Required=true; Documentation=\"\""},
-      {"gYear keeps its own pattern",
-       leafSchema("xs:gYear", "<xs:pattern value=\"\\d{2}\"/>"),
+      {"gYear keeps its own pattern", leafSchema("xs:gYear", "<xs:pattern value=\"\\d{2}\"/>"),
        "MaxOccurs=\"\"; LikeClauses=[##]; DataType=i:8; Required=true; Documentation=\"\""},
       {"an unknown pattern still keeps numeric facets out",
        leafSchema("xs:integer", "<xs:pattern value=\"\\d+\"/><xs:minInclusive value=\"5\"/>"),
        "MaxOccurs=\"\"; MinInclusive=i:-2147483648; MaxInclusive=i:2147483647; DataType=i:3; "
        "Required=true; Documentation=\"\""},
       {"numeric facets as doubles",
-       leafSchema("xs:decimal", "<xs:minInclusive value=\"-1.5\"/><xs:maxInclusive value=\"20\"/>"
-                                "<xs:fractionDigits value=\"2\"/><xs:totalDigits value=\"10\"/>"
-                                "<xs:minExclusive value=\"0\"/>"),
+       leafSchema("xs:decimal",
+                  "<xs:minInclusive value=\"-1.5\"/><xs:maxInclusive value=\"20\"/>"
+                  "<xs:fractionDigits value=\"2\"/><xs:totalDigits value=\"10\"/>"
+                  "<xs:minExclusive value=\"0\"/>"),
        "MaxOccurs=\"\"; MinInclusive=d:-1.5; MaxInclusive=d:20; FractDigits=d:2; "
        "TotalDigits=d:10; DataType=i:5; Required=true; Documentation=\"\""},
       {"facets that are not numbers are ignored",
@@ -101,12 +117,10 @@ TEST(Restrictions, Facets) {
                   "</xs:simpleType>"),
        "MaxOccurs=\"\"; MaxLen=d:20; MinLen=d:1; DataType=i:8; Required=true; "
        "Documentation=\"\""},
-      {"facets win over built-in defaults",
-       leafSchema("xs:int", "<xs:minInclusive value=\"0\"/>"),
+      {"facets win over built-in defaults", leafSchema("xs:int", "<xs:minInclusive value=\"0\"/>"),
        "MaxOccurs=\"\"; MinInclusive=d:0; MaxInclusive=i:2147483647; DataType=i:3; "
        "Required=true; Documentation=\"\""},
-      {"a token",
-       leafSchema("xs:token", ""),
+      {"a token", leafSchema("xs:token", ""),
        "MaxOccurs=\"\"; MaxLen=i:255; InvalidSymbols=[\r,\n,\t]; NoLeadingSpaces=true; "
        "NoTrailingSpaces=true; NoInternalDupSpaces=true; DataType=i:8; Required=true; "
        "Documentation=\"\""},
@@ -124,10 +138,10 @@ TEST(Restrictions, Facets) {
 // at the end of a chain of named simple types.
 TEST(Restrictions, DirectBuiltInType) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", schema(
-      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
-      "<xs:element name=\"D\" type=\"xs:date\"/><xs:element name=\"N\"/>"
-      "</xs:sequence></xs:complexType></xs:element>")));
+  ASSERT_TRUE(
+      f.read("Root", schema("<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+                            "<xs:element name=\"D\" type=\"xs:date\"/><xs:element name=\"N\"/>"
+                            "</xs:sequence></xs:complexType></xs:element>")));
   EXPECT_EQ(describeParams(f.node("Root/D")),
             "MaxOccurs=\"\"; DataType=i:8; Required=true; Documentation=\"\"");
   EXPECT_EQ(describeParams(f.node("Root/N")),
@@ -142,7 +156,8 @@ TEST(Restrictions, BuiltInTable) {
   };
   const Case cases[] = {
       {"xs:string", "MaxLen=i:255; DataType=i:8; Required=true"},
-      {"xs:normalizedString", "MaxLen=i:255; InvalidSymbols=[\r,\n,\t]; DataType=i:8; Required=true"},
+      {"xs:normalizedString",
+       "MaxLen=i:255; InvalidSymbols=[\r,\n,\t]; DataType=i:8; Required=true"},
       {"xs:Name", "MaxLen=i:255; DataType=i:8; Required=true"},
       {"xs:NCName", "MaxLen=i:255; DataType=i:8; Required=true"},
       {"xs:anyURI", "MaxLen=i:255; DataType=i:8; Required=true"},
@@ -157,19 +172,29 @@ TEST(Restrictions, BuiltInTable) {
       {"xs:time", "LikeClauses=[##:##:##]; DataType=i:8; Required=true"},
       {"xs:date", "DataType=i:7; Required=true"},
       {"xs:gYear", "LikeClauses=[####]; DataType=i:8; Required=true"},
-      {"xs:gYearMonth", "LikeClauses=[####-##,-####-##,####-##+##:##,####-##Z]; DataType=i:8; "
-                        "Required=true"},
-      {"xs:integer", "MinInclusive=i:-2147483648; MaxInclusive=i:2147483647; DataType=i:3; Required=true"},
-      {"xs:int", "MinInclusive=i:-2147483648; MaxInclusive=i:2147483647; DataType=i:3; Required=true"},
-      {"xs:negativeInteger", "MinInclusive=i:-2147483648; MaxInclusive=i:-1; DataType=i:3; Required=true"},
-      {"xs:positiveInteger", "MinInclusive=i:1; MaxInclusive=i:2147483647; DataType=i:3; Required=true"},
-      {"xs:nonNegativeInteger", "MinInclusive=i:0; MaxInclusive=i:2147483647; DataType=i:3; Required=true"},
-      {"xs:nonPositiveInteger", "MinInclusive=i:-2147483648; MaxInclusive=i:0; DataType=i:3; Required=true"},
-      {"xs:unsignedInt", "MinInclusive=i:0; MaxInclusive=d:4294967295; DataType=i:3; Required=true"},
+      {"xs:gYearMonth",
+       "LikeClauses=[####-##,-####-##,####-##+##:##,####-##Z]; DataType=i:8; "
+       "Required=true"},
+      {"xs:integer",
+       "MinInclusive=i:-2147483648; MaxInclusive=i:2147483647; DataType=i:3; Required=true"},
+      {"xs:int",
+       "MinInclusive=i:-2147483648; MaxInclusive=i:2147483647; DataType=i:3; Required=true"},
+      {"xs:negativeInteger",
+       "MinInclusive=i:-2147483648; MaxInclusive=i:-1; DataType=i:3; Required=true"},
+      {"xs:positiveInteger",
+       "MinInclusive=i:1; MaxInclusive=i:2147483647; DataType=i:3; Required=true"},
+      {"xs:nonNegativeInteger",
+       "MinInclusive=i:0; MaxInclusive=i:2147483647; DataType=i:3; Required=true"},
+      {"xs:nonPositiveInteger",
+       "MinInclusive=i:-2147483648; MaxInclusive=i:0; DataType=i:3; Required=true"},
+      {"xs:unsignedInt",
+       "MinInclusive=i:0; MaxInclusive=d:4294967295; DataType=i:3; Required=true"},
       {"xs:short", "MinInclusive=i:-32768; MaxInclusive=i:32767; DataType=i:2; Required=true"},
       {"xs:unsignedShort", "MinInclusive=i:0; MaxInclusive=i:65535; DataType=i:3; Required=true"},
-      {"xs:long", "MinInclusive=i:0; FractDigits=i:0; TotalDigits=i:64; DataType=i:5; Required=true"},
-      {"xs:unsignedLong", "MinInclusive=i:0; FractDigits=i:0; TotalDigits=i:64; DataType=i:5; Required=true"},
+      {"xs:long",
+       "MinInclusive=i:0; FractDigits=i:0; TotalDigits=i:64; DataType=i:5; Required=true"},
+      {"xs:unsignedLong",
+       "MinInclusive=i:0; FractDigits=i:0; TotalDigits=i:64; DataType=i:5; Required=true"},
       {"xs:byte", "MinInclusive=i:-128; MaxInclusive=i:127; DataType=i:17; Required=true"},
       {"", "DataType=i:8; Required=true"},
       // Names are compared exactly.
@@ -202,7 +227,8 @@ TEST(Restrictions, BuiltInDefaultsDoNotReplace) {
   engine.SetBuiltInTypeParams("xs:boolean", params);
   auto node = clsTreeNode::create();
   node->collParams = std::make_shared<ParamCollection>(params);
-  EXPECT_EQ(describeParams(node.get()), "Required=false; length=d:3; LikeClauses=[x]; DataType=i:8");
+  EXPECT_EQ(describeParams(node.get()),
+            "Required=false; length=d:3; LikeClauses=[x]; DataType=i:8");
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ const char* kShortString =
 
 // Wraps a sequence body into the root element "Root" of type RootType.
 std::string rootWith(const std::string& content, const std::string& more = "") {
-  return schema("<xs:element name=\"Root\" type=\"t:RootType\"/>\n"
-                "<xs:complexType name=\"RootType\">" + content + "</xs:complexType>\n" +
-                kShortString + more);
+  return schema(
+      "<xs:element name=\"Root\" type=\"t:RootType\"/>\n"
+      "<xs:complexType name=\"RootType\">" +
+      content + "</xs:complexType>\n" + kShortString + more);
 }
 
 struct ParamsCase {
@@ -42,86 +43,108 @@ void expectParams(SchemaFixture& f, const std::vector<ParamsCase>& cases) {
 // Members of a choice of two elements and a sequence of three: the choice keys in their order.
 TEST(SchemaReader, ChoiceKeys) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", rootWith(
-      "<xs:sequence><xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">"
-      "<xs:element name=\"A\" type=\"t:S\"/>"
-      "<xs:element name=\"B\" type=\"t:S\" minOccurs=\"1\" maxOccurs=\"2\"/>"
-      "<xs:sequence><xs:element name=\"C1\" type=\"t:S\"/><xs:element name=\"C2\" type=\"t:S\"/>"
-      "<xs:element name=\"C3\" type=\"t:S\"/></xs:sequence>"
-      "</xs:choice>"
-      "<xs:choice><xs:element name=\"D\" type=\"t:S\"/>"
-      "<xs:sequence><xs:annotation><xs:documentation>Группа</xs:documentation></xs:annotation>"
-      "<xs:sequence><xs:element name=\"E\" type=\"t:S\"/></xs:sequence></xs:sequence>"
-      "</xs:choice></xs:sequence>")));
+  ASSERT_TRUE(f.read(
+      "Root",
+      rootWith(
+          "<xs:sequence><xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">"
+          "<xs:element name=\"A\" type=\"t:S\"/>"
+          "<xs:element name=\"B\" type=\"t:S\" minOccurs=\"1\" maxOccurs=\"2\"/>"
+          "<xs:sequence><xs:element name=\"C1\" type=\"t:S\"/><xs:element name=\"C2\" "
+          "type=\"t:S\"/>"
+          "<xs:element name=\"C3\" type=\"t:S\"/></xs:sequence>"
+          "</xs:choice>"
+          "<xs:choice><xs:element name=\"D\" type=\"t:S\"/>"
+          "<xs:sequence><xs:annotation><xs:documentation>Группа</xs:documentation></xs:annotation>"
+          "<xs:sequence><xs:element name=\"E\" type=\"t:S\"/></xs:sequence></xs:sequence>"
+          "</xs:choice></xs:sequence>")));
   EXPECT_EQ(childNames(f.node("Root")), "A,B,C1,C2,C3,D,E");
-  expectParams(f, {
-      {"Root", "MaxOccurs=\"\"; Required=true; Documentation=\"\""},
-      {"Root/A", "Required=false; Choice=true; SequenceElementInChoice=false; "
-                 "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
-                 "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
-      {"Root/B", "Required=false; Choice=true; SequenceElementInChoice=false; "
-                 "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
-                 "MaxOccurs=\"2\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
-      {"Root/C2", "Required=false; Choice=true; SequenceElementInChoice=true; "
-                  "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
-                  "ChoiceSequenceElementsCount=i:3; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
-                  "Documentation=\"\""},
-      // No maxOccurs on the choice, no minOccurs: Choice_Required true; the innermost sequence
-      // counts its children of every kind.
-      {"Root/D", "Required=false; Choice=true; SequenceElementInChoice=false; "
-                 "Choice_Required=true; ChoiceCount=i:2; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
-                 "Documentation=\"\""},
-      {"Root/E", "Required=false; Choice=true; SequenceElementInChoice=true; "
-                 "Choice_Required=true; ChoiceCount=i:2; ChoiceSequenceElementsCount=i:1; "
-                 "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
-  });
+  expectParams(
+      f, {
+             {"Root", "MaxOccurs=\"\"; Required=true; Documentation=\"\""},
+             {"Root/A",
+              "Required=false; Choice=true; SequenceElementInChoice=false; "
+              "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
+              "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
+             {"Root/B",
+              "Required=false; Choice=true; SequenceElementInChoice=false; "
+              "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
+              "MaxOccurs=\"2\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
+             {"Root/C2",
+              "Required=false; Choice=true; SequenceElementInChoice=true; "
+              "Choice_MaxOccurs=\"unbounded\"; Choice_Required=false; ChoiceCount=i:3; "
+              "ChoiceSequenceElementsCount=i:3; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+              "Documentation=\"\""},
+             // No maxOccurs on the choice, no minOccurs: Choice_Required true; the innermost
+             // sequence counts its children of every kind.
+             {"Root/D",
+              "Required=false; Choice=true; SequenceElementInChoice=false; "
+              "Choice_Required=true; ChoiceCount=i:2; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+              "Documentation=\"\""},
+             {"Root/E",
+              "Required=false; Choice=true; SequenceElementInChoice=true; "
+              "Choice_Required=true; ChoiceCount=i:2; ChoiceSequenceElementsCount=i:1; "
+              "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
+         });
   EXPECT_TRUE(f.prompter.messages().empty());
 }
 
 // "Required" from minOccurs and use, and "MaxOccurs" as written or "" (never "1").
 TEST(SchemaReader, RequiredAndMaxOccurs) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", rootWith(
-      "<xs:sequence>"
-      "<xs:element name=\"Zero\" type=\"t:S\" minOccurs=\"0\"/>"
-      "<xs:element name=\"Absent\" type=\"t:S\"/>"
-      "<xs:element name=\"Two\" type=\"t:S\" minOccurs=\"2\" maxOccurs=\"unbounded\"/>"
-      "<xs:element name=\"NotNumber\" type=\"t:S\" minOccurs=\"x\" maxOccurs=\"5\"/>"
-      "<xs:element name=\"UseOptional\" type=\"t:S\" minOccurs=\"1\" use=\"optional\"/>"
-      "<xs:element name=\"UseRequired\" type=\"t:S\" minOccurs=\"0\" use=\"required\"/>"
-      "<xs:element name=\"Negative\" type=\"t:S\" minOccurs=\"-1\"/>"
-      "</xs:sequence>")));
-  expectParams(f, {
-      {"Root/Zero", "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
-      {"Root/Absent", "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Required=true; Documentation=\"\""},
-      {"Root/Two", "Required=true; MaxOccurs=\"unbounded\"; MaxLen=d:5; DataType=i:8; "
-                   "Documentation=\"\""},
-      {"Root/NotNumber", "MaxOccurs=\"5\"; MaxLen=d:5; DataType=i:8; Required=true; "
-                         "Documentation=\"\""},
-      {"Root/UseOptional", "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
-                           "Documentation=\"\""},
-      {"Root/UseRequired", "Required=true; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
-                           "Documentation=\"\""},
-      {"Root/Negative", "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
-                        "Documentation=\"\""},
-  });
+  ASSERT_TRUE(f.read(
+      "Root",
+      rootWith("<xs:sequence>"
+               "<xs:element name=\"Zero\" type=\"t:S\" minOccurs=\"0\"/>"
+               "<xs:element name=\"Absent\" type=\"t:S\"/>"
+               "<xs:element name=\"Two\" type=\"t:S\" minOccurs=\"2\" maxOccurs=\"unbounded\"/>"
+               "<xs:element name=\"NotNumber\" type=\"t:S\" minOccurs=\"x\" maxOccurs=\"5\"/>"
+               "<xs:element name=\"UseOptional\" type=\"t:S\" minOccurs=\"1\" use=\"optional\"/>"
+               "<xs:element name=\"UseRequired\" type=\"t:S\" minOccurs=\"0\" use=\"required\"/>"
+               "<xs:element name=\"Negative\" type=\"t:S\" minOccurs=\"-1\"/>"
+               "</xs:sequence>")));
+  expectParams(f,
+               {
+                   {"Root/Zero",
+                    "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Documentation=\"\""},
+                   {"Root/Absent",
+                    "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Required=true; Documentation=\"\""},
+                   {"Root/Two",
+                    "Required=true; MaxOccurs=\"unbounded\"; MaxLen=d:5; DataType=i:8; "
+                    "Documentation=\"\""},
+                   {"Root/NotNumber",
+                    "MaxOccurs=\"5\"; MaxLen=d:5; DataType=i:8; Required=true; "
+                    "Documentation=\"\""},
+                   {"Root/UseOptional",
+                    "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+                    "Documentation=\"\""},
+                   {"Root/UseRequired",
+                    "Required=true; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+                    "Documentation=\"\""},
+                   {"Root/Negative",
+                    "Required=false; MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; "
+                    "Documentation=\"\""},
+               });
 }
 
-// An extension chain yields the base type's content first, then each extension's, numbered in order.
+// An extension chain yields the base type's content first, then each extension's, numbered in
+// order.
 TEST(SchemaReader, ExtensionOrder) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", schema(
-      "<xs:element name=\"Root\" type=\"t:Top\"/>"
-      "<xs:complexType name=\"Base\"><xs:sequence><xs:element name=\"B1\" type=\"t:S\"/>"
-      "<xs:element name=\"B2\" type=\"t:S\"/></xs:sequence></xs:complexType>"
-      "<xs:complexType name=\"Mid\"><xs:complexContent><xs:extension base=\"t:Base\">"
-      "<xs:sequence><xs:element name=\"M1\" type=\"t:S\"/></xs:sequence>"
-      "</xs:extension></xs:complexContent></xs:complexType>"
-      "<xs:complexType name=\"Top\"><xs:annotation><xs:documentation>верхний тип</xs:documentation>"
-      "</xs:annotation><xs:complexContent><xs:extension base=\"t:Mid\">"
-      "<xs:sequence><xs:element name=\"T1\" type=\"t:S\"/></xs:sequence>"
-      "<xs:attribute name=\"Attr\" type=\"xs:string\"/>"
-      "</xs:extension></xs:complexContent></xs:complexType>" + std::string(kShortString))));
+  ASSERT_TRUE(f.read(
+      "Root",
+      schema("<xs:element name=\"Root\" type=\"t:Top\"/>"
+             "<xs:complexType name=\"Base\"><xs:sequence><xs:element name=\"B1\" type=\"t:S\"/>"
+             "<xs:element name=\"B2\" type=\"t:S\"/></xs:sequence></xs:complexType>"
+             "<xs:complexType name=\"Mid\"><xs:complexContent><xs:extension base=\"t:Base\">"
+             "<xs:sequence><xs:element name=\"M1\" type=\"t:S\"/></xs:sequence>"
+             "</xs:extension></xs:complexContent></xs:complexType>"
+             "<xs:complexType name=\"Top\"><xs:annotation><xs:documentation>верхний "
+             "тип</xs:documentation>"
+             "</xs:annotation><xs:complexContent><xs:extension base=\"t:Mid\">"
+             "<xs:sequence><xs:element name=\"T1\" type=\"t:S\"/></xs:sequence>"
+             "<xs:attribute name=\"Attr\" type=\"xs:string\"/>"
+             "</xs:extension></xs:complexContent></xs:complexType>" +
+             std::string(kShortString))));
   clsTreeNode* root = f.node("Root");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(childNames(root), "B1,B2,M1,T1");
@@ -137,22 +160,28 @@ TEST(SchemaReader, ExtensionOrder) {
 // an anonymous type without prefix; the register holds each file once.
 TEST(SchemaReader, NamesAndRegister) {
   SchemaFixture f;
-  f.dir.write("imp.xsd", schema(
-      "<xs:complexType name=\"IT\"><xs:sequence><xs:element name=\"X\" type=\"i:IS\"/>"
-      "</xs:sequence></xs:complexType>"
-      "<xs:simpleType name=\"IS\"><xs:restriction base=\"xs:token\"><xs:length value=\"3\"/>"
-      "</xs:restriction></xs:simpleType>", "i", "urn:i"));
-  f.dir.write("Other.xsd", schema(import("urn:i", "imp.xsd") +
-      "<xs:element name=\"Other\" type=\"i:IT\"/>", "o", "urn:o", "xmlns:i=\"urn:i\""));
-  ASSERT_TRUE(f.read("Root", schema(import("urn:i", "imp.xsd") +
-      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
-      "<xs:element name=\"Imp\" type=\"i:IT\"/>"
-      "<xs:element name=\"Anon\"><xs:complexType><xs:sequence><xs:element name=\"Z\" type=\"t:S\"/>"
-      "</xs:sequence></xs:complexType></xs:element>"
-      "<xs:element name=\"Own\" type=\"t:S\"/>"
-      "</xs:sequence></xs:complexType></xs:element>"
-      "<xs:element name=\"Second\" type=\"t:S\"/>" + kShortString,
-      "t", "urn:t", "xmlns:i=\"urn:i\"")));
+  f.dir.write(
+      "imp.xsd",
+      schema("<xs:complexType name=\"IT\"><xs:sequence><xs:element name=\"X\" type=\"i:IS\"/>"
+             "</xs:sequence></xs:complexType>"
+             "<xs:simpleType name=\"IS\"><xs:restriction base=\"xs:token\"><xs:length value=\"3\"/>"
+             "</xs:restriction></xs:simpleType>",
+             "i", "urn:i"));
+  f.dir.write("Other.xsd",
+              schema(import("urn:i", "imp.xsd") + "<xs:element name=\"Other\" type=\"i:IT\"/>", "o",
+                     "urn:o", "xmlns:i=\"urn:i\""));
+  ASSERT_TRUE(f.read(
+      "Root", schema(import("urn:i", "imp.xsd") +
+                         "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+                         "<xs:element name=\"Imp\" type=\"i:IT\"/>"
+                         "<xs:element name=\"Anon\"><xs:complexType><xs:sequence><xs:element "
+                         "name=\"Z\" type=\"t:S\"/>"
+                         "</xs:sequence></xs:complexType></xs:element>"
+                         "<xs:element name=\"Own\" type=\"t:S\"/>"
+                         "</xs:sequence></xs:complexType></xs:element>"
+                         "<xs:element name=\"Second\" type=\"t:S\"/>" +
+                         kShortString,
+                     "t", "urn:t", "xmlns:i=\"urn:i\"")));
   EXPECT_EQ(childNames(f.engine.ctnXSDTree.get()), "Root");
   EXPECT_EQ(childNames(f.node("Root")), "Imp,Anon,Own");
   EXPECT_EQ(childNames(f.node("Root/Imp")), "i:X");
@@ -187,7 +216,8 @@ TEST(SchemaReader, NumberingContinues) {
                                       "<xs:element name=\"B\" type=\"t:S\"/></xs:sequence>")));
   ASSERT_TRUE(f.read("Next", schema("<xs:element name=\"Next\" type=\"n:S\"/>"
                                     "<xs:simpleType name=\"S\"><xs:restriction base=\"xs:string\"/>"
-                                    "</xs:simpleType>", "n", "urn:n")));
+                                    "</xs:simpleType>",
+                                    "n", "urn:n")));
   ASSERT_NE(f.node("Next"), nullptr);
   EXPECT_EQ(f.node("Root/B")->lIndex, 2);
   EXPECT_EQ(f.node("Next")->lIndex, 3);
@@ -198,10 +228,12 @@ TEST(SchemaReader, NumberingContinues) {
 // A second declaration of a name under one parent is not attached (its number is used up).
 TEST(SchemaReader, DuplicateDeclarationFirstStands) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", rootWith(
-      "<xs:choice><xs:sequence><xs:element name=\"D\" type=\"t:S\"/><xs:element name=\"E1\"/>"
-      "</xs:sequence><xs:sequence><xs:element name=\"d\" type=\"xs:date\"/>"
-      "<xs:element name=\"E2\"/></xs:sequence></xs:choice>")));
+  ASSERT_TRUE(f.read(
+      "Root",
+      rootWith(
+          "<xs:choice><xs:sequence><xs:element name=\"D\" type=\"t:S\"/><xs:element name=\"E1\"/>"
+          "</xs:sequence><xs:sequence><xs:element name=\"d\" type=\"xs:date\"/>"
+          "<xs:element name=\"E2\"/></xs:sequence></xs:choice>")));
   EXPECT_EQ(childNames(f.node("Root")), "D,E1,E2");
   EXPECT_EQ(f.node("Root/D")->param("MaxLen") != nullptr, true);
   EXPECT_EQ(f.node("Root/E2")->lIndex, 4);
@@ -241,8 +273,8 @@ TEST(SchemaReader, CorrectDocumentation) {
       {"ёлка", "Ёлка"},
   };
   clsXMLViewer engine;
-  engine.vDscPrefixes = std::vector<std::string>{"ГТД и ТД. Внешний формат", "ESAD", "Внешняя ДТС",
-                                                 "DTSout"};
+  engine.vDscPrefixes =
+      std::vector<std::string>{"ГТД и ТД. Внешний формат", "ESAD", "Внешняя ДТС", "DTSout"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(engine.CorrectDocumentation(c.text), c.corrected);
@@ -290,13 +322,17 @@ TEST(SchemaReader, QuietFailures) {
 // A missing import is reported and the read goes on; its types stay unresolved (leaves).
 TEST(SchemaReader, MissingImport) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", schema(import("urn:m", "missing.xsd") +
-      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
-      "<xs:element name=\"M\" type=\"m:T\"/><xs:element name=\"A\" type=\"t:S\"/>"
-      "</xs:sequence></xs:complexType></xs:element>" + kShortString,
-      "t", "urn:t", "xmlns:m=\"urn:m\"")));
+  ASSERT_TRUE(
+      f.read("Root",
+             schema(import("urn:m", "missing.xsd") +
+                        "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+                        "<xs:element name=\"M\" type=\"m:T\"/><xs:element name=\"A\" type=\"t:S\"/>"
+                        "</xs:sequence></xs:complexType></xs:element>" +
+                        kShortString,
+                    "t", "urn:t", "xmlns:m=\"urn:m\"")));
   ASSERT_EQ(f.prompter.messages().size(), 1u);
-  EXPECT_EQ(f.prompter.messages()[0].text, "Ошибка! Не найден файл " + f.dir.slashed() + "missing.xsd");
+  EXPECT_EQ(f.prompter.messages()[0].text,
+            "Ошибка! Не найден файл " + f.dir.slashed() + "missing.xsd");
   EXPECT_EQ(f.prompter.messages()[0].icon, ui::Icon::Warning);
   EXPECT_EQ(childNames(f.node("Root")), "M,A");
   EXPECT_EQ(describeParams(f.node("Root/M")),
@@ -312,8 +348,9 @@ TEST(SchemaReader, ImportOutsideSchemaFolder) {
     std::filesystem::create_directories(f.dir.slashed() + "inner/sub");
     f.dir.write("outside.xsd", schema(kShortString, "m", "urn:m"));
     f.engine.sSchemesDir = f.dir.slashed() + "inner/";
-    f.dir.write("inner/Root.xsd", schema(import("urn:m", location) +
-        "<xs:element name=\"Root\" type=\"xs:string\"/>", "t", "urn:t", "xmlns:m=\"urn:m\""));
+    f.dir.write("inner/Root.xsd",
+                schema(import("urn:m", location) + "<xs:element name=\"Root\" type=\"xs:string\"/>",
+                       "t", "urn:t", "xmlns:m=\"urn:m\""));
     ASSERT_TRUE(f.engine.ReadXSD(f.engine.ctnXSDTree, "Root", true));
     ASSERT_EQ(f.prompter.messages().size(), 1u);
     EXPECT_EQ(f.prompter.messages()[0].text,
@@ -325,10 +362,12 @@ TEST(SchemaReader, ImportOutsideSchemaFolder) {
 // An unknown built-in type is reported once per element and read as a string.
 TEST(SchemaReader, UnknownBuiltInType) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", rootWith(
-      "<xs:sequence><xs:element name=\"U1\" type=\"t:W\"/><xs:element name=\"U2\" type=\"t:W\"/>"
-      "</xs:sequence>",
-      "<xs:simpleType name=\"W\"><xs:restriction base=\"xs:weird\"/></xs:simpleType>")));
+  ASSERT_TRUE(f.read(
+      "Root",
+      rootWith("<xs:sequence><xs:element name=\"U1\" type=\"t:W\"/><xs:element name=\"U2\" "
+               "type=\"t:W\"/>"
+               "</xs:sequence>",
+               "<xs:simpleType name=\"W\"><xs:restriction base=\"xs:weird\"/></xs:simpleType>")));
   EXPECT_EQ(f.prompter.texts(),
             (std::vector<std::string>{"Нераспознан тип: xs:weird", "Нераспознан тип: xs:weird"}));
   EXPECT_EQ(f.prompter.messages()[0].icon, ui::Icon::Error);
@@ -340,23 +379,27 @@ TEST(SchemaReader, UnknownBuiltInType) {
 // repeated type's element has no children, and the rest of the schema is read.
 TEST(SchemaReader, RecursiveTypesEnd) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", schema(
-      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
-      "<xs:element name=\"Item\" type=\"t:Node\"/>"
-      "<xs:element name=\"Pair\" type=\"t:A\"/>"
-      "<xs:element name=\"Self\" type=\"t:X\"/>"
-      "<xs:element ref=\"t:Root\" minOccurs=\"0\"/>"
-      "<xs:element name=\"Tail\" type=\"t:S\"/>"
-      "</xs:sequence></xs:complexType></xs:element>"
-      "<xs:complexType name=\"Node\"><xs:sequence><xs:element name=\"Name\" type=\"t:S\"/>"
-      "<xs:element name=\"Child\" type=\"t:Node\" minOccurs=\"0\"/></xs:sequence></xs:complexType>"
-      "<xs:complexType name=\"A\"><xs:sequence><xs:element name=\"b\" type=\"t:B\"/>"
-      "</xs:sequence></xs:complexType>"
-      "<xs:complexType name=\"B\"><xs:sequence><xs:element name=\"a\" type=\"t:A\"/>"
-      "</xs:sequence></xs:complexType>"
-      "<xs:complexType name=\"X\"><xs:complexContent><xs:extension base=\"t:X\"><xs:sequence>"
-      "<xs:element name=\"x1\" type=\"t:S\"/></xs:sequence></xs:extension></xs:complexContent>"
-      "</xs:complexType>" + std::string(kShortString))));
+  ASSERT_TRUE(f.read(
+      "Root",
+      schema(
+          "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+          "<xs:element name=\"Item\" type=\"t:Node\"/>"
+          "<xs:element name=\"Pair\" type=\"t:A\"/>"
+          "<xs:element name=\"Self\" type=\"t:X\"/>"
+          "<xs:element ref=\"t:Root\" minOccurs=\"0\"/>"
+          "<xs:element name=\"Tail\" type=\"t:S\"/>"
+          "</xs:sequence></xs:complexType></xs:element>"
+          "<xs:complexType name=\"Node\"><xs:sequence><xs:element name=\"Name\" type=\"t:S\"/>"
+          "<xs:element name=\"Child\" type=\"t:Node\" "
+          "minOccurs=\"0\"/></xs:sequence></xs:complexType>"
+          "<xs:complexType name=\"A\"><xs:sequence><xs:element name=\"b\" type=\"t:B\"/>"
+          "</xs:sequence></xs:complexType>"
+          "<xs:complexType name=\"B\"><xs:sequence><xs:element name=\"a\" type=\"t:A\"/>"
+          "</xs:sequence></xs:complexType>"
+          "<xs:complexType name=\"X\"><xs:complexContent><xs:extension base=\"t:X\"><xs:sequence>"
+          "<xs:element name=\"x1\" type=\"t:S\"/></xs:sequence></xs:extension></xs:complexContent>"
+          "</xs:complexType>" +
+          std::string(kShortString))));
   // A recursive type is expanded eight times on a path; the ninth occurrence is a leaf.
   auto repeat = [](const std::string& head, const std::string& step, int times) {
     std::string path = head;
@@ -364,7 +407,8 @@ TEST(SchemaReader, RecursiveTypesEnd) {
     return path;
   };
   EXPECT_EQ(childNames(f.node("Root")), "Item,Pair,Self,Root,Tail");
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(childNames(f.node(repeat("Root/Item", "/Child", k))), "Name,Child") << k;
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(childNames(f.node(repeat("Root/Item", "/Child", k))), "Name,Child") << k;
   EXPECT_EQ(childNames(f.node(repeat("Root/Item", "/Child", 8))), "");
   EXPECT_EQ(childNames(f.node(repeat("Root/Pair", "/b/a", 7) + "/b")), "a");
   EXPECT_EQ(childNames(f.node(repeat("Root/Pair", "/b/a", 8))), "");
@@ -387,8 +431,8 @@ TEST(SchemaReader, BranchingRecursionIsBounded) {
     children += "<xs:element name=\"C" + std::to_string(i) + "\" type=\"t:T\" minOccurs=\"0\"/>";
   SchemaFixture f;
   ASSERT_TRUE(f.read("Root", schema("<xs:element name=\"Root\" type=\"t:T\"/>"
-                                    "<xs:complexType name=\"T\"><xs:sequence>" + children +
-                                    "</xs:sequence></xs:complexType>")));
+                                    "<xs:complexType name=\"T\"><xs:sequence>" +
+                                    children + "</xs:sequence></xs:complexType>")));
   const int32_t nodes = f.engine.ctnXSDTree->CalculateMaxIndex() + 1;
   EXPECT_GT(nodes, 100000);
   EXPECT_LT(nodes, 100000 + 10 * 10 * 8);
@@ -400,9 +444,9 @@ TEST(SchemaReader, DeepNestingIsBounded) {
   std::string body = "<xs:element name=\"Root\" type=\"t:T0\"/>";
   const int levels = 400;
   for (int i = 0; i < levels; ++i)
-    body += "<xs:complexType name=\"T" + std::to_string(i) + "\"><xs:sequence><xs:element name=\"E" +
-            std::to_string(i) + "\" type=\"t:T" + std::to_string(i + 1) + "\"/></xs:sequence>" +
-            "</xs:complexType>";
+    body += "<xs:complexType name=\"T" + std::to_string(i) +
+            "\"><xs:sequence><xs:element name=\"E" + std::to_string(i) + "\" type=\"t:T" +
+            std::to_string(i + 1) + "\"/></xs:sequence>" + "</xs:complexType>";
   SchemaFixture f;
   ASSERT_TRUE(f.read("Root", schema(body)));
   int depth = 0;
@@ -414,12 +458,14 @@ TEST(SchemaReader, DeepNestingIsBounded) {
 // A circle of simple-type restrictions ends; each type's facets are read once.
 TEST(SchemaReader, CircularSimpleTypesEnd) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", rootWith(
-      "<xs:sequence><xs:element name=\"C\" type=\"t:S1\"/></xs:sequence>",
-      "<xs:simpleType name=\"S1\"><xs:restriction base=\"t:S2\"><xs:maxLength value=\"7\"/>"
-      "</xs:restriction></xs:simpleType>"
-      "<xs:simpleType name=\"S2\"><xs:restriction base=\"t:S1\"><xs:minLength value=\"1\"/>"
-      "<xs:maxLength value=\"9\"/></xs:restriction></xs:simpleType>")));
+  ASSERT_TRUE(f.read(
+      "Root",
+      rootWith(
+          "<xs:sequence><xs:element name=\"C\" type=\"t:S1\"/></xs:sequence>",
+          "<xs:simpleType name=\"S1\"><xs:restriction base=\"t:S2\"><xs:maxLength value=\"7\"/>"
+          "</xs:restriction></xs:simpleType>"
+          "<xs:simpleType name=\"S2\"><xs:restriction base=\"t:S1\"><xs:minLength value=\"1\"/>"
+          "<xs:maxLength value=\"9\"/></xs:restriction></xs:simpleType>")));
   EXPECT_EQ(describeParams(f.node("Root/C")),
             "MaxOccurs=\"\"; MaxLen=d:7; MinLen=d:1; DataType=i:8; Required=true; "
             "Documentation=\"\"");
@@ -428,18 +474,21 @@ TEST(SchemaReader, CircularSimpleTypesEnd) {
 
 // Circular imports and a file that imports itself end, in either order of the declarations.
 TEST(SchemaReader, CircularImportsEnd) {
-  const std::string imported = schema(
-      import("urn:i", "imp.xsd") + import("urn:t", "Root.xsd") +
-      "<xs:complexType name=\"IT\"><xs:sequence><xs:element name=\"X\" type=\"t:S\"/>"
-      "</xs:sequence></xs:complexType>", "i", "urn:i", "xmlns:t=\"urn:t\"");
-  const std::string body = import("urn:i", "imp.xsd") +
+  const std::string imported =
+      schema(import("urn:i", "imp.xsd") + import("urn:t", "Root.xsd") +
+                 "<xs:complexType name=\"IT\"><xs:sequence><xs:element name=\"X\" type=\"t:S\"/>"
+                 "</xs:sequence></xs:complexType>",
+             "i", "urn:i", "xmlns:t=\"urn:t\"");
+  const std::string body =
+      import("urn:i", "imp.xsd") +
       "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
       "<xs:element name=\"I\" type=\"i:IT\"/></xs:sequence></xs:complexType></xs:element>" +
       kShortString;
   const std::string ownFirst = schema(body, "t", "urn:t", "xmlns:i=\"urn:i\"");
   const std::string importFirst =
       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:i=\"urn:i\" "
-      "xmlns:t=\"urn:t\" targetNamespace=\"urn:t\">" + body + "</xs:schema>";
+      "xmlns:t=\"urn:t\" targetNamespace=\"urn:t\">" +
+      body + "</xs:schema>";
   for (const std::string& text : {ownFirst, importFirst}) {
     SCOPED_TRACE(text.substr(0, 120));
     SchemaFixture f;
@@ -457,20 +506,25 @@ TEST(SchemaReader, CircularImportsEnd) {
 // reference's occurrence data; an unresolved reference adds no node.
 TEST(SchemaReader, ElementReferences) {
   SchemaFixture f;
-  f.dir.write("imp.xsd", schema(
-      "<xs:element name=\"G\"><xs:annotation><xs:documentation>глобальный</xs:documentation>"
-      "</xs:annotation><xs:complexType><xs:sequence><xs:element name=\"Y\" type=\"i:IS\"/>"
-      "</xs:sequence></xs:complexType></xs:element>"
-      "<xs:simpleType name=\"IS\"><xs:restriction base=\"xs:string\"><xs:maxLength value=\"4\"/>"
-      "</xs:restriction></xs:simpleType>", "i", "urn:i"));
+  f.dir.write(
+      "imp.xsd",
+      schema("<xs:element name=\"G\"><xs:annotation><xs:documentation>глобальный</xs:documentation>"
+             "</xs:annotation><xs:complexType><xs:sequence><xs:element name=\"Y\" type=\"i:IS\"/>"
+             "</xs:sequence></xs:complexType></xs:element>"
+             "<xs:simpleType name=\"IS\"><xs:restriction base=\"xs:string\"><xs:maxLength "
+             "value=\"4\"/>"
+             "</xs:restriction></xs:simpleType>",
+             "i", "urn:i"));
   ASSERT_TRUE(f.read("Root", schema(import("urn:i", "imp.xsd") +
-      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
-      "<xs:element ref=\"i:G\" minOccurs=\"0\" maxOccurs=\"3\"/>"
-      "<xs:element ref=\"t:L\"/>"
-      "<xs:element ref=\"t:Nowhere\"/>"
-      "<xs:element ref=\"zz:Nowhere\"/>"
-      "</xs:sequence></xs:complexType></xs:element>"
-      "<xs:element name=\"L\" type=\"t:S\"/>" + kShortString, "t", "urn:t", "xmlns:i=\"urn:i\"")));
+                                        "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+                                        "<xs:element ref=\"i:G\" minOccurs=\"0\" maxOccurs=\"3\"/>"
+                                        "<xs:element ref=\"t:L\"/>"
+                                        "<xs:element ref=\"t:Nowhere\"/>"
+                                        "<xs:element ref=\"zz:Nowhere\"/>"
+                                        "</xs:sequence></xs:complexType></xs:element>"
+                                        "<xs:element name=\"L\" type=\"t:S\"/>" +
+                                        kShortString,
+                                    "t", "urn:t", "xmlns:i=\"urn:i\"")));
   EXPECT_EQ(childNames(f.node("Root")), "i:G,L");
   EXPECT_EQ(describeParams(f.node("Root/i:G")),
             "Required=false; MaxOccurs=\"3\"; Documentation=\"Глобальный\"");
@@ -482,14 +536,18 @@ TEST(SchemaReader, ElementReferences) {
   EXPECT_EQ(f.node("Root/L")->lIndex, 3);
 }
 
-// An extension whose base names no complex type, and a schema without a global element, add no node.
+// An extension whose base names no complex type, and a schema without a global element, add no
+// node.
 TEST(SchemaReader, NamelessDeclarationsAddNoNode) {
   SchemaFixture f;
-  ASSERT_TRUE(f.read("Root", schema(
-      "<xs:element name=\"Root\" type=\"t:E\"/>"
-      "<xs:complexType name=\"E\"><xs:complexContent><xs:extension base=\"t:S\"><xs:sequence>"
-      "<xs:element name=\"Own\" type=\"t:S\"/></xs:sequence></xs:extension></xs:complexContent>"
-      "</xs:complexType>" + std::string(kShortString))));
+  ASSERT_TRUE(f.read(
+      "Root",
+      schema(
+          "<xs:element name=\"Root\" type=\"t:E\"/>"
+          "<xs:complexType name=\"E\"><xs:complexContent><xs:extension base=\"t:S\"><xs:sequence>"
+          "<xs:element name=\"Own\" type=\"t:S\"/></xs:sequence></xs:extension></xs:complexContent>"
+          "</xs:complexType>" +
+          std::string(kShortString))));
   EXPECT_EQ(childNames(f.node("Root")), "Own");
   EXPECT_TRUE(f.read("Empty", schema(kShortString)));
   EXPECT_EQ(childNames(f.engine.ctnXSDTree.get()), "Root");
@@ -529,28 +587,33 @@ TEST(SchemaReaderAlbum, EDContainer) {
   clsTreeNode* root = f.readTitle("ED_Container");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(countNodes(root), 12);
-  EXPECT_EQ(childNames(root), "cat_ru:DocumentID,cat_ru:RefDocumentID,cat_ru:INNSign,cat_ru:MCD_ID,"
-                              "FullSetIndicator,Xindicator,ContainerDoc");
+  EXPECT_EQ(childNames(root),
+            "cat_ru:DocumentID,cat_ru:RefDocumentID,cat_ru:INNSign,cat_ru:MCD_ID,"
+            "FullSetIndicator,Xindicator,ContainerDoc");
   EXPECT_EQ(childNames(f.node("ED_Container/ContainerDoc")), "Order,AFVersion,AFDate,DocBody");
-  expectParams(f, {
-      {"ED_Container", "MaxOccurs=\"\"; Required=true; Documentation=\"Документ-Контейнер\""},
-      {"ED_Container/cat_ru:INNSign",
-       (std::string("Required=false; MaxOccurs=\"\"; MinLen=d:10; MaxLen=d:12; ") + kTokenTail +
-        "; Documentation=\"ИНН владельца МЧД\"").c_str()},
-      {"ED_Container/FullSetIndicator",
-       "Required=false; MaxOccurs=\"\"; LikeClauses=[0,1,true,false]; DataType=i:8; "
-       "Documentation=\"Признак полноты комплекта документов. Используется в системах "
-       "электронного декларирования. при обычном порядке оформления не заполняется.\""},
-      {"ED_Container/ContainerDoc/Order",
-       "Required=false; MaxOccurs=\"\"; MinInclusive=d:1; TotalDigits=d:2; "
-       "MaxInclusive=i:2147483647; DataType=i:3; Documentation=\"Порядок обработки документа. "
-       "Используется в системах электронного декларирования. при обычном порядке оформления не "
-       "заполняется.\""},
-      {"ED_Container/ContainerDoc/AFDate",
-       "Required=false; MaxOccurs=\"\"; DataType=i:7; Documentation=\"Дата формирования документа\""},
-      {"ED_Container/ContainerDoc/DocBody",
-       "MaxOccurs=\"\"; Required=true; Documentation=\"Документ\""},
-  });
+  expectParams(
+      f,
+      {
+          {"ED_Container", "MaxOccurs=\"\"; Required=true; Documentation=\"Документ-Контейнер\""},
+          {"ED_Container/cat_ru:INNSign",
+           (std::string("Required=false; MaxOccurs=\"\"; MinLen=d:10; MaxLen=d:12; ") + kTokenTail +
+            "; Documentation=\"ИНН владельца МЧД\"")
+               .c_str()},
+          {"ED_Container/FullSetIndicator",
+           "Required=false; MaxOccurs=\"\"; LikeClauses=[0,1,true,false]; DataType=i:8; "
+           "Documentation=\"Признак полноты комплекта документов. Используется в системах "
+           "электронного декларирования. при обычном порядке оформления не заполняется.\""},
+          {"ED_Container/ContainerDoc/Order",
+           "Required=false; MaxOccurs=\"\"; MinInclusive=d:1; TotalDigits=d:2; "
+           "MaxInclusive=i:2147483647; DataType=i:3; Documentation=\"Порядок обработки документа. "
+           "Используется в системах электронного декларирования. при обычном порядке оформления не "
+           "заполняется.\""},
+          {"ED_Container/ContainerDoc/AFDate",
+           "Required=false; MaxOccurs=\"\"; DataType=i:7; Documentation=\"Дата формирования "
+           "документа\""},
+          {"ED_Container/ContainerDoc/DocBody",
+           "MaxOccurs=\"\"; Required=true; Documentation=\"Документ\""},
+      });
   EXPECT_EQ(std::get<std::string>(*f.node("ED_Container/Xindicator")->param("MaxOccurs")),
             "unbounded");
   EXPECT_EQ(f.node("ED_Container/ContainerDoc/DocBody")->Children.count(), 0u);
@@ -562,22 +625,27 @@ TEST(SchemaReaderAlbum, ESADoutCU) {
   clsTreeNode* root = f.readTitle("ESADout_CU");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(countNodes(root), 1800);
-  expectParams(f, {
-      // The element's own documentation, not its type's.
-      {"ESADout_CU", "MaxOccurs=\"\"; Required=true; Documentation=\"Электронная копия декларации "
-                     "на товары и транзитной декларации\""},
-      {"ESADout_CU/RailwayStationCode",
-       (std::string("Required=false; MaxOccurs=\"\"; LikeClauses=[#####,######]; MaxLen=i:255; ") +
-        kTokenTail + "; Documentation=\"Код ж/д станции. Гр.50 ТД\"").c_str()},
-      {"ESADout_CU/SealQuantity",
-       "Required=false; MaxOccurs=\"\"; MinInclusive=d:0; TotalDigits=d:3; "
-       "MaxInclusive=i:2147483647; DataType=i:3; Documentation=\"Количество средств "
-       "идентификации, применяемых или признаваемых таможенными органами\""},
-      {"ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUConsignor/cat_ru:RFOrganizationFeatures",
-       "Required=false; Choice=true; SequenceElementInChoice=false; Choice_Required=false; "
-       "ChoiceCount=i:5; MaxOccurs=\"\"; Documentation=\"Сведения об организации. Особенности "
-       "Российской Федерации\""},
-  });
+  expectParams(
+      f,
+      {
+          // The element's own documentation, not its type's.
+          {"ESADout_CU",
+           "MaxOccurs=\"\"; Required=true; Documentation=\"Электронная копия декларации "
+           "на товары и транзитной декларации\""},
+          {"ESADout_CU/RailwayStationCode",
+           (std::string(
+                "Required=false; MaxOccurs=\"\"; LikeClauses=[#####,######]; MaxLen=i:255; ") +
+            kTokenTail + "; Documentation=\"Код ж/д станции. Гр.50 ТД\"")
+               .c_str()},
+          {"ESADout_CU/SealQuantity",
+           "Required=false; MaxOccurs=\"\"; MinInclusive=d:0; TotalDigits=d:3; "
+           "MaxInclusive=i:2147483647; DataType=i:3; Documentation=\"Количество средств "
+           "идентификации, применяемых или признаваемых таможенными органами\""},
+          {"ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUConsignor/cat_ru:RFOrganizationFeatures",
+           "Required=false; Choice=true; SequenceElementInChoice=false; Choice_Required=false; "
+           "ChoiceCount=i:5; MaxOccurs=\"\"; Documentation=\"Сведения об организации. Особенности "
+           "Российской Федерации\""},
+      });
   const Value* clauses = f.node("ESADout_CU/RecipientCountryCode")->param("LikeClauses");
   ASSERT_NE(clauses, nullptr);
   EXPECT_EQ(std::get<StringList>(*clauses), (StringList{"[A-Z][A-Z]", "[0][0]", "[9][9]"}));
@@ -591,23 +659,27 @@ TEST(SchemaReaderAlbum, InventoryAndOneEngine) {
   clsTreeNode* root = f.readTitle("Inventory");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(countNodes(root), 100);
-  EXPECT_EQ(childNames(root), "cat_ru:DocumentID,cat_ru:RefDocumentID,cat_ru:INNSign,cat_ru:MCD_ID,"
-                              "NumberOfInvent,RefPackageDocID,GTDDocumentID,GTDPerson,"
-                              "InventoryInstance,GTDNumber,PrevMPO,SumCheck,CheckCurrency");
-  expectParams(f, {
-      {"Inventory/NumberOfInvent",
-       "MaxOccurs=\"\"; MinInclusive=d:0; FractDigits=d:0; TotalDigits=d:1; DataType=i:5; "
-       "Required=true; Documentation=\"Количество описей к ДТ\""},
-      {"Inventory/SumCheck",
-       "Required=false; MaxOccurs=\"\"; FractDigits=d:2; TotalDigits=d:20; DataType=i:5; "
-       "Documentation=\"Сумма уплаты по чеку\""},
-      {"Inventory/GTDPerson/cat_ru:KGOrganizationFeatures",
-       "Required=false; Choice=true; SequenceElementInChoice=false; Choice_Required=false; "
-       "ChoiceCount=i:5; MaxOccurs=\"\"; Documentation=\"Сведения об организации. Особенности "
-       "Кыргызской Республики\""},
-      {"Inventory/PrevMPO",
-       "Required=false; MaxOccurs=\"unbounded\"; Documentation=\"Предшествующие МПО в адрес лица\""},
-  });
+  EXPECT_EQ(childNames(root),
+            "cat_ru:DocumentID,cat_ru:RefDocumentID,cat_ru:INNSign,cat_ru:MCD_ID,"
+            "NumberOfInvent,RefPackageDocID,GTDDocumentID,GTDPerson,"
+            "InventoryInstance,GTDNumber,PrevMPO,SumCheck,CheckCurrency");
+  expectParams(
+      f,
+      {
+          {"Inventory/NumberOfInvent",
+           "MaxOccurs=\"\"; MinInclusive=d:0; FractDigits=d:0; TotalDigits=d:1; DataType=i:5; "
+           "Required=true; Documentation=\"Количество описей к ДТ\""},
+          {"Inventory/SumCheck",
+           "Required=false; MaxOccurs=\"\"; FractDigits=d:2; TotalDigits=d:20; DataType=i:5; "
+           "Documentation=\"Сумма уплаты по чеку\""},
+          {"Inventory/GTDPerson/cat_ru:KGOrganizationFeatures",
+           "Required=false; Choice=true; SequenceElementInChoice=false; Choice_Required=false; "
+           "ChoiceCount=i:5; MaxOccurs=\"\"; Documentation=\"Сведения об организации. Особенности "
+           "Кыргызской Республики\""},
+          {"Inventory/PrevMPO",
+           "Required=false; MaxOccurs=\"unbounded\"; Documentation=\"Предшествующие МПО в адрес "
+           "лица\""},
+      });
 
   AlbumFixture one;
   one.readTitle("ED_Container");
@@ -616,7 +688,8 @@ TEST(SchemaReaderAlbum, InventoryAndOneEngine) {
   EXPECT_EQ(childNames(one.engine.ctnXSDTree.get()), "ED_Container,ESADout_CU,Inventory");
   EXPECT_EQ(one.node("ESADout_CU")->lIndex, 12);
   EXPECT_EQ(one.node("Inventory")->lIndex, 12 + 1800);
-  EXPECT_EQ(describeParams(one.node("Inventory/SumCheck")), describeParams(f.node("Inventory/SumCheck")));
+  EXPECT_EQ(describeParams(one.node("Inventory/SumCheck")),
+            describeParams(f.node("Inventory/SumCheck")));
 }
 
 }  // namespace

@@ -72,9 +72,9 @@ inline std::string childNames(const clsTreeNode* node) {
 inline std::string schema(const std::string& body, const std::string& prefix = "t",
                           const std::string& ns = "urn:t", const std::string& extra = "") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:" + prefix + "=\"" + ns +
-         "\" " + extra + " targetNamespace=\"" + ns + "\" elementFormDefault=\"qualified\">\n" +
-         body + "</xs:schema>\n";
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:" +
+         prefix + "=\"" + ns + "\" " + extra + " targetNamespace=\"" + ns +
+         "\" elementFormDefault=\"qualified\">\n" + body + "</xs:schema>\n";
 }
 
 // An xs:import of the namespace from the file.

@@ -13,7 +13,9 @@ struct SchemaFixture {
   TempDir dir;
   // The root is optional here, so that an empty root has no value error of its own.
   clsTreeNode* root = addSchemaNode(engine, engine.ctnXSDTree.get(), "R", optional("Документ."));
-  clsTreeNode* add(const std::string& name, const Params& params) { return addSchemaNode(engine, root, name, params); }
+  clsTreeNode* add(const std::string& name, const Params& params) {
+    return addSchemaNode(engine, root, name, params);
+  }
   // Reads the document text; its rows' short texts.
   std::vector<std::string> read(const std::string& xml) {
     EXPECT_TRUE(engine.ReadXML(dir.write("doc" + std::to_string(++m_files) + ".xml", xml)));
@@ -38,8 +40,9 @@ TEST(StructureCheck, OutOfOrderGivesTwoMissingRows) {
   f.add("A", required("Элемент А"));
   f.add("B", required("Элемент Б"));
   f.add("C", required("Элемент В."));
-  EXPECT_EQ(f.read("<R><B>1</B><A>1</A><C>1</C></R>"), (std::vector<std::string>{kMissing, kMissing}));
-  const auto& rows = f.engine.CheckResults();
+  EXPECT_EQ(f.read("<R><B>1</B><A>1</A><C>1</C></R>"),
+            (std::vector<std::string>{kMissing, kMissing}));
+  const auto& rows = f.engine.checkResults();
   clsTreeNode* doc = f.lastDocument();
   EXPECT_EQ(rows[0].index, doc->lIndex);
   EXPECT_EQ(rows[0].doc, "R\r\nДокумент");
@@ -66,27 +69,41 @@ TEST(StructureCheck, Occurrences) {
     std::vector<std::string> rows;
   };
   const std::vector<Case> cases = {
-      {"limit 2, three in a row", "2", "<R><A>1</A><A>1</A><A>1</A></R>", {"Превышено допустимое число вхождений элемента - 2"}},
+      {"limit 2, three in a row",
+       "2",
+       "<R><A>1</A><A>1</A><A>1</A></R>",
+       {"Превышено допустимое число вхождений элемента - 2"}},
       {"limit 2, two", "2", "<R><A>1</A><A>1</A></R>", kNoErrors},
-      {"no limit written, two", "", "<R><A>1</A><A>1</A></R>", {"Превышено допустимое число вхождений элемента - 1"}},
+      {"no limit written, two",
+       "",
+       "<R><A>1</A><A>1</A></R>",
+       {"Превышено допустимое число вхождений элемента - 1"}},
       {"no limit written, comment between", "", "<R><A>1</A><!--x--><A>1</A></R>", kNoErrors},
       {"no limit written, text between", "", "<R><A>1</A>x<A>1</A></R>", kNoErrors},
       {"unbounded", "unbounded", "<R><A>1</A><A>1</A><A>1</A></R>", kNoErrors},
       {"other text is unlimited", "many", "<R><A>1</A><A>1</A></R>", kNoErrors},
       {"zero is unlimited", "0", "<R><A>1</A><A>1</A></R>", kNoErrors},
-      {"unrecognised between ends the run", "1", "<R><A>1</A><Q>1</Q><A>1</A></R>", {"Элемент не распознан"}},
+      {"unrecognised between ends the run",
+       "1",
+       "<R><A>1</A><Q>1</Q><A>1</A></R>",
+       {"Элемент не распознан"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);
     SchemaFixture f;
-    f.add("A", {{"Required", true}, {"MaxOccurs", std::string(c.maxOccurs)}, {"Documentation", std::string("Элемент А")}});
+    f.add("A", {{"Required", true},
+                {"MaxOccurs", std::string(c.maxOccurs)},
+                {"Documentation", std::string("Элемент А")}});
     EXPECT_EQ(f.read(c.document), c.rows);
   }
   SchemaFixture f;
-  f.add("A", {{"Required", true}, {"MaxOccurs", std::string("2")}, {"Documentation", std::string("Элемент А")}});
+  f.add("A", {{"Required", true},
+              {"MaxOccurs", std::string("2")},
+              {"Documentation", std::string("Элемент А")}});
   f.read("<R><A>1</A><A>1</A><A>1</A></R>");
-  const auto& row = f.engine.CheckResults()[0];
-  EXPECT_EQ(row.dsc, "В узле <Документ> превышено допустимое число вхождений - 2- для элемента <Элемент А>");
+  const auto& row = f.engine.checkResults()[0];
+  EXPECT_EQ(row.dsc,
+            "В узле <Документ> превышено допустимое число вхождений - 2- для элемента <Элемент А>");
   EXPECT_EQ(row.errNode, "A\r\nЭлемент А");
   EXPECT_EQ(row.parentNode, "R\r\nДокумент");
 }
@@ -128,14 +145,18 @@ TEST(StructureCheck, ChoiceGroups) {
   f.add("X", choiceMember("Икс", 2, true));
   f.add("W", choiceMember("Дубль-вэ.", 2, true));
   f.read("<R>1</R>");
-  auto row = f.engine.CheckResults()[0];
-  EXPECT_EQ(row.dsc, "В узле <Документ> отсутствует обязательный элемент по списку выбора: <Икс>; <Дубль-вэ>");
+  auto row = f.engine.checkResults()[0];
+  EXPECT_EQ(
+      row.dsc,
+      "В узле <Документ> отсутствует обязательный элемент по списку выбора: <Икс>; <Дубль-вэ>");
   EXPECT_EQ(row.errNode, "<Икс>; <Дубль-вэ>");
   EXPECT_EQ(row.parentNode, "R\r\nДокумент");
   f.engine.EraseXMLTree();
   f.read("<R><X>1</X><W>1</W></R>");
-  row = f.engine.CheckResults()[0];
-  EXPECT_EQ(row.dsc, "В узле <Документ> присутствует более, чем один элемент по списку выбора: <Икс>; <Дубль-вэ>");
+  row = f.engine.checkResults()[0];
+  EXPECT_EQ(
+      row.dsc,
+      "В узле <Документ> присутствует более, чем один элемент по списку выбора: <Икс>; <Дубль-вэ>");
   EXPECT_EQ(row.errNode, "<Икс>; <Дубль-вэ>");
 }
 
@@ -148,7 +169,7 @@ TEST(StructureCheck, ChoiceBetweenElements) {
   f.add("Z", choiceMember("Зет", 2, true, 2));
   f.add("B", required("Элемент Б"));
   EXPECT_EQ(f.read("<R><A>1</A><B>1</B></R>"), (std::vector<std::string>{kMissingChoice}));
-  EXPECT_EQ(f.engine.CheckResults()[0].errNode, "<Икс>; <Зет>");
+  EXPECT_EQ(f.engine.checkResults()[0].errNode, "<Икс>; <Зет>");
 }
 
 // Another letter case: found by the lookup, so the cursor stops on it, but never present.
@@ -158,9 +179,10 @@ TEST(StructureCheck, LetterCaseMismatch) {
   f.add("B", required("Элемент Б"));
   f.add("C", optional("Элемент В"));
   EXPECT_EQ(f.read("<R><a>1</a><B>1</B></R>"), (std::vector<std::string>{kMissing, kMissing}));
-  EXPECT_EQ(rowDescriptions(f.engine),
-            (std::vector<std::string>{"В узле <Документ> отсутствует обязательный элемент <Элемент А>",
-                                      "В узле <Документ> отсутствует обязательный элемент <Элемент Б>"}));
+  EXPECT_EQ(
+      rowDescriptions(f.engine),
+      (std::vector<std::string>{"В узле <Документ> отсутствует обязательный элемент <Элемент А>",
+                                "В узле <Документ> отсутствует обязательный элемент <Элемент Б>"}));
 }
 
 // Unrecognised elements are reported where they stand and passed over by the cursor.
@@ -168,8 +190,9 @@ TEST(StructureCheck, UnrecognisedElement) {
   SchemaFixture f;
   f.add("A", required("Элемент А"));
   f.add("B", required("Элемент Б"));
-  EXPECT_EQ(f.read("<R><A>1</A><Q>1</Q><B>1</B></R>"), (std::vector<std::string>{"Элемент не распознан"}));
-  const auto& row = f.engine.CheckResults()[0];
+  EXPECT_EQ(f.read("<R><A>1</A><Q>1</Q><B>1</B></R>"),
+            (std::vector<std::string>{"Элемент не распознан"}));
+  const auto& row = f.engine.checkResults()[0];
   clsTreeNode* q = f.lastDocument()->Children.item(2).get();
   EXPECT_EQ(row.index, q->lIndex);
   EXPECT_EQ(row.order, 1);
@@ -187,11 +210,14 @@ TEST(StructureCheck, StructureAndValueOnOneElement) {
   clsTreeNode* a = f.add("A", required("Сумма", {{"DataType", int32_t{3}}}));
   addSchemaNode(f.engine, a, "X", required("Икс"));
   EXPECT_EQ(f.read("<R><A>x</A></R>"),
-            (std::vector<std::string>{kMissing, "Введено неверное значение - x\r\nТребуется целочисленное значение"}));
-  const auto& rows = f.engine.CheckResults();
+            (std::vector<std::string>{
+                kMissing, "Введено неверное значение - x\r\nТребуется целочисленное значение"}));
+  const auto& rows = f.engine.checkResults();
   clsTreeNode* node = f.lastDocument()->Children.item(1).get();
   EXPECT_EQ(rows[1].index, node->lIndex);
-  EXPECT_EQ(rows[1].dsc, "Для элемента <Сумма> введено неверное значение - x\r\nТребуется целочисленное значение");
+  EXPECT_EQ(
+      rows[1].dsc,
+      "Для элемента <Сумма> введено неверное значение - x\r\nТребуется целочисленное значение");
   EXPECT_EQ(rows[1].errNode, "A\r\nСумма");
   EXPECT_EQ(rows[1].parentNode, "");
   EXPECT_EQ(textParam(*node, "CheckNodeResult_Str"), rows[1].dsc);
@@ -211,7 +237,7 @@ TEST(StructureCheck, OrderNumbersBottomUp) {
   f.read("<R><A>1</A><B>b</B></R>");
   f.read("<R><A><X>1</X></A><B>1</B><C>1</C></R>");
   f.read("<R><A><X>1</X></A><B>z</B><C>1</C></R>");
-  const auto& rows = f.engine.CheckResults();
+  const auto& rows = f.engine.checkResults();
   ASSERT_EQ(rows.size(), 5u);
   const std::vector<std::pair<int32_t, std::string>> expected = {
       {1, "В узле <Элемент А> отсутствует обязательный элемент <Икс>"},
@@ -241,11 +267,13 @@ TEST(StructureCheck, EmptyRequiredElement) {
   addSchemaNode(f.engine, a, "X", optional("Икс"));
   f.add("B", required("Элемент Б", {{"DataType", int32_t{8}}}));
   f.add("C", optional("Элемент В", {{"DataType", int32_t{8}}}));
-  EXPECT_EQ(f.read("<R><A/><B/><C/></R>"),
-            (std::vector<std::string>{"Введено неверное значение - \r\nПустое значение не допускается",
-                                      "Введено неверное значение - \r\nПустое значение не допускается"}));
-  EXPECT_EQ(f.engine.CheckResults()[1].dsc,
-            "Для элемента <Элемент Б> введено неверное значение - \r\nПустое значение не допускается");
+  EXPECT_EQ(
+      f.read("<R><A/><B/><C/></R>"),
+      (std::vector<std::string>{"Введено неверное значение - \r\nПустое значение не допускается",
+                                "Введено неверное значение - \r\nПустое значение не допускается"}));
+  EXPECT_EQ(
+      f.engine.checkResults()[1].dsc,
+      "Для элемента <Элемент Б> введено неверное значение - \r\nПустое значение не допускается");
 }
 
 }  // namespace
@@ -316,8 +344,10 @@ struct EndToEnd {
   // Reads one document body inside <Doc xmlns=...> into a fresh tree; its row descriptions.
   std::vector<std::string> check(const std::string& body) {
     engine.EraseXMLTree();
-    const std::string file =
-        dir.write("doc.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Doc xmlns=\"urn:ostrel:test:doc\">\n" + body + "\n</Doc>\n");
+    const std::string file = dir.write(
+        "doc.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Doc xmlns=\"urn:ostrel:test:doc\">\n" + body +
+            "\n</Doc>\n");
     EXPECT_TRUE(engine.ReadXML(file));
     return rowDescriptions(engine);
   }
@@ -334,7 +364,8 @@ TEST(CheckEndToEnd, SchemaFromFile) {
   };
   const std::vector<Case> cases = {
       {"valid", "<A>a</A><B>1</B><X>x</X><G><H>h</H></G>", {"Ошибок не обнаружено"}},
-      {"valid with the sequence and the group", "<A>a</A><B>1</B><B>2</B><Y>y</Y><Z>z</Z><G><H>h</H></G>",
+      {"valid with the sequence and the group",
+       "<A>a</A><B>1</B><B>2</B><Y>y</Y><Z>z</Z><G><H>h</H></G>",
        {"Ошибок не обнаружено"}},
       {"out of order: the cursor waits on A, so later required elements are missing too",
        "<B>1</B><A>a</A><X>x</X><G><H>h</H></G>",
@@ -344,24 +375,35 @@ TEST(CheckEndToEnd, SchemaFromFile) {
       {"three of at most two",
        "<A>a</A><B>1</B><B>2</B><B>3</B><X>x</X><G><H>h</H></G>",
        {"В узле <Документ> превышено допустимое число вхождений - 2- для элемента <Число Б>"}},
-      {"no alternative", "<A>a</A><B>1</B><G><H>h</H></G>",
+      {"no alternative",
+       "<A>a</A><B>1</B><G><H>h</H></G>",
        {"В узле <Документ> отсутствует обязательный элемент по списку выбора: <Икс>; <Зет>"}},
-      {"both alternatives", "<A>a</A><B>1</B><X>x</X><Y>y</Y><G><H>h</H></G>",
+      {"both alternatives",
+       "<A>a</A><B>1</B><X>x</X><Y>y</Y><G><H>h</H></G>",
        {"В узле <Документ> присутствует более, чем один элемент по списку выбора: <Икс>; <Зет>"}},
-      {"letter case", "<a>a</a><B>1</B><X>x</X><G><H>h</H></G>",
+      {"letter case",
+       "<a>a</a><B>1</B><X>x</X><G><H>h</H></G>",
        {"В узле <Документ> отсутствует обязательный элемент <Элемент А>",
         "В узле <Документ> отсутствует обязательный элемент <Число Б>",
         "В узле <Документ> отсутствует обязательный элемент по списку выбора: <Икс>; <Зет>",
         "В узле <Документ> отсутствует обязательный элемент <Группа>"}},
-      {"unrecognised", "<A>a</A><Q/><B>1</B><X>x</X><G><H>h</H></G>",
+      {"unrecognised",
+       "<A>a</A><Q/><B>1</B><X>x</X><G><H>h</H></G>",
        {"В узле <Документ> обнаружен нераспознанный элемент <Q>"}},
-      {"values", "<A> a</A><B>1.5</B><X>abcdef</X><G><H>h</H></G>",
-       {"Для элемента <Элемент А> введено неверное значение -  a\r\nВ начале строки не должно быть пробелов",
-        "Для элемента <Число Б> введено неверное значение - 1.5\r\nТребуется целочисленное значение",
-        "Для элемента <Икс> введено неверное значение - abcdef\r\nДлина строки не должна превышать 5 символ(ов)"}},
-      {"value bound", "<A>a</A><B>2147483648</B><X>x</X><G><H>h</H></G>",
-       {"Для элемента <Число Б> введено неверное значение - 2147483648\r\nДопустимы числа, не превышающие 2147483647"}},
-      {"structure and value on one element", "<A>a</A><B>1</B><X>x</X><G/>",
+      {"values",
+       "<A> a</A><B>1.5</B><X>abcdef</X><G><H>h</H></G>",
+       {"Для элемента <Элемент А> введено неверное значение -  a\r\nВ начале строки не должно быть "
+        "пробелов",
+        "Для элемента <Число Б> введено неверное значение - 1.5\r\nТребуется целочисленное "
+        "значение",
+        "Для элемента <Икс> введено неверное значение - abcdef\r\nДлина строки не должна превышать "
+        "5 символ(ов)"}},
+      {"value bound",
+       "<A>a</A><B>2147483648</B><X>x</X><G><H>h</H></G>",
+       {"Для элемента <Число Б> введено неверное значение - 2147483648\r\nДопустимы числа, не "
+        "превышающие 2147483647"}},
+      {"structure and value on one element",
+       "<A>a</A><B>1</B><X>x</X><G/>",
        {"В узле <Группа> отсутствует обязательный элемент <Аш>",
         "Для элемента <Группа> введено неверное значение - \r\nПустое значение не допускается"}},
   };
@@ -376,7 +418,7 @@ TEST(CheckEndToEnd, SchemaFromFile) {
 TEST(CheckEndToEnd, RowFields) {
   EndToEnd e;
   e.check("<A>a</A><B>x</B><G/>");
-  const auto& rows = e.engine.CheckResults();
+  const auto& rows = e.engine.checkResults();
   ASSERT_EQ(rows.size(), 4u);
   clsTreeNode* doc = e.engine.ctnXMLTree->Children.item(1).get();
   clsTreeNode* b = doc->Children.item(2).get();
@@ -405,10 +447,11 @@ TEST(CheckEndToEnd, RowFields) {
   EXPECT_FALSE(e.engine.CheckResult_Bool());
   EXPECT_TRUE(e.engine.CheckResultIsValidForAllDocs());
   // Restrictions of the token type reached the document node.
-  EXPECT_EQ(e.engine.GetRestrictionsInfoString(*doc->Children.item(1)),
-            "Строка. Обязательный элемент. Знаков не более 5. Недопустимы пробелы в начале. "
-            "Недопустимы пробелы в конце. Недопустимы сдвоенные пробелы в середине. "
-            "Недопустимый cимвол(0)=код 13. Недопустимый cимвол(1)=код 10. Недопустимый cимвол(2)=код 9");
+  EXPECT_EQ(
+      e.engine.GetRestrictionsInfoString(*doc->Children.item(1)),
+      "Строка. Обязательный элемент. Знаков не более 5. Недопустимы пробелы в начале. "
+      "Недопустимы пробелы в конце. Недопустимы сдвоенные пробелы в середине. "
+      "Недопустимый cимвол(0)=код 13. Недопустимый cимвол(1)=код 10. Недопустимый cимвол(2)=код 9");
 }
 
 // A document whose root is no schema root: exactly one row; a second, valid document adds its own.
@@ -416,11 +459,14 @@ TEST(CheckEndToEnd, DocumentWithoutSchemaThenValid) {
   EndToEnd e;
   e.engine.EraseXMLTree();
   ASSERT_TRUE(e.engine.ReadXML(e.dir.write("other.xml", "<Other><A>1</A></Other>")));
-  ASSERT_TRUE(e.engine.ReadXML(e.dir.write("doc.xml", "<Doc xmlns=\"urn:ostrel:test:doc\"><A>a</A><B>1</B><X>x</X><G><H>h</H></G></Doc>")));
-  EXPECT_EQ(rowDescriptions(e.engine), (Rows{"Не найдена схема для документа Other", "Ошибок не обнаружено"}));
-  EXPECT_EQ(e.engine.CheckResults()[0].doc, "Other");
-  EXPECT_EQ(e.engine.CheckResults()[1].doc, "Doc\r\nДокумент");
-  EXPECT_EQ(e.engine.CheckResults()[1].index, e.engine.ctnXMLTree->Children.item(2)->lIndex);
+  ASSERT_TRUE(e.engine.ReadXML(e.dir.write(
+      "doc.xml",
+      "<Doc xmlns=\"urn:ostrel:test:doc\"><A>a</A><B>1</B><X>x</X><G><H>h</H></G></Doc>")));
+  EXPECT_EQ(rowDescriptions(e.engine),
+            (Rows{"Не найдена схема для документа Other", "Ошибок не обнаружено"}));
+  EXPECT_EQ(e.engine.checkResults()[0].doc, "Other");
+  EXPECT_EQ(e.engine.checkResults()[1].doc, "Doc\r\nДокумент");
+  EXPECT_EQ(e.engine.checkResults()[1].index, e.engine.ctnXMLTree->Children.item(2)->lIndex);
   EXPECT_TRUE(e.engine.CheckResult_Bool());
   EXPECT_FALSE(e.engine.CheckResultIsValidForAllDocs());
 }

@@ -1,7 +1,7 @@
 // Fuzz target: a document of the input's bytes checked end to end (containers included) against
 // the example schemas, as a host's CheckXMLFile does.
-#include "engine/clsXMLViewer.h"
 #include "driver/mdlProgUtils.h"
+#include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 #include "tests/fuzz/fuzz_targets.h"
@@ -29,7 +29,7 @@ int fuzzDocument(const uint8_t* data, std::size_t size) {
     std::string summary;
     uint32_t color = 0;
     (void)CheckResultSummary(engine, summary, color);
-    for (const CheckResultRow& row : engine.CheckResults()) (void)row.dsc.size();
+    for (const CheckResultRow& row : engine.checkResults()) (void)row.dsc.size();
   }
   // The viewer's round trip of a container: members out into a work folder and back in.
   xml::Document document;

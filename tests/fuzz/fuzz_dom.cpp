@@ -83,7 +83,8 @@ int fuzzDom(const uint8_t* data, std::size_t size) {
       }
       if (names.size() < 8) names.push_back(std::move(name));
     }
-    for (xml::Node child = node.firstChild(); child; child = child.nextSibling()) pending.push_back(child);
+    for (xml::Node child = node.firstChild(); child; child = child.nextSibling())
+      pending.push_back(child);
   }
   xml::Node root = document.documentElement();
   (void)root.text();

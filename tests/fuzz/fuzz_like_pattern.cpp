@@ -13,10 +13,11 @@ int fuzzLikePattern(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::size_t split = bytes.find('\0');
   const std::string_view value = bytes.substr(0, split);
-  const std::string_view pattern = split == std::string_view::npos ? bytes : bytes.substr(split + 1);
-  (void)MatchesLike(value, pattern);
-  (void)MatchesLike(pattern, value);
-  (void)MatchesLike(value, value);
+  const std::string_view pattern =
+      split == std::string_view::npos ? bytes : bytes.substr(split + 1);
+  (void)matchesLike(value, pattern);
+  (void)matchesLike(pattern, value);
+  (void)matchesLike(value, value);
   return 0;
 }
 

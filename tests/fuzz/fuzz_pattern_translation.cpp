@@ -22,7 +22,7 @@ int fuzzPatternTranslation(const uint8_t* data, std::size_t size) {
   std::size_t tried = 0;
   for (const std::string& clause : clauses) {
     if (++tried > 64) break;
-    (void)MatchesLike(pattern.substr(0, 256), clause);
+    (void)matchesLike(pattern.substr(0, 256), clause);
   }
   return 0;
 }

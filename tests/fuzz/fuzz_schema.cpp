@@ -20,15 +20,16 @@ const std::string& schemaFolder() {
     const std::string dir = scratch + "schemes/";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const std::filesystem::path album = std::filesystem::path(OSTREL_FIXTURES_DIR) / "fts-album-5.23.0";
+    const std::filesystem::path album =
+        std::filesystem::path(OSTREL_FIXTURES_DIR) / "fts-album-5.23.0";
     for (const auto& entry : std::filesystem::directory_iterator(album, ec)) {
       if (entry.path().extension() != ".xsd") continue;
       std::filesystem::copy_file(entry.path(), dir + entry.path().filename().string(),
                                  std::filesystem::copy_options::overwrite_existing, ec);
     }
-    std::filesystem::copy_file(std::filesystem::path(OSTREL_SOURCE_DIR) / "examples/schemes/ExampleCommonTypes.xsd",
-                               dir + "ExampleCommonTypes.xsd",
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(
+        std::filesystem::path(OSTREL_SOURCE_DIR) / "examples/schemes/ExampleCommonTypes.xsd",
+        dir + "ExampleCommonTypes.xsd", std::filesystem::copy_options::overwrite_existing, ec);
     return dir;
   }();
   return folder;

@@ -12,7 +12,8 @@ namespace {
 struct Scratch {
   Scratch() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/ostrel_fuzz_XXXXXX";
+    std::string pattern =
+        std::string(base && base[0] == '/' ? base : "/tmp") + "/ostrel_fuzz_XXXXXX";
     if (::mkdtemp(pattern.data())) path = pattern + "/";
   }
   ~Scratch() {

@@ -15,7 +15,7 @@ int fuzzDom(const uint8_t* data, std::size_t size);
 int fuzzSchema(const uint8_t* data, std::size_t size);
 // A document of these bytes checked end to end against the example schemas.
 int fuzzDocument(const uint8_t* data, std::size_t size);
-// MatchesLike(value, pattern), the two split at the first NUL byte.
+// matchesLike(value, pattern), the two split at the first NUL byte.
 int fuzzLikePattern(const uint8_t* data, std::size_t size);
 // TranslatePattern(pattern), then every clause used as a pattern.
 int fuzzPatternTranslation(const uint8_t* data, std::size_t size);
@@ -28,8 +28,8 @@ const std::string& scratchDir();
 #ifdef OSTREL_FUZZ_REPLAY
 #define OSTREL_FUZZ_ENTRY(body)
 #else
-#define OSTREL_FUZZ_ENTRY(body)                                                 \
+#define OSTREL_FUZZ_ENTRY(body)                                                  \
   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) { \
-    return ostrel::fuzz::body(data, size);                                      \
+    return ostrel::fuzz::body(data, size);                                       \
   }
 #endif

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,7 +42,8 @@ public:
   std::string file(const std::string& name) const { return m_path + "/" + name; }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path)) found.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(m_path))
+      found.push_back(entry.path().filename());
     return found;
   }
 
@@ -66,7 +67,8 @@ TEST(DiskFull, SaveKeepsTheEarlierFile) {
   ostrel::ui::ScopedPrompter scoped(recorder);
 
   const std::string path = disk.file("Declaration.xml");
-  const std::string earlier = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Doc><A>earlier</A></Doc>\n";
+  const std::string earlier =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Doc><A>earlier</A></Doc>\n";
   std::ofstream(path, std::ios::binary) << earlier;
 
   struct Case {
@@ -75,8 +77,8 @@ TEST(DiskFull, SaveKeepsTheEarlierFile) {
   };
   const std::vector<Case> cases = {
       {"UTF-8, twice the disk", "<Doc><A>" + std::string(128 * 1024, 'x') + "</A></Doc>"},
-      {"windows-1251, twice the disk",
-       "<?xml version=\"1.0\" encoding=\"windows-1251\"?><Doc><A>" + std::string(128 * 1024, 'y') + "</A></Doc>"},
+      {"windows-1251, twice the disk", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><Doc><A>" +
+                                           std::string(128 * 1024, 'y') + "</A></Doc>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,7 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
-static int saveXmlString(const char* xml, size_t xml_len, const char* path, OstrelCallError* error) {
+static int saveXmlString(const char* xml, size_t xml_len, const char* path,
+                         OstrelCallError* error) {
   FILE* file = fopen(path, "wb");
   if (file) {
     fwrite(xml, 1, xml_len / 2, file);
@@ -14,12 +15,17 @@ static int saveXmlString(const char* xml, size_t xml_len, const char* path, Ostr
   }
   error->number = 0;
   error->system_errno = EIO;
-  snprintf(error->description, sizeof error->description, "%s", "test saver: simulated write failure");
+  snprintf(error->description, sizeof error->description, "%s",
+           "test saver: simulated write failure");
   return 0;
 }
 
 static const OstrelPluginInterface kInterface = {
-    OSTREL_PLUGIN_ABI_VERSION, sizeof(OstrelPluginInterface), "OstrelXMLUtils.XMLUtilsSrv", saveXmlString, NULL,
+    OSTREL_PLUGIN_ABI_VERSION,
+    sizeof(OstrelPluginInterface),
+    "OstrelXMLUtils.XMLUtilsSrv",
+    saveXmlString,
+    NULL,
 };
 
 const OstrelPluginInterface* ostrel_plugin_entry(void) { return &kInterface; }

@@ -30,11 +30,13 @@ constexpr Target kTargets[] = {
 
 // The files of one kept folder, sorted by name.
 std::vector<std::filesystem::path> inputsOf(const std::string& kind, const std::string& target) {
-  const std::filesystem::path folder = std::filesystem::path(OSTREL_SOURCE_DIR) / "tests/fuzz" / kind / target;
+  const std::filesystem::path folder =
+      std::filesystem::path(OSTREL_SOURCE_DIR) / "tests/fuzz" / kind / target;
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -45,18 +47,20 @@ void replay(const std::string& kind, std::size_t& count) {
     for (const std::filesystem::path& file : inputsOf(kind, target.name)) {
       SCOPED_TRACE(std::string(target.name) + ": " + file.string());
       std::ifstream in(file, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
       EXPECT_EQ(target.body(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
       ++count;
     }
   }
 }
 
-// Every input that once crashed a target runs through it cleanly now.
+// Every kept regression runs through its target cleanly now; an empty or missing folder fails,
+// since then nothing was replayed.
 TEST(FuzzReplay, RegressionsRunCleanly) {
   std::size_t count = 0;
   replay("regressions", count);
-  SUCCEED() << count << " inputs";
+  EXPECT_GT(count, 0u);
 }
 
 // The seed corpora, the examples and the album's real files, run cleanly too.

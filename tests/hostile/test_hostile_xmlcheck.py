@@ -77,11 +77,14 @@ HOSTILE_SCHEMES = {
     "Patterns": """<?xml version="1.0" encoding="UTF-8"?>
 <xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:pt="urn:pt" targetNamespace="urn:pt" elementFormDefault="qualified">
   <xs:element name="Patterns"><xs:complexType><xs:sequence>
-    <xs:element name="A"><xs:simpleType><xs:restriction base="xs:string"><xs:pattern value="\\d{1,1000000}"/></xs:restriction></xs:simpleType></xs:element>
-    <xs:element name="B"><xs:simpleType><xs:restriction base="xs:string"><xs:pattern value="\\d{1000000}"/></xs:restriction></xs:simpleType></xs:element>
-    <xs:element name="C"><xs:simpleType><xs:restriction base="xs:string"><xs:pattern value="[A-Z]{1,9999}\\d{1,9999}"/></xs:restriction></xs:simpleType></xs:element>
-    <xs:element name="D"><xs:simpleType><xs:restriction base="xs:string"><xs:pattern value="%s"/></xs:restriction></xs:simpleType></xs:element>
+    <xs:element name="A" type="pt:AType"/><xs:element name="B" type="pt:BType"/>
+    <xs:element name="C" type="pt:CType"/><xs:element name="D" type="pt:DType"/><xs:element name="E" type="pt:EType"/>
   </xs:sequence></xs:complexType></xs:element>
+  <xs:simpleType name="AType"><xs:restriction base="xs:string"><xs:pattern value="\\d{1,1000000}"/></xs:restriction></xs:simpleType>
+  <xs:simpleType name="BType"><xs:restriction base="xs:string"><xs:pattern value="\\d{1000000}"/></xs:restriction></xs:simpleType>
+  <xs:simpleType name="CType"><xs:restriction base="xs:string"><xs:pattern value="[A-Z]{1,9999}\\d{1,9999}"/></xs:restriction></xs:simpleType>
+  <xs:simpleType name="DType"><xs:restriction base="xs:string"><xs:pattern value="%s"/></xs:restriction></xs:simpleType>
+  <xs:simpleType name="EType"><xs:restriction base="xs:string"><xs:pattern value="\\d{2}"/></xs:restriction></xs:simpleType>
 </xs:schema>""" % "|".join(["\\d{1,5000}"] * 200),
     "Bomb": """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE xs:schema [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;"><!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;"><!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;"><!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;"><!ENTITY i "&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;">]>
@@ -123,6 +126,12 @@ def container(members):
 
 
 LOAD_ERROR = "Ошибка при загрузке файла "
+
+
+def checked(root_name):
+    """The whole text output of a document of this root element checked without errors."""
+    return "Результаты проверки файла %%s\n\n%s\n\nОшибок не обнаружено\nОшибок не обнаружено.\n" % root_name
+
 folder_input = os.path.join(inputs, "folder.xml")
 os.makedirs(folder_input)
 
@@ -168,15 +177,29 @@ CASES = [
     ("recursive complex types",
      b'<?xml version="1.0"?><Recursive xmlns="urn:rc"><Name>a</Name><Child><Name>b</Name><Child><Name>c</Name></Child></Child></Recursive>',
      {0}, ["Ошибок не обнаружено."], []),
-    ("circular restriction chain", b'<?xml version="1.0"?><Circular xmlns="urn:cr"><A>abc</A><C>x</C></Circular>', {0, 1}, [], []),
+    # A chain that comes round ends as if it had no built-in type: the lengths on it still hold.
+    ("circular restriction chain", b'<?xml version="1.0"?><Circular xmlns="urn:cr"><A>abc</A><C>x</C></Circular>', {0},
+     [checked("Circular")], []),
+    ("circular restriction chain, a value too long",
+     b'<?xml version="1.0"?><Circular xmlns="urn:cr"><A>abcdefg</A><C>x</C></Circular>', {1},
+     ["1. Для элемента <A> введено неверное значение - abcdefg\nДлина строки не должна превышать 5 символ(ов)\n"
+      "Обнаружены ошибки.\n"], []),
+    # Counts beyond the translation's bound give no clause, so B, C and D check nothing; the
+    # small count of E does, and A keeps the default length of a string.
     ("pattern counts in the millions",
-     ('<?xml version="1.0"?><Patterns xmlns="urn:pt"><A>%s</A><B>12</B><C>AB12</C><D>1</D></Patterns>' % ("1" * 200000)).encode(),
-     {0, 1}, [], []),
+     ('<?xml version="1.0"?><Patterns xmlns="urn:pt"><A>%s</A><B>12</B><C>AB12</C><D>1</D><E>123</E></Patterns>'
+      % ("1" * 200000)).encode(), {1},
+     ["\n\nPatterns\n\n1. Для элемента <A> введено неверное значение - %s\n"
+      "Длина строки не должна превышать 255 символ(ов)\n"
+      "2. Для элемента <E> введено неверное значение - 123\nСтрока не соответствует ни одному из допустимых шаблонов.\n"
+      "Допустимы строки вида:\n\t##\nОбнаружены ошибки.\n" % ("1" * 200000)], []),
     # The schema does not load, so the document has no schema.
     ("entity bomb in a schema", b'<?xml version="1.0"?><Bomb xmlns="urn:bo"><A>t</A></Bomb>', {1},
      ["Не найдена схема для документа Bomb"], ["aaaaaaaaaaaaaaaaaaaa"]),
+    # The entities stay unexpanded and the imports of namespaces without a prefix are not read.
     ("external entities and imports in a schema",
-     b'<?xml version="1.0"?><ExternalSchema xmlns="urn:ex"><A>t</A></ExternalSchema>', {0, 1, 2}, [], [SECRET]),
+     b'<?xml version="1.0"?><ExternalSchema xmlns="urn:ex"><A>t</A></ExternalSchema>', {0},
+     [checked("ExternalSchema")], [SECRET]),
     ("container with ten thousand members", container(10000), {1}, ["Обнаружены ошибки."], []),
     # Beyond the parser's bound on the length of a name: refused as a file that does not load.
     ("element name of two megabytes", declaration("<N%s>t</N%s>" % ("n" * (2 << 20), "n" * (2 << 20))), {2}, [LOAD_ERROR + "%s"], []),
@@ -205,8 +228,9 @@ def one_run(name, path, statuses, must, must_not, args=None):
     hs.check(outcome.status in statuses, "%s: exit status %r in %r (%r)" % (name, outcome.status, statuses, outcome))
     text = outcome.out + outcome.err
     for expected in must:
-        expected = expected.replace("%s", path)
-        hs.check(expected in text, "%s: output holds %r (%r)" % (name, expected, outcome))
+        if path is not None:
+            expected = expected.replace("%s", path)
+        hs.check(expected in text, "%s: output holds %r (%r)" % (name, expected[:300], outcome))
     for unexpected in must_not:
         hs.check(unexpected not in text, "%s: output does not hold %r" % (name, unexpected[:40]))
     hs.check(hs.tree_digest(inputs) == before_inputs, "%s: the input folder is unchanged" % name)
@@ -247,7 +271,9 @@ else:
     one_run("unreadable file", unreadable, {2}, [LOAD_ERROR + "%s"], [])
 
 # A schema title that is a path: --dump-schema of a name leading out of the schema folder.
-one_run("dump of a title leading out of the folder", None, {0, 1, 2}, [], [SECRET],
+# No schema ../secret.xsd exists: the dump is the empty tree and the status "not read".
+one_run("dump of a title leading out of the folder", None, {2},
+        ['{"name":"","index":-1,"key":"","params":{},"children":[],"messages":[]}\n'], [SECRET],
         args=["--schemes", schemes, "--dump-schema", "../secret"])
 
 listener.close()

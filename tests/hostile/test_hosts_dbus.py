@@ -58,6 +58,11 @@ def component_stats(pid):
     return fds, rss
 
 
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def big_container(folder, members):
     schemes, valid, _ = h.examples()
     with open(os.path.join(h.SOURCE_DIR, "examples", "documents", "ExampleContainer.xml"), encoding="utf-8") as f:
@@ -123,18 +128,18 @@ def main():
             h.check(main_host.call_error(keeper, h.VIEWER_IFACE, "NoSuchMethod", None) == E + "UnknownMethod",
                     "an unknown method: UnknownMethod")
 
-            # A path of ten megabytes: an error or a false result, and the process keeps serving.
+            # A path of ten megabytes: the file does not load (the check's own result stays true),
+            # its message box names the whole path, and the process keeps serving.
             huge = "/" + "x" * (10 << 20)
-            try:
-                result = main_host.viewer(keeper, "CheckXMLFile", GLib.Variant("(s)", (huge,)), "(bb)")
-                h.check(result[0] is False, "a path of ten megabytes: a false result (%r)" % (result[:1],))
-            except GLib.Error as error:
-                h.check(True, "a path of ten megabytes: an error (%s)" % h.remote_error(error)[:80])
+            result = main_host.viewer(keeper, "CheckXMLFile", GLib.Variant("(s)", (huge,)), "(bb)")
+            h.check(result == (False, True), "a path of ten megabytes: not loaded (%r)" % (result,))
+            load_error = ("error: Ошибка при загрузке файла %s\n" % huge).encode("utf-8")
+            h.check(h.wait_until(lambda: load_error in read_file(log_path), 10.0),
+                    "a path of ten megabytes: the load error names it")
+            # Folder properties of ten megabytes are taken and given back as they are.
             for prop in ("XSDSchemesDir", "HTMLTemplatesDir"):
-                try:
-                    main_host.set_property(keeper, prop, huge)
-                except GLib.Error:
-                    pass
+                main_host.set_property(keeper, prop, huge)
+                h.check(main_host.get_property(keeper, prop) == huge, "%s of ten megabytes kept" % prop)
             main_host.set_property(keeper, "XSDSchemesDir", schemes)
             result = main_host.viewer(keeper, "CheckXMLFile", GLib.Variant("(s)", (faulty,)), "(bb)")
             h.check(result == (True, False), "after the ten megabytes the process serves: %r" % (result,))

@@ -31,9 +31,17 @@ TEST_F(ActivationTest, IdentifiersArePlainNames) {
   struct Case {
     const char* identifier;
     bool valid;
-  } cases[] = {{"OstrelXMLUtils.XMLUtilsSrv", true}, {"HtmlTemplateX.Render", true}, {"a_b.1", true},
-               {"", false}, {"../x", false}, {"/lib/x", false}, {"a/b", false}, {".hidden", false},
-               {"a b", false}, {"a\\b", false}, {"имя", false}};
+  } cases[] = {{"OstrelXMLUtils.XMLUtilsSrv", true},
+               {"HtmlTemplateX.Render", true},
+               {"a_b.1", true},
+               {"", false},
+               {"../x", false},
+               {"/lib/x", false},
+               {"a/b", false},
+               {".hidden", false},
+               {"a b", false},
+               {"a\\b", false},
+               {"имя", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.identifier);
     EXPECT_EQ(isValidIdentifier(c.identifier), c.valid);
@@ -77,8 +85,10 @@ TEST_F(ActivationTest, FailuresNameTheReason) {
     const char* identifier;
     std::string description;
   } cases[] = {
-      {"Missing.Object", "Не удается создать объект Missing.Object: модуль Missing.Object.so не найден в папках модулей (" +
-                             dir.path() + ")"},
+      {"Missing.Object",
+       "Не удается создать объект Missing.Object: модуль Missing.Object.so не найден в папках "
+       "модулей (" +
+           dir.path() + ")"},
       {"Garbage.Object", "Не удается создать объект Garbage.Object: модуль " + dir.path() +
                              "/Garbage.Object.so не загружается: "},
       {"No.Entry", "Не удается создать объект No.Entry: в модуле " + dir.path() +
@@ -93,7 +103,8 @@ TEST_F(ActivationTest, FailuresNameTheReason) {
   }
 }
 
-// $OSTREL_PLUGIN_PATH comes first, absolute folders only; OSTREL_PLUGIN_PATH_ONLY drops the default.
+// $OSTREL_PLUGIN_PATH comes first, absolute folders only; OSTREL_PLUGIN_PATH_ONLY drops the
+// default.
 TEST_F(ActivationTest, SearchPathFromEnvironment) {
   const char* savedPath = std::getenv("OSTREL_PLUGIN_PATH");
   std::string saved = savedPath != nullptr ? savedPath : "";

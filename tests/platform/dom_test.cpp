@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <atomic>
-#include <fstream>
-#include <thread>
-#include <vector>
-#include <sstream>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 #include "tests/support/temp_dir.h"
 
 namespace ostrel::xml {
@@ -34,7 +34,8 @@ std::string readFile(const std::string& path) {
 // White-space-only text between elements is dropped; text content and xml come back.
 TEST(Dom, DropsWhiteSpaceAndGivesTextAndXml) {
   Document doc;
-  ASSERT_TRUE(doc.loadXML("<r>\n  <a> x <b>y</b></a>\n  <c>  </c>\n\t<d xml:space=\"preserve\"> </d></r>"));
+  ASSERT_TRUE(
+      doc.loadXML("<r>\n  <a> x <b>y</b></a>\n  <c>  </c>\n\t<d xml:space=\"preserve\"> </d></r>"));
   Node root = doc.documentElement();
   EXPECT_EQ(root.nodeName(), "r");
   ASSERT_EQ(root.childCount(), 3u);
@@ -63,8 +64,9 @@ TEST(Dom, XmlIsUtf8AndEscaped) {
 // A member cut out of a container with xml() carries every namespace it uses and loads again.
 TEST(Dom, MemberCutOutKeepsNamespaces) {
   Document doc;
-  ASSERT_TRUE(doc.loadXML(
-      "<c:Box xmlns:c=\"urn:c\" xmlns=\"urn:d\" xmlns:x=\"urn:x\"><Body><c:Item x:k=\"1\">t</c:Item></Body></c:Box>"));
+  ASSERT_TRUE(
+      doc.loadXML("<c:Box xmlns:c=\"urn:c\" xmlns=\"urn:d\" xmlns:x=\"urn:x\"><Body><c:Item "
+                  "x:k=\"1\">t</c:Item></Body></c:Box>"));
   Node body = doc.documentElement().firstChild();
   Node item = body.firstChild();
   EXPECT_EQ(item.nodeName(), "c:Item");
@@ -85,7 +87,8 @@ TEST(Dom, MemberCutOutKeepsNamespaces) {
 // The real container sample: its document body's member reloads with the same namespaces.
 TEST(Dom, ContainerSampleMemberReloads) {
   Document doc;
-  ASSERT_TRUE(doc.load(std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0/samples/ED_Container_sample.xml"))
+  ASSERT_TRUE(doc.load(std::string(OSTREL_FIXTURES_DIR) +
+                       "/fts-album-5.23.0/samples/ED_Container_sample.xml"))
       << doc.parseError().reason;
   std::vector<Node> bodies = doc.documentElement().selectNodes("ContainerDoc/DocBody");
   ASSERT_FALSE(bodies.empty());
@@ -95,7 +98,8 @@ TEST(Dom, ContainerSampleMemberReloads) {
   ASSERT_TRUE(cut.loadXML(member.xml())) << cut.parseError().reason;
   Node root = cut.documentElement();
   EXPECT_EQ(root.nodeName(), "ESADout_CU");
-  EXPECT_EQ(root.getAttribute("xmlns"), "urn:customs.ru:Information:CustomsDocuments:ESADout_CU:5.23.0");
+  EXPECT_EQ(root.getAttribute("xmlns"),
+            "urn:customs.ru:Information:CustomsDocuments:ESADout_CU:5.23.0");
   EXPECT_EQ(root.getAttribute("xmlns:cat_ru"), "urn:customs.ru:CommonAggregateTypes:5.22.0");
   EXPECT_EQ(root.firstChild().nodeName(), "cat_ru:DocumentID");
   EXPECT_EQ(root.firstChild().text(), "28DADC84-AA11-4D84-9020-C4DCA92D0120");
@@ -105,9 +109,9 @@ TEST(Dom, ContainerSampleMemberReloads) {
 // Namespace declarations come first under their written names, then attributes as written.
 TEST(Dom, AttributesListDeclarationsFirst) {
   Document doc;
-  ASSERT_TRUE(doc.loadXML(
-      "<r a=\"1\" xmlns=\"urn:d\" xsi:schemaLocation=\"urn:d d.xsd\" "
-      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"/>"));
+  ASSERT_TRUE(
+      doc.loadXML("<r a=\"1\" xmlns=\"urn:d\" xsi:schemaLocation=\"urn:d d.xsd\" "
+                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"/>"));
   std::vector<Attribute> attributes = doc.documentElement().attributes();
   ASSERT_EQ(attributes.size(), 4u);
   EXPECT_EQ(attributes[0].name, "xmlns");
@@ -130,7 +134,12 @@ TEST(Dom, SelectNodesByWrittenNames) {
   struct Case {
     const char* path;
     std::size_t count;
-  } cases[] = {{"ContainerDoc/DocBody", 3}, {"ContainerDoc", 2}, {"xs:import", 1}, {"import", 0}, {"DocBody", 0}, {"", 0}};
+  } cases[] = {{"ContainerDoc/DocBody", 3},
+               {"ContainerDoc", 2},
+               {"xs:import", 1},
+               {"import", 0},
+               {"DocBody", 0},
+               {"", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(root.selectNodes(c.path).size(), c.count);
@@ -157,7 +166,8 @@ TEST(Dom, ParseErrorNumberAndReason) {
     Document doc;
     EXPECT_FALSE(doc.loadXML(c.text));
     EXPECT_EQ(doc.parseError().errorCode, c.code);
-    EXPECT_NE(doc.parseError().reason.find(c.reasonPart), std::string::npos) << doc.parseError().reason;
+    EXPECT_NE(doc.parseError().reason.find(c.reasonPart), std::string::npos)
+        << doc.parseError().reason;
     EXPECT_FALSE(doc.parseError().reason.empty());
     EXPECT_NE(doc.parseError().reason.back(), '\n');
   }
@@ -184,7 +194,8 @@ TEST(Dom, SaveInDeclaredEncoding) {
     SCOPED_TRACE(c.encoding);
     Document doc;
     ASSERT_TRUE(doc.loadXML("<r>Жук</r>"));
-    Node pi = doc.createProcessingInstruction("xml", std::string(" version='1.0' encoding='") + c.encoding + "'");
+    Node pi = doc.createProcessingInstruction(
+        "xml", std::string(" version='1.0' encoding='") + c.encoding + "'");
     doc.asNode().insertBefore(pi, doc.firstChild());
     std::string path = dir.pathOf(std::string(c.encoding) + ".xml");
     ASSERT_TRUE(doc.save(path)) << doc.lastErrorText();
@@ -218,7 +229,8 @@ TEST(Dom, TextDeclarationNamesSaveEncoding) {
   ASSERT_TRUE(doc.loadXML("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>Жук</r>"));
   EXPECT_EQ(doc.documentElement().text(), "Жук");
   ASSERT_TRUE(doc.save(dir.pathOf("t.xml")));
-  EXPECT_EQ(readFile(dir.pathOf("t.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
+  EXPECT_EQ(readFile(dir.pathOf("t.xml")),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
   Document bom;
   ASSERT_TRUE(bom.loadXML("\xEF\xBB\xBF<r>Жук</r>"));
   EXPECT_EQ(bom.documentElement().text(), "Жук");
@@ -255,8 +267,9 @@ TEST(Dom, SaveIsAtomic) {
 
   Document unknown;
   ASSERT_TRUE(unknown.loadXML("<x/>"));
-  unknown.asNode().insertBefore(unknown.createProcessingInstruction("xml", " version='1.0' encoding='no-such'"),
-                                unknown.firstChild());
+  unknown.asNode().insertBefore(
+      unknown.createProcessingInstruction("xml", " version='1.0' encoding='no-such'"),
+      unknown.firstChild());
   EXPECT_FALSE(unknown.save(path));
   EXPECT_EQ(unknown.lastErrno(), EINVAL);
   EXPECT_EQ(unknown.lastErrorText(), "Unsupported encoding: no-such");
@@ -298,11 +311,8 @@ TEST(Dom, UnreadableFilesFail) {
     std::string path;
     int code;
   } cases[] = {
-      {dir.pathOf("missing.xml"), -ENOENT},
-      {dir.path(), -EISDIR},
-      {dir.pathOf("empty.xml"), 4},
-      {dir.pathOf("truncated.xml"), 0},
-      {"", -ENOENT},
+      {dir.pathOf("missing.xml"), -ENOENT}, {dir.path(), -EISDIR}, {dir.pathOf("empty.xml"), 4},
+      {dir.pathOf("truncated.xml"), 0},     {"", -ENOENT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -344,11 +354,13 @@ TEST(Dom, HostileInputs) {
   } leaks[] = {
       {"local file entity",
        "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + dir.pathOf("secret.txt") + "\">]><r>&e;</r>"},
-      {"relative file entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + dir.pathOf("secret.txt") + "\">]><r>&e;</r>"},
+      {"relative file entity",
+       "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + dir.pathOf("secret.txt") + "\">]><r>&e;</r>"},
       {"passwd entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/passwd\">]><r>&e;</r>"},
       {"external DTD", "<!DOCTYPE r SYSTEM \"" + dir.pathOf("ext.dtd") + "\"><r>&leak;</r>"},
       {"network entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"http://127.0.0.1:9/x\">]><r>&e;</r>"},
-      {"parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dir.pathOf("ext.dtd") + "\"> %p;]><r>&leak;</r>"},
+      {"parameter entity",
+       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dir.pathOf("ext.dtd") + "\"> %p;]><r>&leak;</r>"},
   };
   for (const Case& c : leaks) {
     SCOPED_TRACE(c.name);
@@ -410,7 +422,8 @@ TEST(Dom, TooManyAttributesAreRefused) {
 // Internal entities are resolved into plain text, in content and in attribute values.
 TEST(Dom, InternalEntitiesBecomeText) {
   Document doc;
-  ASSERT_TRUE(doc.loadXML("<!DOCTYPE r [<!ENTITY e \"Жу&amp;к\"><!ENTITY f \"[&e;]\">]><r a=\"&f;\">x&f;y</r>"));
+  ASSERT_TRUE(doc.loadXML(
+      "<!DOCTYPE r [<!ENTITY e \"Жу&amp;к\"><!ENTITY f \"[&e;]\">]><r a=\"&f;\">x&f;y</r>"));
   Node root = doc.documentElement();
   EXPECT_EQ(root.getAttribute("a"), "[Жу&к]");
   ASSERT_EQ(root.childCount(), 1u);
@@ -422,13 +435,15 @@ TEST(Dom, InternalEntitiesBecomeText) {
 // Qualified names survive xml() and moves even where two prefixes name the same URI.
 TEST(Dom, WrittenPrefixesAreKept) {
   Document doc;
-  ASSERT_TRUE(doc.loadXML("<R xmlns:a=\"urn:a\" xmlns=\"urn:a\"><C><a:D/></C><q:E xmlns:q=\"urn:a\"/></R>"));
+  ASSERT_TRUE(doc.loadXML(
+      "<R xmlns:a=\"urn:a\" xmlns=\"urn:a\"><C><a:D/></C><q:E xmlns:q=\"urn:a\"/></R>"));
   Node root = doc.documentElement();
   Node c = root.firstChild();
   EXPECT_EQ(c.xml(), "<C xmlns=\"urn:a\" xmlns:a=\"urn:a\"><a:D/></C>");
   Node e = c.nextSibling();
   e.appendChild(c);
-  EXPECT_EQ(e.xml(), "<q:E xmlns:q=\"urn:a\" xmlns=\"urn:a\" xmlns:a=\"urn:a\"><C><a:D/></C></q:E>");
+  EXPECT_EQ(e.xml(),
+            "<q:E xmlns:q=\"urn:a\" xmlns=\"urn:a\" xmlns:a=\"urn:a\"><C><a:D/></C></q:E>");
   // Moved out of the scope of its declarations, a node declares what its names need.
   Document other;
   ASSERT_TRUE(other.loadXML("<x:Top xmlns:x=\"urn:a\"/>"));
@@ -469,7 +484,8 @@ TEST(Dom, BuildAndEditTree) {
   Node attr = doc.createAttribute("n");
   attr.setNodeValue("7");
   b.setAttributeNode(attr);
-  EXPECT_EQ(doc.documentElement().xml(), "<p:Root xmlns:p=\"urn:p\"><a>one</a><b k=\"v\" n=\"7\"/></p:Root>");
+  EXPECT_EQ(doc.documentElement().xml(),
+            "<p:Root xmlns:p=\"urn:p\"><a>one</a><b k=\"v\" n=\"7\"/></p:Root>");
   Node removed = root.removeChild(a);
   EXPECT_EQ(removed, a);
   EXPECT_FALSE(a.parentNode());
@@ -505,7 +521,8 @@ TEST(Dom, ThreadsKeepTheirOwnErrors) {
           ++mismatches;
         }
         Document good;
-        if (!good.loadXML("<" + tag + "> <a/> </" + tag + ">") || good.documentElement().childCount() != 1) {
+        if (!good.loadXML("<" + tag + "> <a/> </" + tag + ">") ||
+            good.documentElement().childCount() != 1) {
           ++mismatches;
         }
       }

@@ -135,7 +135,8 @@ TEST(FileReading, ReadsToTheEndFromWhereItStands) {
   std::string content;
   for (int i = 0; content.size() < 200'000; ++i) content += std::to_string(i) + ' ';
   ASSERT_GE(::fcntl(writeEnd.get(), F_SETPIPE_SZ, 1 << 18), static_cast<int>(content.size()));
-  ASSERT_EQ(::write(writeEnd.get(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ASSERT_EQ(::write(writeEnd.get(), content.data(), content.size()),
+            static_cast<ssize_t>(content.size()));
   writeEnd.reset();
   EXPECT_EQ(readToEnd(readEnd.get(), bytes), 0);
   EXPECT_EQ(bytes, content);

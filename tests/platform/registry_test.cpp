@@ -7,6 +7,7 @@
 #include "platform/ui/prompter.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,6 @@ Value valueOf(const Hive& hive, std::string_view key, std::string_view name) {
   if (hive.openKey(key, opened) == kOk) (void)opened.read(name, 1 << 20, value);
   return value;
 }
-
-bool permissionsEnforced() { return ::geteuid() != 0; }
 
 class HiveTest : public ::testing::Test {
 protected:
@@ -185,11 +184,16 @@ TEST_F(HiveTest, FailuresAreCodes) {
   EXPECT_EQ(underFile.openKey("K", key), kNotFound);
   EXPECT_EQ(underFile.setValue("K", "V", Value::number(1)), kCannotWrite);
 
-  if (permissionsEnforced()) {
-    std::filesystem::remove(m_file + ".lock");
-    ::chmod(m_file.c_str(), 0);
-    EXPECT_EQ(m_hive.openKey("K", key), kAccessDenied);
-  }
+  // A hive file that the user may not read.
+  std::filesystem::remove(m_file + ".lock");
+  ::chmod(m_tmp.path().c_str(), 0755);
+  ::chmod(m_folder.c_str(), 0755);
+  ::chmod(m_file.c_str(), 0);
+  EXPECT_EQ(testing::runUnprivileged([this] {
+              Key denied;
+              return std::to_string(m_hive.openKey("K", denied));
+            }),
+            std::to_string(kAccessDenied));
   EXPECT_TRUE(m_recorder.messages().empty());
 }
 
@@ -292,24 +296,35 @@ TEST_F(HiveTest, FileThatIsNotAHiveIsKeptAside) {
 // A damaged file that cannot be renamed stays untouched: reported once, read as an empty hive,
 // changes refused.
 TEST_F(HiveTest, DamagedFileThatCannotBeRenamedIsLeftUntouched) {
-  if (!permissionsEnforced()) GTEST_SKIP() << "permissions mean nothing to root";
   m_tmp.write("Ostrel/registry.json", "{not json");
-  ASSERT_EQ(::chmod(m_folder.c_str(), 0500), 0);
-  Key key;
-  EXPECT_EQ(m_hive.openKey(kKey, key), kNotFound);
-  EXPECT_EQ(m_hive.openKey(kKey, key), kNotFound);
-  EXPECT_EQ(m_hive.setValue(kKey, "ViewMode", Value::number(1)), kCannotWrite);
+  // The folder is the test's; the hive works in it as a user who may read but not write there:
+  // first without a lock file (which it cannot make), then with one.
+  ASSERT_EQ(::chmod(m_tmp.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(m_file.c_str(), 0644), 0);
+  auto readAndWrite = [this] {
+    return testing::runUnprivileged([this] {
+      Key key;
+      std::string out = std::to_string(m_hive.openKey(kKey, key)) + " " +
+                        std::to_string(m_hive.openKey(kKey, key)) + " " +
+                        std::to_string(m_hive.setValue(kKey, "ViewMode", Value::number(1))) + "\n";
+      for (const std::string& text : m_recorder.texts()) out += text + "\n";
+      return out;
+    });
+  };
+  const std::string report = "Файл настроек " + m_file +
+                             " повреждён и не может быть прочитан, а переименовать его не удалось. "
+                             "Настройки не будут сохраняться, пока этот файл не исправлен или не "
+                             "удалён.\n";
+  const std::string notFound = std::to_string(kNotFound) + " " + std::to_string(kNotFound) + " ";
+  ASSERT_EQ(::chmod(m_folder.c_str(), ::geteuid() == 0 ? 0755 : 0555), 0);
+  EXPECT_EQ(readAndWrite(), notFound + std::to_string(kCannotWrite) + "\n" + report);
   ::chmod(m_folder.c_str(), 0700);
   m_tmp.write("Ostrel/registry.json.lock", "");
-  ASSERT_EQ(::chmod(m_folder.c_str(), 0500), 0);
-  EXPECT_EQ(m_hive.setValue(kKey, "ViewMode", Value::number(1)), kBadDatabase);
+  ASSERT_EQ(::chmod((m_file + ".lock").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(m_folder.c_str(), ::geteuid() == 0 ? 0755 : 0555), 0);
+  EXPECT_EQ(readAndWrite(), notFound + std::to_string(kBadDatabase) + "\n" + report);
   ::chmod(m_folder.c_str(), 0700);
   EXPECT_EQ(readAll(m_file), "{not json");
-  EXPECT_EQ(m_recorder.texts(),
-            std::vector<std::string>{"Файл настроек " + m_file +
-                                     " повреждён и не может быть прочитан, а переименовать его не "
-                                     "удалось. Настройки не будут сохраняться, пока этот файл не "
-                                     "исправлен или не удалён."});
 }
 
 // Writers in two processes, and in threads of one, each keep every value they wrote.

@@ -1,8 +1,8 @@
 // The stream reader must describe exactly the tree a Document loads from the same file: every
 // case is read both ways and the two event logs compared.
 
-#include "platform/xml/dom.h"
 #include "platform/xml/stream_reader.h"
+#include "platform/xml/dom.h"
 #include "tests/support/descriptors.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,7 +33,7 @@ public:
     if (throwOnText && type == NodeType::Text) throw std::runtime_error("handler failure");
     lines.push_back(std::to_string(static_cast<int>(type)) + "[" + std::string(value) + "]");
   }
-  bool admit(std::string_view content) override { return !refuse; }
+  bool admit(std::string_view /*content*/) override { return !refuse; }
 
   std::vector<std::string> lines;
   uint64_t nameSource = 0;
@@ -56,11 +56,18 @@ TEST(StreamReaderTest, EventsMatchTheLoadedTree) {
       {"texts and children", "<r><a>x</a><b/><c>y<d/>z</c></r>"},
       {"blank texts dropped, others kept whole", "<r>\n  <a> x </a>\n  <b>  </b>\t<c>\r\n</c></r>"},
       {"references merge into one text", "<r><a>A&amp;B&#x41;&lt;&#1071;</a></r>"},
-      {"CDATA beside text", "<r><a>x<![CDATA[<y>]]>z</a><b><![CDATA[1]]><![CDATA[2]]></b><c><![CDATA[ ]]></c></r>"},
-      {"comments and PIs", "<r><a><!--note-->x</a><b><?pi data?>y</b><c><?empty?></c><d>x<!--c-->  </d></r>"},
-      {"outside the root", "<?xml version=\"1.0\"?>\n<!--before--><?pi x?>\n<r><a/></r><!--after-->\n"},
-      {"xml:space", "<r><a xml:space=\"preserve\"> <b> </b><c xml:space=\"default\"> <d> </d></c></a><e> </e></r>"},
-      {"namespaces", "<p:r xmlns:p=\"urn:p\" xmlns=\"urn:d\"><a/><q:b xmlns:q=\"urn:q\"/><c xmlns=\"urn:c\"/><p:d/></p:r>"},
+      {"CDATA beside text",
+       "<r><a>x<![CDATA[<y>]]>z</a><b><![CDATA[1]]><![CDATA[2]]></b><c><![CDATA[ ]]></c></r>"},
+      {"comments and PIs",
+       "<r><a><!--note-->x</a><b><?pi data?>y</b><c><?empty?></c><d>x<!--c-->  </d></r>"},
+      {"outside the root",
+       "<?xml version=\"1.0\"?>\n<!--before--><?pi x?>\n<r><a/></r><!--after-->\n"},
+      {"xml:space",
+       "<r><a xml:space=\"preserve\"> <b> </b><c xml:space=\"default\"> <d> </d></c></a><e> "
+       "</e></r>"},
+      {"namespaces",
+       "<p:r xmlns:p=\"urn:p\" xmlns=\"urn:d\"><a/><q:b xmlns:q=\"urn:q\"/><c "
+       "xmlns=\"urn:c\"/><p:d/></p:r>"},
       {"attributes are not events", "<r a=\"1\" b='2'><c d=\"&amp;\">t</c></r>"},
       {"byte order mark", "\xEF\xBB\xBF<r><a>\xD0\xAF</a></r>"},
       {"windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r><a>\xDF\xE1</a></r>"},
@@ -83,7 +90,8 @@ TEST(StreamReaderTest, DocumentsItCannotReadAreHandedBack) {
   manyAttributes += "/>";
   const std::vector<std::tuple<const char*, std::string, StreamResult>> cases = {
       {"document type", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", StreamResult::NeedsDocument},
-      {"text beyond the parser's limit", "<r><a>" + longText + "</a></r>", StreamResult::NeedsDocument},
+      {"text beyond the parser's limit", "<r><a>" + longText + "</a></r>",
+       StreamResult::NeedsDocument},
       {"too many attributes", manyAttributes, StreamResult::NeedsDocument},
       {"truncated", "<r><a>x</a>", StreamResult::NotRead},
       {"undeclared entity", "<r>&e;</r>", StreamResult::NotRead},
@@ -93,7 +101,8 @@ TEST(StreamReaderTest, DocumentsItCannotReadAreHandedBack) {
   int n = 0;
   for (const auto& [name, text, expected] : cases) {
     EventLog log;
-    EXPECT_EQ(streamFile(dir.write("case" + std::to_string(n++) + ".xml", text), log), expected) << name;
+    EXPECT_EQ(streamFile(dir.write("case" + std::to_string(n++) + ".xml", text), log), expected)
+        << name;
   }
   EventLog log;
   EXPECT_EQ(streamFile(dir.pathOf("missing.xml"), log), StreamResult::NotRead);
@@ -139,7 +148,8 @@ TEST(StreamReaderTest, ThrowingHandlerLeavesNoFileOpen) {
   std::string large = "<r>";
   while (large.size() < (2u << 20)) large += "<a>x</a>";
   large += "</r>";
-  const std::pair<const char*, std::string> cases[] = {{"small", "<r><a>x</a></r>"}, {"large", large}};
+  const std::pair<const char*, std::string> cases[] = {{"small", "<r><a>x</a></r>"},
+                                                       {"large", large}};
   for (const auto& [name, content] : cases) {
     SCOPED_TRACE(name);
     const std::string path = dir.write(std::string(name) + ".xml", content);

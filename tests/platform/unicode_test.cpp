@@ -36,7 +36,10 @@ TEST(Unicode, FoldAndUpperCase) {
 TEST(Unicode, UpperFirst) {
   EXPECT_EQ(upperFirst("товар"), "Товар");
   EXPECT_EQ(upperFirst("abc"), "Abc");
-  EXPECT_EQ(upperFirst("\xFF" "abc"), "\xFF" "abc");
+  EXPECT_EQ(upperFirst("\xFF"
+                       "abc"),
+            "\xFF"
+            "abc");
   EXPECT_EQ(upperFirst(""), "");
 }
 

@@ -75,9 +75,10 @@ TEST(ClsXMLViewerSrv, CheckSchemesDirMessages) {
   };
   const std::vector<Case> cases = {
       {"empty", "", false, {"Не задан каталог схем документов"}},
-      {"missing", missing, false,
-       {"Каталог схем документов " + missing +
-        " не существует или в данный момент недоступен."}},
+      {"missing",
+       missing,
+       false,
+       {"Каталог схем документов " + missing + " не существует или в данный момент недоступен."}},
       {"existing", existing.path(), true, {}},
   };
   for (const auto& c : cases) {

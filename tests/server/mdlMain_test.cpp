@@ -32,7 +32,10 @@ TEST(MdlMain, StartupRules) {
   };
   const std::vector<Case> cases = {
       {"served", false, true, true, {}},
-      {"by hand", false, false, false,
+      {"by hand",
+       false,
+       false,
+       false,
        {"OstrelXMLViewer не предназначен для запуска в автономном режиме."}},
       {"second copy for a client", true, true, false, {"OstrelXMLViewer уже запущен        ."}},
       {"second copy by hand", true, false, false, {"OstrelXMLViewer уже запущен        ."}},
@@ -42,7 +45,7 @@ TEST(MdlMain, StartupRules) {
     ui::RecordingPrompter rec;
     ui::ScopedPrompter scope(rec);
     FakeProbe probe(c.running, c.forClient);
-    EXPECT_EQ(Main(probe), c.serves);
+    EXPECT_EQ(startup(probe), c.serves);
     EXPECT_EQ(rec.texts(), c.messages);
     for (const auto& m : rec.messages()) EXPECT_EQ(m.icon, ui::Icon::Information);
   }

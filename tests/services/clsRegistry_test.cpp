@@ -100,9 +100,9 @@ TEST(RegistryErrorTextTest, Table) {
   };
   for (const auto& [code, text] : cases) {
     SCOPED_TRACE(code);
-    EXPECT_EQ(RegistryErrorText(code), text);
+    EXPECT_EQ(registryErrorText(code), text);
   }
-  EXPECT_STREQ(RegistryRootName(RegistryRoot::CurrentUser), "HKEY_CURRENT_USER");
+  EXPECT_STREQ(registryRootName(RegistryRoot::CurrentUser), "HKEY_CURRENT_USER");
 }
 
 // Reads by what is stored: the default where nothing is, the number reading of texts, the

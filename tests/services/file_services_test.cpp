@@ -9,16 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <string>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace ostrel {
 namespace {
@@ -61,13 +64,14 @@ std::string readAll(const std::string& path) {
 std::vector<std::string> entries(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ignored;
-  for (const auto& e : fs::directory_iterator(folder, ignored)) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(folder, ignored))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// Permissions mean nothing to root; the tests that rely on them skip there.
-bool permissionsEnforced() { return geteuid() != 0; }
+using testing::kNobody;
+using testing::runUnprivileged;
 
 // ForceDir creates the missing levels below an existing folder and gives the path its "/".
 TEST(FileServicesTest, ForceDirCreatesMissingLevels) {
@@ -215,7 +219,8 @@ TEST(FileServicesTest, DeleteFilesAndClearDirFiles) {
   tmp.write(".dot");
   tmp.folder("d.xml");
   DeleteFiles(tmp.path() + "/*.xml");
-  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{".dot", "b.XML", "c.txt", "d.xml", "noext"}));
+  EXPECT_EQ(entries(tmp.path()),
+            (std::vector<std::string>{".dot", "b.XML", "c.txt", "d.xml", "noext"}));
   DeleteFiles(tmp.path() + "/c.txt");
   DeleteFiles("");
   EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{".dot", "b.XML", "d.xml", "noext"}));
@@ -240,25 +245,34 @@ TEST(FileServicesTest, CanWriteToDirWritableFolder) {
   EXPECT_EQ(readAll(tmp.path() + "/TEST.TXT"), "MINE");
 }
 
-// A read-only folder is reported with the warning and left without a probe.
+// A read-only folder is reported with the warning and left without a probe. The check runs as
+// a user without the right to write there, which it can reach.
 TEST(FileServicesTest, CanWriteToDirReadOnlyFolder) {
-  if (!permissionsEnforced()) GTEST_SKIP() << "permissions are not enforced for root";
   TempFolder tmp;
   ASSERT_FALSE(tmp.path().empty());
   std::string folder = tmp.folder("ro");
   tmp.write("ro/test.txt", "mine");
+  fs::permissions(tmp.path(), fs::perms(0755));
   fs::permissions(folder, fs::perms(0555));
-  for (bool show : {true, false}) {
-    SCOPED_TRACE(show);
-    ui::RecordingPrompter recorder;
-    ui::ScopedPrompter scope(recorder);
-    EXPECT_FALSE(CanWriteToDir(folder, show));
-    ASSERT_EQ(recorder.messages().size(), show ? 1u : 0u);
-    if (show) {
-      EXPECT_EQ(recorder.messages()[0].text, "Нет доступа на запись в каталог " + folder);
-      EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
+  const std::string got = runUnprivileged([&folder] {
+    std::string out = "uid " + std::to_string(geteuid()) +
+                      (access(folder.c_str(), R_OK | X_OK) == 0 ? ", folder reachable\n"
+                                                                : ", folder not reachable\n");
+    for (bool show : {true, false}) {
+      ui::RecordingPrompter recorder;
+      ui::ScopedPrompter scope(recorder);
+      out += std::string(CanWriteToDir(folder, show) ? "writable" : "not writable");
+      for (const auto& message : recorder.messages())
+        out += "; " + message.text +
+               (message.icon == ui::Icon::Warning ? " (warning)" : " (other icon)");
+      out += "\n";
     }
-  }
+    return out;
+  });
+  const uid_t user = geteuid() == 0 ? kNobody : geteuid();
+  EXPECT_EQ(got, "uid " + std::to_string(user) + ", folder reachable\n" +
+                     "not writable; Нет доступа на запись в каталог " + folder + " (warning)\n" +
+                     "not writable\n");
   EXPECT_EQ(entries(folder), std::vector<std::string>{"test.txt"});
   EXPECT_EQ(readAll(folder + "/test.txt"), "mine");
 }
@@ -272,21 +286,21 @@ TEST(FileServicesTest, PrivateTempDir) {
   const std::string expected = tmp.path() + "/ostrel-" + std::to_string(geteuid()) + "/";
   const std::string bare = expected.substr(0, expected.size() - 1);
   EXPECT_EQ(GetTempDir(), tmp.path() + "/");
-  EXPECT_EQ(GetPrivateTempDir(), expected);
+  EXPECT_EQ(privateTempDir(), expected);
   struct stat st {};
   ASSERT_EQ(lstat(bare.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   chmod(bare.c_str(), 0777);
-  EXPECT_EQ(GetPrivateTempDir(), "");
+  EXPECT_EQ(privateTempDir(), "");
   chmod(bare.c_str(), 0750);
-  EXPECT_EQ(GetPrivateTempDir(), "");
+  EXPECT_EQ(privateTempDir(), "");
   rmdir(bare.c_str());
 
   std::string elsewhere = tmp.folder("elsewhere");
   chmod(elsewhere.c_str(), 0700);
   fs::create_directory_symlink(elsewhere, bare);
-  EXPECT_EQ(GetPrivateTempDir(), "");
+  EXPECT_EQ(privateTempDir(), "");
   EXPECT_EQ(GetWorkDirName("", "OstrelXMLViewer"), "");
   {
     // Refused, the work folder is not made and the message names it.
@@ -295,7 +309,8 @@ TEST(FileServicesTest, PrivateTempDir) {
     std::string path;
     EXPECT_FALSE(CreateWorkDir("tag_1", false, path, "OstrelXMLViewer"));
     EXPECT_EQ(recorder.texts(),
-              std::vector<std::string>{"Ошибка при создании каталога " + expected + "Ostrel_OSTRELXMLVIEWER/tag_1/"});
+              std::vector<std::string>{"Ошибка при создании каталога " + expected +
+                                       "Ostrel_OSTRELXMLVIEWER/tag_1/"});
     EXPECT_TRUE(fs::is_empty(elsewhere));
   }
   fs::remove(bare);
@@ -303,7 +318,7 @@ TEST(FileServicesTest, PrivateTempDir) {
   if (geteuid() == 0) {
     ASSERT_EQ(mkdir(bare.c_str(), 0700), 0);
     ASSERT_EQ(chown(bare.c_str(), 12345, 12345), 0);
-    EXPECT_EQ(GetPrivateTempDir(), "");
+    EXPECT_EQ(privateTempDir(), "");
   }
 }
 
@@ -314,7 +329,8 @@ TEST(FileServicesTest, WorkDirName) {
   ScopedEnv env("TMPDIR", tmp.path() + "/");
   const std::string root = tmp.path() + "/ostrel-" + std::to_string(geteuid()) + "/";
   EXPECT_EQ(GetWorkDirName("", "OstrelXMLViewer"), root + "Ostrel_OSTRELXMLVIEWER/");
-  EXPECT_EQ(GetWorkDirName("HTMLVIEW", "OstrelXMLViewer"), root + "Ostrel_OSTRELXMLVIEWER/HTMLVIEW/");
+  EXPECT_EQ(GetWorkDirName("HTMLVIEW", "OstrelXMLViewer"),
+            root + "Ostrel_OSTRELXMLVIEWER/HTMLVIEW/");
   EXPECT_EQ(GetWorkDirName("", "просмотр"), root + "Ostrel_ПРОСМОТР/");
   EXPECT_EQ(GetWorkDirName("", ""), root + "Ostrel_SERVICES_TESTS/");
   std::string path;
@@ -353,8 +369,9 @@ TEST(FileServicesTest, GetFolderPathDocuments) {
   ASSERT_FALSE(tmp.path().empty());
   const std::string home = tmp.folder("home");
   tmp.folder("home/config");
-  tmp.write("home/config/user-dirs.dirs",
-           "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Мои документы\"\n");
+  tmp.write(
+      "home/config/user-dirs.dirs",
+      "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Мои документы\"\n");
   ScopedEnv envHome("HOME", home);
   struct Case {
     std::optional<std::string> documentsVar;
@@ -375,7 +392,8 @@ TEST(FileServicesTest, GetFolderPathDocuments) {
     std::string path = "stale";
     EXPECT_EQ(GetFolderPath(5, false, path, true), 3);
     EXPECT_EQ(path, "");
-    ASSERT_EQ(recorder.texts(), std::vector<std::string>{"Ошибка 76 при вызове функции SHGetSpecialFolderPath."});
+    ASSERT_EQ(recorder.texts(),
+              std::vector<std::string>{"Ошибка 76 при вызове функции SHGetSpecialFolderPath."});
     EXPECT_EQ(GetFolderPath(5, true, path, true), 0);
     EXPECT_EQ(path, c.expected);
     EXPECT_TRUE(fs::is_directory(path));
@@ -390,7 +408,8 @@ TEST(FileServicesTest, OpenWithShellPassesFileAsOneArgument) {
   const std::string bin = tmp.folder("bin");
   const std::string work = tmp.folder("work dir");
   const std::string record = tmp.path() + "/record.txt";
-  tmp.write("bin/xdg-open", "#!/bin/sh\n{ pwd; echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record + "'\n");
+  tmp.write("bin/xdg-open",
+            "#!/bin/sh\n{ pwd; echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record + "'\n");
   fs::permissions(bin + "/xdg-open", fs::perms(0755));
   const std::string page = tmp.write("work dir/page; rm -rf x $(id).html");
   ScopedEnv envPath("PATH", bin + ":/usr/bin:/bin");

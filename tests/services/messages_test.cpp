@@ -22,18 +22,18 @@ TEST(MessagesTest, ErrnoTable) {
     int32_t number;
   };
   const Case cases[] = {
-      {ENOENT, ErrnoSubject::File, 53}, {ENOENT, ErrnoSubject::Path, 76},
-      {ENOTDIR, ErrnoSubject::File, 76}, {EACCES, ErrnoSubject::File, 70},
-      {EPERM, ErrnoSubject::Path, 70},  {EBUSY, ErrnoSubject::File, 70},
-      {ENOSPC, ErrnoSubject::File, 61}, {EDQUOT, ErrnoSubject::File, 61},
-      {EIO, ErrnoSubject::File, 57},    {EROFS, ErrnoSubject::File, 75},
+      {ENOENT, ErrnoSubject::File, 53},       {ENOENT, ErrnoSubject::Path, 76},
+      {ENOTDIR, ErrnoSubject::File, 76},      {EACCES, ErrnoSubject::File, 70},
+      {EPERM, ErrnoSubject::Path, 70},        {EBUSY, ErrnoSubject::File, 70},
+      {ENOSPC, ErrnoSubject::File, 61},       {EDQUOT, ErrnoSubject::File, 61},
+      {EIO, ErrnoSubject::File, 57},          {EROFS, ErrnoSubject::File, 75},
       {ENAMETOOLONG, ErrnoSubject::File, 52}, {ENXIO, ErrnoSubject::File, 68},
-      {ENODEV, ErrnoSubject::File, 68}, {0, ErrnoSubject::File, 0},
+      {ENODEV, ErrnoSubject::File, 68},       {0, ErrnoSubject::File, 0},
       {EPROTO, ErrnoSubject::File, 51},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.errnoValue);
-    EXPECT_EQ(ErrorNumberFromErrno(c.errnoValue, c.subject), c.number);
+    EXPECT_EQ(errorNumberFromErrno(c.errnoValue, c.subject), c.number);
   }
 }
 
@@ -70,24 +70,24 @@ TEST(MessagesTest, FileErrorTexts) {
 
 // FormatErrorText uses the current number and the given or the current description.
 TEST(MessagesTest, FormatErrorTextLayout) {
-  SetCurrentError(75, "Own description");
+  setCurrentError(75, "Own description");
   EXPECT_EQ(FormatErrorText("при записи файла /a.xml", ""),
             "Ошибка 75 при записи файла /a.xml:\r\n\r\nOwn description\r\n");
   EXPECT_EQ(FormatErrorText("в функции X", "Другое"), "Ошибка 75 в функции X:\r\n\r\nДругое\r\n");
-  ClearCurrentError();
+  clearCurrentError();
 }
 
 // ShowError shows the layout in an error box.
 TEST(MessagesTest, ShowError) {
   ui::RecordingPrompter recorder;
   ui::ScopedPrompter scope(recorder);
-  SetCurrentError(5, "Bad call");
+  setCurrentError(5, "Bad call");
   ShowError("IsFileExist");
   ASSERT_EQ(recorder.messages().size(), 1u);
   EXPECT_EQ(recorder.messages()[0].text, "Ошибка 5 IsFileExist:\r\n\r\nBad call\r\n");
   EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Error);
   EXPECT_EQ(recorder.messages()[0].title, "OstrelXMLViewer");
-  ClearCurrentError();
+  clearCurrentError();
 }
 
 // AskFileErrorAction for 53 shows the number's own text; the buttons, the default and the
@@ -111,7 +111,7 @@ TEST(MessagesTest, AskFileErrorAction) {
     ui::RecordingPrompter recorder;
     ui::ScopedPrompter scope(recorder);
     recorder.script(c.scripted);
-    SetCurrentErrorFromErrno(ENOENT);
+    setCurrentErrorFromErrno(ENOENT);
     EXPECT_EQ(AskFileErrorAction("при открытии файла /x/y.xml", c.allowIgnore), c.expected);
     ASSERT_EQ(recorder.messages().size(), 1u);
     const ui::Message& m = recorder.messages()[0];
@@ -120,28 +120,29 @@ TEST(MessagesTest, AskFileErrorAction) {
     EXPECT_EQ(m.buttons, c.buttons);
     EXPECT_EQ(m.defaultAnswer, ui::Answer::Retry);
   }
-  ClearCurrentError();
+  clearCurrentError();
 }
 
 // A number without a text of its own shows the error's own description.
 TEST(MessagesTest, AskFileErrorActionOwnDescription) {
   ui::RecordingPrompter recorder;
   ui::ScopedPrompter scope(recorder);
-  SetCurrentError(52, "Bad file name");
+  setCurrentError(52, "Bad file name");
   EXPECT_EQ(AskFileErrorAction("при создании каталога /q", false), ui::Answer::Retry);
   ASSERT_EQ(recorder.messages().size(), 1u);
-  EXPECT_EQ(recorder.messages()[0].text, "Ошибка 52 при создании каталога /q:\r\n\r\nBad file name\r\n");
-  ClearCurrentError();
+  EXPECT_EQ(recorder.messages()[0].text,
+            "Ошибка 52 при создании каталога /q:\r\n\r\nBad file name\r\n");
+  clearCurrentError();
 }
 
 // The current error belongs to the thread that set it.
 TEST(MessagesTest, CurrentErrorPerThread) {
-  SetCurrentError(70, "here");
+  setCurrentError(70, "here");
   int32_t seen = -1;
-  std::thread([&] { seen = GetCurrentError().number; }).join();
+  std::thread([&] { seen = currentError().number; }).join();
   EXPECT_EQ(seen, 0);
-  EXPECT_EQ(GetCurrentError().number, 70);
-  ClearCurrentError();
+  EXPECT_EQ(currentError().number, 70);
+  clearCurrentError();
 }
 
 // The wait cursor goes through the seam: each call reaches the form, one reset ends many sets.

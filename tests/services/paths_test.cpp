@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include "tests/support/temp_dir.h"
 
 namespace ostrel {
@@ -28,8 +28,13 @@ struct TextCase {
 // AddBackslash trims spaces and appends "/" unless empty or already there.
 TEST(PathsTest, AddBackslash) {
   const TextCase cases[] = {
-      {"  /home/Data  ", "/home/Data/"}, {"/home/Data/", "/home/Data/"}, {"", ""},
-      {"   ", ""}, {"/", "/"}, {"name", "name/"}, {" /a b ", "/a b/"},
+      {"  /home/Data  ", "/home/Data/"},
+      {"/home/Data/", "/home/Data/"},
+      {"", ""},
+      {"   ", ""},
+      {"/", "/"},
+      {"name", "name/"},
+      {" /a b ", "/a b/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -76,8 +81,9 @@ TEST(PathsTest, DirExistsAppendsSeparator) {
     bool exists;
   };
   const Case cases[] = {
-      {existing, true}, {" " + existing + " ", true}, {existing + "/", true},
-      {missing, false}, {file, false}, {"/", true},
+      {existing, true},       {" " + existing + " ", true},
+      {existing + "/", true}, {missing, false},
+      {file, false},          {"/", true},
   };
   char before[4096];
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
@@ -113,11 +119,21 @@ TEST(PathsTest, IsFileExist) {
     bool expected;
   };
   const Case cases[] = {
-      {d + "/doc.xml", true},        {d + "/*.xml", true},      {d + "/d?c.xml", true},
-      {d + "/.hidden", true},        {d + "/.h*", true},        {d + "/*.*", true},
-      {d + "/*.dir", false},         {d + "/only*", false},     {d + "/onlyfolder", false},
-      {d + "/DOC.XML", false},       {d + "/missing.xml", false}, {d + "/nodir/*.xml", false},
-      {d + "/doc.xml/x", false},     {"", false},               {"   ", false},
+      {d + "/doc.xml", true},
+      {d + "/*.xml", true},
+      {d + "/d?c.xml", true},
+      {d + "/.hidden", true},
+      {d + "/.h*", true},
+      {d + "/*.*", true},
+      {d + "/*.dir", false},
+      {d + "/only*", false},
+      {d + "/onlyfolder", false},
+      {d + "/DOC.XML", false},
+      {d + "/missing.xml", false},
+      {d + "/nodir/*.xml", false},
+      {d + "/doc.xml/x", false},
+      {"", false},
+      {"   ", false},
   };
   ui::RecordingPrompter recorder;
   ui::ScopedPrompter scope(recorder);
@@ -144,8 +160,8 @@ TEST(PathsTest, CheckFileExistsWarns) {
   EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
 }
 
-// NameMatchesPattern: letter case counts, dots are ordinary, "*.*" matches every name.
-TEST(PathsTest, NameMatchesPattern) {
+// nameMatchesPattern: letter case counts, dots are ordinary, "*.*" matches every name.
+TEST(PathsTest, nameMatchesPattern) {
   struct Case {
     const char* pattern;
     const char* name;
@@ -157,7 +173,7 @@ TEST(PathsTest, NameMatchesPattern) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
-    EXPECT_EQ(NameMatchesPattern(c.pattern, c.name), c.expected);
+    EXPECT_EQ(nameMatchesPattern(c.pattern, c.name), c.expected);
   }
 }
 

@@ -38,24 +38,26 @@ protected:
     ASSERT_NE(made, nullptr);
     m_dir = made;
     ::mkdir((m_dir + "/plugins-none").c_str(), 0755);
-    ResetXMLUtilsSrvFailed();
-    ClearCallError();
+    resetXmlUtilsSrvFailed();
+    clearCallError();
   }
   void TearDown() override {
     activation::setPluginSearchPath(std::nullopt);
-    ResetXMLUtilsSrvFailed();
+    resetXmlUtilsSrvFailed();
     std::string command = "rm -rf '" + m_dir + "'";
-    if (std::system(command.c_str()) != 0) {
-    }
+    if (std::system(command.c_str()) != 0) {}
   }
   void withSaver() { activation::setPluginSearchPath(std::vector<std::string>{kBuiltPlugins}); }
   void withoutSaver() { activation::setPluginSearchPath(std::vector<std::string>{noPlugins()}); }
   std::string noPlugins() const { return m_dir + "/plugins-none"; }
   std::string file(const std::string& name) const { return m_dir + "/" + name; }
   std::string creationMessage() const {
-    return "Ошибка 429 при вызове функции создания объекта OstrelXMLUtils.XMLUtilsSrv: Не удается создать "
-           "объект OstrelXMLUtils.XMLUtilsSrv: модуль OstrelXMLUtils.XMLUtilsSrv.so не найден в папках "
-           "модулей (" + noPlugins() + ")";
+    return "Ошибка 429 при вызове функции создания объекта OstrelXMLUtils.XMLUtilsSrv: Не удается "
+           "создать "
+           "объект OstrelXMLUtils.XMLUtilsSrv: модуль OstrelXMLUtils.XMLUtilsSrv.so не найден в "
+           "папках "
+           "модулей (" +
+           noPlugins() + ")";
   }
 
   std::string m_dir;
@@ -72,7 +74,8 @@ TEST_F(XmlDocumentServices, SavesThroughThePlugin) {
     std::string written;
   } cases[] = {
       {"plain", "<r a='1'><b></b>Жук</r>", "<r a='1'><b></b>Жук</r>"},
-      {"own declaration", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<r>Жук</r>", "<r>Жук</r>"},
+      {"own declaration", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<r>Жук</r>",
+       "<r>Жук</r>"},
       {"byte order mark", "\xEF\xBB\xBF<r/>", "<r/>"},
   };
   for (const Case& c : cases) {
@@ -81,7 +84,7 @@ TEST_F(XmlDocumentServices, SavesThroughThePlugin) {
     EXPECT_EQ(readFile(file("a.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.written);
   }
   EXPECT_TRUE(m_prompter.texts().empty());
-  EXPECT_FALSE(XMLUtilsSrvFailed());
+  EXPECT_FALSE(xmlUtilsSrvFailed());
 }
 
 // Without a saver the first save shows the creation message once; later saves use the DOM silently.
@@ -91,14 +94,15 @@ TEST_F(XmlDocumentServices, WithoutSaverFirstSaveShowsCreationOnce) {
   ASSERT_EQ(m_prompter.messages().size(), 1u);
   EXPECT_EQ(m_prompter.messages()[0].text, creationMessage());
   EXPECT_EQ(m_prompter.messages()[0].icon, ui::Icon::Error);
-  EXPECT_TRUE(XMLUtilsSrvFailed());
+  EXPECT_TRUE(xmlUtilsSrvFailed());
   EXPECT_EQ(readFile(file("1.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>Жук</r>\n");
 
   // Even with the plugin back, no further attempt is made in this process.
   withSaver();
   ASSERT_TRUE(SaveXMLStringAsFile("<r>Жук</r>", file("2.xml"), "windows-1251"));
   EXPECT_EQ(m_prompter.messages().size(), 1u);
-  EXPECT_EQ(readFile(file("2.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
+  EXPECT_EQ(readFile(file("2.xml")),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
   std::unique_ptr<XMLUtilsSrv> saver;
   EXPECT_FALSE(GetXMLUtilsSrv(saver));
   EXPECT_EQ(saver, nullptr);
@@ -113,7 +117,7 @@ TEST_F(XmlDocumentServices, MalformedTextIsReported) {
   } cases[] = {{"with saver", true, 1}, {"without saver", false, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetXMLUtilsSrvFailed();
+    resetXmlUtilsSrvFailed();
     m_prompter.clear();
     if (c.saver) {
       withSaver();
@@ -124,7 +128,8 @@ TEST_F(XmlDocumentServices, MalformedTextIsReported) {
     EXPECT_FALSE(exists(file("bad.xml")));
     ASSERT_EQ(m_prompter.messages().size(), c.messages);
     EXPECT_EQ(m_prompter.messages().back().text,
-              "Ошибка 76 при вызове функции DOMDocument.loadXML: Opening and ending tag mismatch: b line 1 and a");
+              "Ошибка 76 при вызове функции DOMDocument.loadXML: Opening and ending tag mismatch: "
+              "b line 1 and a");
   }
 }
 
@@ -134,13 +139,16 @@ TEST_F(XmlDocumentServices, FailedWritesAreShown) {
   withSaver();
   EXPECT_FALSE(SaveXMLStringAsFile("<r/>", path, "UTF-8"));
   ASSERT_EQ(m_prompter.messages().size(), 2u);
-  EXPECT_EQ(m_prompter.messages()[0].text, "Ошибка 76 при вызове функции OstrelXMLUtils.XMLUtilsSrv.SaveXMLString: " +
-                                               path + ": No such file or directory");
-  EXPECT_EQ(m_prompter.messages()[1].text, "Ошибка 76 при вызове функции DOMDocument.save: Путь не найден.");
+  EXPECT_EQ(m_prompter.messages()[0].text,
+            "Ошибка 76 при вызове функции OstrelXMLUtils.XMLUtilsSrv.SaveXMLString: " + path +
+                ": No such file or directory");
+  EXPECT_EQ(m_prompter.messages()[1].text,
+            "Ошибка 76 при вызове функции DOMDocument.save: Путь не найден.");
   EXPECT_TRUE(CheckCallError("unused"));
 }
 
-// SaveXMLFragment: an empty text writes nothing; otherwise folder + name + ".XML", wrapped on request.
+// SaveXMLFragment: an empty text writes nothing; otherwise folder + name + ".XML", wrapped on
+// request.
 TEST_F(XmlDocumentServices, SaveXMLFragmentEdges) {
   withSaver();
   std::string folder = m_dir + "/";
@@ -149,7 +157,8 @@ TEST_F(XmlDocumentServices, SaveXMLFragmentEdges) {
   EXPECT_EQ(SaveXMLFragment("<a/>", folder, "DocBody_1", false), folder + "DocBody_1.XML");
   EXPECT_EQ(readFile(folder + "DocBody_1.XML"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>");
   EXPECT_EQ(SaveXMLFragment("<a/>", folder, "Wrapped", true), folder + "Wrapped.XML");
-  EXPECT_EQ(readFile(folder + "Wrapped.XML"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Package>\r\n<a/>\r\n</Package>");
+  EXPECT_EQ(readFile(folder + "Wrapped.XML"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Package>\r\n<a/>\r\n</Package>");
   // The result is the path even when nothing could be written.
   EXPECT_EQ(SaveXMLFragment("<a>", folder, "Bad", false), folder + "Bad.XML");
   EXPECT_FALSE(exists(folder + "Bad.XML"));
@@ -191,7 +200,8 @@ TEST_F(XmlDocumentServices, AddXMLDeclarationDrivesSave) {
   EXPECT_EQ(doc.firstChild().nodeName(), "xml");
   EXPECT_EQ(doc.firstChild().nodeValue(), " version='1.0' encoding='windows-1251'");
   ASSERT_TRUE(doc.save(file("d.xml")));
-  EXPECT_EQ(readFile(file("d.xml")), "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
+  EXPECT_EQ(readFile(file("d.xml")),
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
 }
 
 // Threads that fail to create the saver at the same moment show the message once in all.
@@ -220,7 +230,7 @@ TEST_F(XmlDocumentServices, ConcurrentFirstFailureShownOnce) {
 
 // Call errors are per thread; ShowCallError writes a signed number.
 TEST_F(XmlDocumentServices, CallErrorsPerThread) {
-  SetCallError(-5, "minus");
+  setCallError(-5, "minus");
   std::thread other([] { EXPECT_TRUE(CheckCallError("other")); });
   other.join();
   EXPECT_FALSE(CheckCallError("ctx"));
