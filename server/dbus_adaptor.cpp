@@ -121,10 +121,10 @@ QString XMLViewerObject::introspect(const QString&) const {
 
 bool XMLViewerObject::handleCall(const QDBusMessage& message) {
   // While the viewer is open the engine is the viewer's: only Release() is taken, for later.
-  if (m_viewerOpen && !(message.member() == QLatin1String("Release") &&
-                        message.signature().isEmpty() &&
-                        (message.interface().isEmpty() ||
-                         message.interface() == QLatin1String(kViewerInterface)))) {
+  if (m_viewerOpen &&
+      !(message.member() == QLatin1String("Release") && message.signature().isEmpty() &&
+        (message.interface().isEmpty() ||
+         message.interface() == QLatin1String(kViewerInterface)))) {
     replyError(message, QLatin1String(kBusyError),
                QStringLiteral("The viewer window of this object is open"));
     return true;
@@ -202,7 +202,7 @@ void XMLViewerObject::handleViewer(const QDBusMessage& message) {
     const char* signature;
   };
   static const Method methods[] = {
-      {"SetEventsHandler", "o"}, {"ReadXSDInfo", "s"},     {"ReadXMLFiles", "as"},
+      {"SetEventsHandler", "o"}, {"ReadXSDInfo", "s"},       {"ReadXMLFiles", "as"},
       {"CheckXMLFile", "s"},     {"CheckResultSummary", ""}, {"ShowXMLViewer", "ssb"},
       {"Release", ""},
   };
@@ -280,21 +280,21 @@ void XMLViewerObject::showViewer(const QDBusMessage& message) {
   try {
     viewer::openViewer(
         m_srv->engine(), options,
-        [self](const std::string& sStatus) {
-          if (self && self->m_srv) self->m_srv->NotifyStatus(sStatus);
+        [self](const std::string& status) {
+          if (self && self->m_srv) self->m_srv->NotifyStatus(status);
         },
-        [self](const std::string& sInitialDir) {
-          if (self) self->viewerClosed(sInitialDir);
+        [self](const std::string& initialDir) {
+          if (self) self->viewerClosed(initialDir);
         });
   } catch (...) {
     viewerClosed(options.sInitialDir);  // the result is True also when nothing was shown
   }
 }
 
-void XMLViewerObject::viewerClosed(const std::string& sInitialDir) {
+void XMLViewerObject::viewerClosed(const std::string& initialDir) {
   if (!m_viewerOpen) return;
   m_viewerOpen = false;
-  m_viewerReply.send({true, fromStd(sInitialDir)});
+  m_viewerReply.send({true, fromStd(initialDir)});
   if (m_releaseWhenClosed) release();
 }
 

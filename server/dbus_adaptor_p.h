@@ -55,7 +55,7 @@ private:
   void handleViewer(const QDBusMessage& message);
   void setEventsHandlerPath(const QString& handlerPath);
   void showViewer(const QDBusMessage& message);
-  void viewerClosed(const std::string& sInitialDir);
+  void viewerClosed(const std::string& initialDir);
 
   ComponentServer& m_server;
   std::unique_ptr<clsXMLViewerSrv> m_srv;

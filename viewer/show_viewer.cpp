@@ -41,7 +41,7 @@ private:
 
 void openViewer(clsXMLViewer&, const ViewerOptions& options,
                 std::function<void(const std::string&)> statusChanged,
-                std::function<void(const std::string& sInitialDir)> closed) {
+                std::function<void(const std::string&)> closed) {
   auto* form = new StandInViewForm(options.sInitialDir, std::move(closed));
   form->show();
   if (statusChanged) statusChanged({});

@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
 #include <string>
-namespace ostrel { class clsXMLViewer; }
+namespace ostrel {
+class clsXMLViewer;
+}
 namespace ostrel::viewer {
 struct ViewerOptions {
   std::string sInitialDir;

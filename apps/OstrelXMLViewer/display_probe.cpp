@@ -62,8 +62,7 @@ bool xServerAnswers() {
   if (ready <= 0 || ::read(fds[0], &answer, 1) != 1) answer = '0';
   ::close(fds[0]);
   ::kill(child, SIGKILL);
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
   return answer == '1';
 #else
   return false;

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int kUsageError = 64;    // a wrong command line
-constexpr int kNoInput = 66;       // the file or folder is not there
-constexpr int kUnavailable = 69;   // the component cannot be reached
+constexpr int kUsageError = 64;   // a wrong command line
+constexpr int kNoInput = 66;      // the file or folder is not there
+constexpr int kUnavailable = 69;  // the component cannot be reached
 
 const QString kBusName = QStringLiteral("org.ostrel.OstrelXMLViewer");
 const QString kFactoryPath = QStringLiteral("/org/ostrel/OstrelXMLViewer");
@@ -158,11 +158,10 @@ QString errorText(const QDBusMessage& answer) {
   return answer.errorName() + QStringLiteral(": ") + answer.errorMessage();
 }
 
-int show(QDBusConnection bus, const Request& request, const QString& sInitialDir,
-         const QString& sInitialFile) {
-  const QDBusMessage created = bus.call(
-      QDBusMessage::createMethodCall(kBusName, kFactoryPath, kFactoryInterface,
-                                     QStringLiteral("CreateObject")));
+int show(QDBusConnection bus, const Request& request, const QString& initialDir,
+         const QString& initialFile) {
+  const QDBusMessage created = bus.call(QDBusMessage::createMethodCall(
+      kBusName, kFactoryPath, kFactoryInterface, QStringLiteral("CreateObject")));
   if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
     say(QStringLiteral("the component could not be reached: ") + errorText(created));
     return kUnavailable;
@@ -184,7 +183,7 @@ int show(QDBusConnection bus, const Request& request, const QString& sInitialDir
 
   QDBusMessage showCall = QDBusMessage::createMethodCall(owner, path, kViewerInterface,
                                                          QStringLiteral("ShowXMLViewer"));
-  showCall << sInitialDir << sInitialFile << false;
+  showCall << initialDir << initialFile << false;
   // A person may keep the window open for hours.
   const QDBusMessage shown = bus.call(showCall, QDBus::Block, INT_MAX);
   int status = 0;
@@ -196,8 +195,8 @@ int show(QDBusConnection bus, const Request& request, const QString& sInitialDir
     say(QStringLiteral("the viewer could not be shown: ") + errorText(shown));
     status = kUnavailable;
   }
-  bus.call(QDBusMessage::createMethodCall(owner, path, kViewerInterface,
-                                          QStringLiteral("Release")));
+  bus.call(
+      QDBusMessage::createMethodCall(owner, path, kViewerInterface, QStringLiteral("Release")));
   return status;
 }
 
@@ -216,15 +215,15 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
 
-  QString sInitialDir;
-  QString sInitialFile;
+  QString initialDir;
+  QString initialFile;
   if (!request->target.isEmpty()) {
     const QFileInfo target(request->target);
     if (target.isDir()) {
-      sInitialDir = absoluteFolder(request->target);
+      initialDir = absoluteFolder(request->target);
     } else if (target.isFile()) {
-      sInitialFile = QDir::cleanPath(target.absoluteFilePath());
-      sInitialDir = absoluteFolder(target.absolutePath());
+      initialFile = QDir::cleanPath(target.absoluteFilePath());
+      initialDir = absoluteFolder(target.absolutePath());
     } else {
       say(request->target + QStringLiteral(": no such file or folder"));
       return kNoInput;
@@ -232,7 +231,7 @@ int main(int argc, char** argv) {
   }
 
   QDBusConnection session = QDBusConnection::sessionBus();
-  if (busHasComponent(session)) return show(session, *request, sInitialDir, sInitialFile);
+  if (busHasComponent(session)) return show(session, *request, initialDir, initialFile);
 
   PrivateBus privateBus;
   const QString address = privateBus.start();
@@ -242,7 +241,7 @@ int main(int argc, char** argv) {
   {
     QDBusConnection bus = QDBusConnection::connectToBus(address, name);
     if (bus.isConnected())
-      status = show(bus, *request, sInitialDir, sInitialFile);
+      status = show(bus, *request, initialDir, initialFile);
     else
       say(QStringLiteral("the private bus could not be reached"));
   }

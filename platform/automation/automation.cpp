@@ -136,7 +136,9 @@ IdleEnd::IdleEnd(std::function<int()> liveObjects, std::function<void()> beforeQ
       m_beforeQuit(std::move(beforeQuit)),
       m_delayMs(delayMs) {}
 
-void IdleEnd::lastObjectGone() { QTimer::singleShot(m_delayMs, this, [this] { endIfIdle(); }); }
+void IdleEnd::lastObjectGone() {
+  QTimer::singleShot(m_delayMs, this, [this] { endIfIdle(); });
+}
 
 void IdleEnd::releaseNameFirst(const QDBusConnection& connection, const QString& name) {
   m_connection = connection;
@@ -162,7 +164,8 @@ void IdleEnd::endIfIdle() {
     m_releasing = false;
     m_nameReleased = true;
     // Let what those calls queued run first; an object they created keeps the process.
-    QMetaObject::invokeMethod(this, [this] { endIfIdle(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { endIfIdle(); }, Qt::QueuedConnection);
   });
 }
 
