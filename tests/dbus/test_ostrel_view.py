@@ -50,6 +50,30 @@ with tempfile.TemporaryFile(mode="w+") as bus_stderr:
     h.check(NO_DISPLAY in bus_stderr.read() and NO_DISPLAY not in done.stderr,
             "session bus: the component was the session bus's")
 
+# A session bus that cannot start the component: ostrel-view falls back to its private bus.
+with tempfile.TemporaryDirectory(prefix="ostrel-view-bus-") as folder:
+    services = os.path.join(folder, "services")
+    os.mkdir(services)
+    config = os.path.join(folder, "session.conf")
+    with open(h.SESSION_CONF) as template, open(config, "w") as out:
+        out.write(template.read().replace(os.path.join(h.BINARY_DIR, "dbus", "services"),
+                                          services))
+    plain = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--print-address",
+                              "--nofork"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             stdin=subprocess.DEVNULL, env=h.clean_environment())
+    try:
+        env = h.clean_environment()
+        env["DBUS_SESSION_BUS_ADDRESS"] = plain.stdout.readline().decode().strip()
+        done = run_view([documents], env)
+        h.check(done.returncode == 0 and done.stdout == documents + "/\n"
+                and NO_DISPLAY in done.stderr,
+                "a session bus without the component: the private bus serves (status %d, %r)"
+                % (done.returncode, done.stdout))
+    finally:
+        plain.kill()
+        plain.wait(timeout=10)
+        plain.stdout.close()
+
 # Wrong command lines.
 for what, args, status, message in [
         ("an unknown option", ["--schemas", schemes], 64, "ostrel-view: unknown option --schemas"),
