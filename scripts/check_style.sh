@@ -12,7 +12,8 @@ status=0
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c')
 if ! clang-format --dry-run --Werror "${sources[@]}" 2>/tmp/ostrel-format.$$; then
-  grep -E '^[^ ].*(warning|error):' /tmp/ostrel-format.$$ | sed 's/: \(warning\|error\): /: not formatted: /' | sort -u
+  grep -oE '^[^ :]+:[0-9]+' /tmp/ostrel-format.$$ | cut -d: -f1 | sort | uniq -c |
+    awk '{ print $2 ": not formatted (" $1 " places)" }'
   echo "formatting: run clang-format -i on the files above" >&2
   status=1
 fi
@@ -34,7 +35,7 @@ PY
 tidy_out=$(mktemp)
 printf '%s\n' "${units[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p "$build_dir" --quiet >"$tidy_out" 2>/dev/null || true
 # A header is reached through the build's include links: name it by its source path.
-findings=$(grep -E ': (warning|error): ' "$tidy_out" | sed -E "s#^$(realpath "$build_dir")/include/[^/]+/##; s#^$(pwd)/##" | sort -u || true)
+findings=$(grep -E ': (warning|error): ' "$tidy_out" | grep -v '_autogen/' | sed -E "s#^$(realpath "$build_dir")/include/[^/]+/##; s#^$(pwd)/##" | sort -u || true)
 rm -f "$tidy_out"
 if [ -n "$findings" ]; then
   echo "$findings"

@@ -1,6 +1,7 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
 #include "driver/mdlProgUtils.h"
+#include "engine/clsTreeNode.h"
 #include "engine/shared_schemas.h"
 #include "platform/xml/dom.h"
 
@@ -32,9 +33,85 @@ FileResult notChecked(const std::string& file) {
   return result;
 }
 
+// The member number in a work file's name: n for <body>_n.XML, 0 for a plain document's
+// <root>_0.
+std::size_t memberOfWorkFile(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::size_t underscore = name.rfind('_');
+  if (underscore == std::string::npos) return 0;
+  std::size_t number = 0;
+  for (std::size_t i = underscore + 1; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i)
+    number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+  return number;
+}
+
+// The member number of each document in the engine's tree, in order.
+std::vector<std::size_t> membersOfTree(const clsXMLViewer& engine) {
+  std::vector<std::size_t> members;
+  if (!engine.ctnXMLTree) return members;
+  for (const auto& entry : engine.ctnXMLTree->Children) {
+    if (!entry.value) continue;
+    const Value* file =
+        entry.value->collParams ? entry.value->collParams->find("XMLFile") : nullptr;
+    const std::string* path = file ? std::get_if<std::string>(file) : nullptr;
+    members.push_back(path ? memberOfWorkFile(*path) : 0);
+  }
+  return members;
+}
+
 }  // namespace
 
-FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
+XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
+                       const std::vector<std::size_t>& memberOfRows, xml::XsdFileVerdict verdict) {
+  XsdResult result;
+  result.valid = verdict.valid();
+  std::vector<bool> used(verdict.documents.size(), false);
+  auto take = [&](std::size_t i, XsdDocumentResult& into) {
+    used[i] = true;
+    into.valid = verdict.documents[i].valid;
+    into.messages = std::move(verdict.documents[i].messages);
+  };
+  for (std::size_t i = 0; i < verdict.documents.size(); ++i) {
+    if (!verdict.documents[i].envelope) continue;
+    XsdDocumentResult envelope;
+    envelope.caption = verdict.documents[i].title;
+    envelope.firstRow = 0;
+    take(i, envelope);
+    result.documents.push_back(std::move(envelope));
+  }
+  // The check's documents in the order of their rows, each with the verdict of its member.
+  std::size_t document = 0;
+  for (std::size_t row = 0; row < rows.size();) {
+    std::size_t end = row + 1;
+    while (end < rows.size() && rows[end].order != -1 && rows[end].order != 1) ++end;
+    XsdDocumentResult entry;
+    entry.caption = rows[row].doc;
+    entry.firstRow = row;
+    entry.rowCount = end - row;
+    const std::size_t member = document < memberOfRows.size() ? memberOfRows[document] : 0;
+    for (std::size_t i = 0; i < verdict.documents.size(); ++i)
+      if (!used[i] && !verdict.documents[i].envelope && verdict.documents[i].member == member) {
+        take(i, entry);
+        break;
+      }
+    result.documents.push_back(std::move(entry));
+    row = end;
+    ++document;
+  }
+  // A document that the check has no rows for (it was not read) ends the list.
+  for (std::size_t i = 0; i < verdict.documents.size(); ++i) {
+    if (used[i]) continue;
+    XsdDocumentResult entry;
+    entry.caption = verdict.documents[i].title;
+    entry.firstRow = rows.size();
+    take(i, entry);
+    result.documents.push_back(std::move(entry));
+  }
+  return result;
+}
+
+FileResult checkFile(clsXMLViewer& engine, const std::string& file, const xml::XsdValidator* xsd) {
   FileResult result;
   result.file = file;
   // The file's message boxes are kept and answered with their default buttons, as the
@@ -52,6 +129,8 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
     if (result.loaded) {
       CheckResultSummary(engine, result.summary, result.color);
       result.rows = engine.checkResults();
+      if (xsd)
+        result.xsd = pairWithRows(result.rows, membersOfTree(engine), xsd->validateFile(file));
     }
   }
   result.messages = capture.messages();
@@ -61,7 +140,8 @@ FileResult checkFile(clsXMLViewer& engine, const std::string& file) {
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
                 const std::function<void(std::size_t, std::size_t)>& onProgress,
-                bool processEndsAfter, const EngineFactory& makeEngine) {
+                bool processEndsAfter, const EngineFactory& makeEngine,
+                const xml::XsdValidator* xsd) {
   auto finish = [processEndsAfter](std::unique_ptr<clsXMLViewer>& engine) {
     removeWorkDir(*engine);
     if (processEndsAfter)
@@ -89,10 +169,10 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
     }
     return engine;
   };
-  auto check = [&files](clsXMLViewer* engine, std::size_t i) {
+  auto check = [&files, xsd](clsXMLViewer* engine, std::size_t i) {
     if (!engine) return notChecked(files[i]);
     try {
-      return checkFile(*engine, files[i]);
+      return checkFile(*engine, files[i], xsd);
     } catch (...) {
       return notChecked(files[i]);
     }

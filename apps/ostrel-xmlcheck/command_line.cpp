@@ -21,26 +21,34 @@ std::optional<int> parseJobs(std::string_view text) {
 }  // namespace
 
 std::string usageText() {
-  return "usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs N] FILE...\n"
+  return "usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs N] [--xsd] FILE...\n"
          "       ostrel-xmlcheck --schemes DIR --dump-schema TITLE\n"
          "\n"
          "Checks each document file (single documents and containers) against the XSD schemas\n"
          "of DIR, the schema of a document being its root element's name + \".xsd\".\n"
          "\n"
-         "  --schemes DIR        the schema folder (default: $OSTREL_SCHEMES_DIR)\n"
+         "  --schemes DIR        the schema folder (default: $OSTREL_SCHEMES_DIR, then the\n"
+         "                       folder kept for the viewer, see ostrel-xmlcheck(1))\n"
          "  --format text|json   text in the layout of XMLCheckResults.txt (default), or one\n"
          "                       JSON object per file per line\n"
          "  --jobs N             check with N workers (1 to 1024, default 1); output keeps the\n"
          "                       order of the files\n"
+         "  --xsd                validate each document with the XSD validator as well, and\n"
+         "                       give its verdict after the document's rows\n"
          "  --dump-schema TITLE  print the schema tree of TITLE as JSON\n"
          "  -h, --help           print this text\n"
+         "  --version            print the version\n"
          "\n"
-         "Exit status: 0 no errors, 1 errors or a document without schema, 2 a file could not\n"
-         "be checked, 64 a wrong command line.\n";
+         "Exit status: 0 no errors, 1 errors or a document without schema (or, with --xsd, a\n"
+         "document the validator finds invalid), 2 a file could not be checked, 64 a wrong\n"
+         "command line.\n";
 }
 
+std::string versionText() { return std::string("ostrel-xmlcheck ") + OSTREL_VERSION + "\n"; }
+
 ParseOutcome parseCommandLine(const std::vector<std::string>& args,
-                              const char* environmentSchemesDir) {
+                              const char* environmentSchemesDir,
+                              const SavedSchemesDir& savedSchemesDir) {
   ParseOutcome outcome;
   Options& options = outcome.options;
   if (environmentSchemesDir) options.schemesDir = environmentSchemesDir;
@@ -65,6 +73,14 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args,
     }
     if (arg == "-h" || arg == "--help") {
       options.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
+    if (arg == "--xsd") {
+      options.xsd = true;
       continue;
     }
     // --name VALUE or --name=VALUE
@@ -101,12 +117,16 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args,
     }
   }
 
-  if (options.help) {
+  if (options.help || options.version) {
     outcome.ok = true;
     return outcome;
   }
+  if (options.schemesDir.empty() && savedSchemesDir) options.schemesDir = savedSchemesDir();
   if (options.schemesDir.empty())
-    return fail("no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR");
+    return fail(
+        "no schema folder: give --schemes DIR, set OSTREL_SCHEMES_DIR, or keep one for the "
+        "viewer (ostrel-view --schemes DIR), which stores it as XSDSchemesDir under "
+        "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR");
   if (dumpRequested && !options.files.empty()) return fail("--dump-schema takes no files");
   if (!dumpRequested && options.files.empty()) return fail("no files to check");
   outcome.ok = true;

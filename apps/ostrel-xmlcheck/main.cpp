@@ -1,6 +1,7 @@
 // ostrel-xmlcheck: the command-line checker. Everything but the process seams is in run().
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 #include "platform/process/allocator.h"
+#include "services/schemes_setting.h"
 
 #include <unistd.h>
 
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   return ostrel::xmlcheck::run(args, std::getenv("OSTREL_SCHEMES_DIR"), std::cout, std::cerr,
-                               ::isatty(STDERR_FILENO) == 1, !kFreeAtEnd);
+                               ::isatty(STDERR_FILENO) == 1, !kFreeAtEnd,
+                               [] { return ostrel::savedSchemesDir(); });
 }

@@ -70,12 +70,62 @@ Json nodeJson(const clsTreeNode& node) {
   return json;
 }
 
+// With the XSD verdicts: each document its own block, its rows and then the verdict.
+std::string documentBlocks(const FileResult& result) {
+  std::string out;
+  bool firstDocument = true;
+  for (const XsdDocumentResult& document : result.xsd->documents) {
+    if (!firstDocument) out += "\r\n\r\n";
+    firstDocument = false;
+    if (!document.caption.empty()) out += document.caption + "\r\n\r\n";
+    for (std::size_t i = document.firstRow;
+         i < document.firstRow + document.rowCount && i < result.rows.size(); ++i) {
+      const CheckResultRow& row = result.rows[i];
+      if (row.order > 0) out += std::to_string(row.order) + ". ";
+      out += row.dsc + "\r\n";
+    }
+    out += xsdLines(document);
+  }
+  return out;
+}
+
+Json xsdJson(const XsdResult& xsd) {
+  Json json = Json::object();
+  json["valid"] = xsd.valid;
+  Json errors = Json::array();
+  for (const XsdDocumentResult& document : xsd.documents)
+    for (const xml::XsdMessage& message : document.messages) {
+      Json item = Json::object();
+      item["doc"] = document.caption;
+      item["line"] = message.line;
+      item["message"] = message.text;
+      errors.push_back(std::move(item));
+    }
+  json["errors"] = std::move(errors);
+  return json;
+}
+
 }  // namespace
+
+std::string xsdLines(const XsdDocumentResult& document) {
+  if (document.valid) return "Проверка по XSD: документ соответствует схеме\r\n";
+  std::string out = "Проверка по XSD: обнаружены ошибки\r\n";
+  for (const xml::XsdMessage& message : document.messages) {
+    if (message.line > 0) out += "Строка " + std::to_string(message.line) + ": ";
+    out += message.text + "\r\n";
+  }
+  return out;
+}
 
 std::string formatText(const FileResult& result) {
   std::string out = "Результаты проверки файла " + result.file + "\r\n\r\n";
   if (!result.loaded) {
     out += "Файл не проверен.\r\n";
+    return terminalLineEnds(out);
+  }
+  if (result.xsd) {
+    out += documentBlocks(result);
+    out += result.summary + "\r\n";
     return terminalLineEnds(out);
   }
   // The layout of XMLCheckResults.txt: each document's caption and an empty line, then its
@@ -103,7 +153,7 @@ std::string formatMessagesForStderr(const FileResult& result) {
   return out;
 }
 
-std::string formatJsonLine(const FileResult& result) {
+std::string formatJsonLine(const FileResult& result, bool withXsd) {
   Json json = Json::object();
   json["file"] = result.file;
   json["loaded"] = result.loaded;
@@ -124,12 +174,14 @@ std::string formatJsonLine(const FileResult& result) {
   }
   json["rows"] = std::move(rows);
   json["messages"] = messagesJson(result.messages);
+  if (withXsd) json["xsd"] = result.xsd ? xsdJson(*result.xsd) : Json(nullptr);
   return dumpLine(json) + "\n";
 }
 
 int exitStatusOf(const FileResult& result) {
   if (!result.loaded) return kExitNotChecked;
   if (!result.checkResult) return kExitErrors;
+  if (result.xsd && !result.xsd->valid) return kExitErrors;
   return kExitOk;
 }
 

@@ -45,13 +45,18 @@ int usageError(std::ostream& err, const std::string& error) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, const char* environmentSchemesDir, std::ostream& out,
-        std::ostream& err, bool errIsTerminal, bool processEndsAfter) {
+        std::ostream& err, bool errIsTerminal, bool processEndsAfter,
+        const SavedSchemesDir& savedSchemesDir) {
   try {
-    ParseOutcome parsed = parseCommandLine(args, environmentSchemesDir);
+    ParseOutcome parsed = parseCommandLine(args, environmentSchemesDir, savedSchemesDir);
     if (!parsed.ok) return usageError(err, parsed.error);
     const Options& options = parsed.options;
     if (options.help) {
       out << usageText() << std::flush;
+      return kExitOk;
+    }
+    if (options.version) {
+      out << versionText() << std::flush;
       return kExitOk;
     }
     std::string folder = options.schemesDir;
@@ -65,6 +70,11 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
       return readOk ? kExitOk : kExitNotChecked;
     }
 
+    // The schemas it compiles serve every file and worker of the run.
+    std::unique_ptr<xml::XsdValidator> validator;
+    if (options.xsd)
+      validator = std::make_unique<xml::XsdValidator>(options.schemesDir, kContainerMembersPath);
+
     int status = kExitOk;
     ProgressBar progress(err, errIsTerminal && options.files.size() > 1);
     bool firstFile = true;
@@ -73,7 +83,7 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
         [&](const FileResult& result) {
           status = combineExitStatus(status, exitStatusOf(result));
           if (options.format == Format::Json) {
-            out << formatJsonLine(result) << std::flush;
+            out << formatJsonLine(result, options.xsd) << std::flush;
             return;
           }
           std::string messages = formatMessagesForStderr(result);
@@ -86,7 +96,7 @@ int run(const std::vector<std::string>& args, const char* environmentSchemesDir,
           out << formatText(result) << std::flush;
         },
         [&](std::size_t done, std::size_t total) { progress.update(done, total); },
-        processEndsAfter);
+        processEndsAfter, {}, validator.get());
     progress.erase();
     return status;
   } catch (const std::exception& e) {

@@ -5,11 +5,13 @@
 
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
+#include "platform/xml/xsd_validator.h"
 
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct Options {
   std::string dumpSchemaTitle;  // non-empty: dump that schema instead of checking files
   std::vector<std::string> files;
   bool help = false;
+  bool version = false;
+  bool xsd = false;  // validate each document with the XSD validator as well
 };
 
 struct ParseOutcome {
@@ -38,11 +42,35 @@ struct ParseOutcome {
   Options options;
 };
 
+// The schema folder kept for the user (services/schemes_setting.h), asked for only when
+// neither --schemes nor the environment gives one.
+using SavedSchemesDir = std::function<std::string()>;
+
 // Parses the arguments after the program name. The schema folder defaults to
-// environmentSchemesDir (OSTREL_SCHEMES_DIR; may be null).
+// environmentSchemesDir (OSTREL_SCHEMES_DIR; may be null or empty), then to savedSchemesDir()
+// (when given and not empty).
 ParseOutcome parseCommandLine(const std::vector<std::string>& args,
-                              const char* environmentSchemesDir);
+                              const char* environmentSchemesDir,
+                              const SavedSchemesDir& savedSchemesDir = {});
 std::string usageText();
+// "ostrel-xmlcheck " + the project's version + "\n".
+std::string versionText();
+
+// One document of a file as the XSD validator saw it, beside the check's rows for it.
+struct XsdDocumentResult {
+  std::string caption;       // the caption of the document's rows; its root element's name
+                             // for a container's envelope or a document without rows
+  std::size_t firstRow = 0;  // the document's rows among FileResult::rows
+  std::size_t rowCount = 0;
+  bool valid = false;
+  std::vector<xml::XsdMessage> messages;
+};
+
+struct XsdResult {
+  bool valid = false;  // every document is valid
+  // The envelope first (a container), then the documents in the order of their rows.
+  std::vector<XsdDocumentResult> documents;
+};
 
 // What the check of one file gave.
 struct FileResult {
@@ -53,10 +81,23 @@ struct FileResult {
   uint32_t color = 0;        // CheckResultSummary's colour (0 when the file was not checked)
   std::vector<CheckResultRow> rows;
   std::vector<ui::Message> messages;  // message boxes the check showed, in order
+  // With the XSD validation asked for, for a file that was checked.
+  std::optional<XsdResult> xsd;
 };
 
-// One file through the engine, with the file's message boxes captured.
-FileResult checkFile(clsXMLViewer& engine, const std::string& file);
+// The members of a container, as the check unpacks them.
+inline constexpr const char* kContainerMembersPath = "ContainerDoc/DocBody";
+
+// One file through the engine, with the file's message boxes captured; with xsd, its documents
+// are validated by it as well.
+FileResult checkFile(clsXMLViewer& engine, const std::string& file,
+                     const xml::XsdValidator* xsd = nullptr);
+
+// Puts the validator's verdicts beside the check's rows: rows are split into the documents
+// they belong to (a document's rows start with its first error or its document-level row),
+// memberOfRows gives the member number of each such document in order (0 for a plain one).
+XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
+                       const std::vector<std::size_t>& memberOfRows, xml::XsdFileVerdict verdict);
 
 // Checks the files with `jobs` workers, each with its own engine reused from file to file.
 // onResult is called on the calling thread for each file, in input order, as soon as that file
@@ -70,12 +111,20 @@ using EngineFactory = std::function<std::unique_ptr<clsXMLViewer>()>;
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
                 const std::function<void(std::size_t done, std::size_t total)>& onProgress,
-                bool processEndsAfter = false, const EngineFactory& makeEngine = {});
+                bool processEndsAfter = false, const EngineFactory& makeEngine = {},
+                const xml::XsdValidator* xsd = nullptr);
 
-// Output forms.
+// Output forms. Without an XSD result, the text is the check's alone; with one, each document
+// is a block of its own (caption, empty line, rows), ended by the validator's verdict and
+// messages (see xsdLines).
 std::string formatText(const FileResult& result);
+// "Проверка по XSD: документ соответствует схеме", or "Проверка по XSD: обнаружены ошибки" and
+// then a line for each message: "Строка N: " + text, or the text alone when it is about no
+// line of the file; each line ended by CR LF.
+std::string xsdLines(const XsdDocumentResult& document);
 std::string formatMessagesForStderr(const FileResult& result);
-std::string formatJsonLine(const FileResult& result);
+// withXsd: the line ends with "xsd", the validator's answer (null for a file not checked).
+std::string formatJsonLine(const FileResult& result, bool withXsd = false);
 int exitStatusOf(const FileResult& result);
 int combineExitStatus(int soFar, int next);
 
@@ -84,8 +133,9 @@ int combineExitStatus(int soFar, int next);
 std::string dumpSchemaJson(const std::string& schemesDir, const std::string& title, bool& readOk);
 
 // The whole program: parses, runs, writes; returns the exit status. processEndsAfter: the
-// caller ends the process next (see checkFiles).
+// caller ends the process next (see checkFiles). savedSchemesDir: see parseCommandLine.
 int run(const std::vector<std::string>& args, const char* environmentSchemesDir, std::ostream& out,
-        std::ostream& err, bool errIsTerminal, bool processEndsAfter = false);
+        std::ostream& err, bool errIsTerminal, bool processEndsAfter = false,
+        const SavedSchemesDir& savedSchemesDir = {});
 
 }  // namespace ostrel::xmlcheck

@@ -53,22 +53,32 @@ bool isValidIdentifier(std::string_view identifier) {
   return true;
 }
 
+std::string pluginFolderForExecutable(std::string_view executable) {
+  std::size_t slash = executable.rfind('/');
+  if (executable.empty() || executable.front() != '/' || slash == std::string_view::npos) {
+    return {};
+  }
+  std::string_view folder = executable.substr(0, slash);
+  // A program kept out of the PATH sits one level deeper, in <prefix>/libexec/ostrel.
+  constexpr std::string_view kPrivateFolder = "/libexec/ostrel";
+  if (folder.size() >= kPrivateFolder.size() &&
+      folder.substr(folder.size() - kPrivateFolder.size()) == kPrivateFolder) {
+    folder.remove_suffix(kPrivateFolder.size());
+  } else {
+    std::size_t parentSlash = folder.rfind('/');
+    folder =
+        parentSlash == std::string_view::npos ? std::string_view() : folder.substr(0, parentSlash);
+  }
+  return std::string(folder) + "/lib/ostrel/plugins";
+}
+
 std::string defaultPluginFolder() {
   char buffer[PATH_MAX];
   ssize_t size = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (size <= 0) {
     return {};
   }
-  std::string exe(buffer, static_cast<std::size_t>(size));
-  std::size_t slash = exe.rfind('/');
-  if (slash == std::string::npos) {
-    return {};
-  }
-  std::string binDir = exe.substr(0, slash);
-  std::size_t parentSlash = binDir.rfind('/');
-  std::string prefix =
-      parentSlash == std::string::npos ? std::string() : binDir.substr(0, parentSlash);
-  return prefix + "/lib/ostrel/plugins";
+  return pluginFolderForExecutable(std::string_view(buffer, static_cast<std::size_t>(size)));
 }
 
 std::vector<std::string> pluginSearchPath() {

@@ -1,7 +1,8 @@
 #pragma once
 // Optional objects created by programmatic identifier: the plugin "<identifier>.so" is looked
 // for in each folder of $OSTREL_PLUGIN_PATH (colon-separated, absolute folders only), then in
-// the component's plugin folder (<folder of the executable>/../lib/ostrel/plugins), loaded and
+// the component's plugin folder (<folder of the executable>/../lib/ostrel/plugins, or
+// <prefix>/lib/ostrel/plugins for an executable in <prefix>/libexec/ostrel), loaded and
 // asked for its operations through its one C entry point (plugin_abi.h).
 
 #include "platform/activation/plugin_abi.h"
@@ -54,8 +55,12 @@ bool isValidIdentifier(std::string_view identifier);
 
 // The folders searched, in order.
 std::vector<std::string> pluginSearchPath();
-// <folder of the running executable>/../lib/ostrel/plugins, or "" when unknown.
+// The plugin folder of the running executable (pluginFolderForExecutable), or "" when unknown.
 std::string defaultPluginFolder();
+// The plugin folder of an executable at that absolute path: <prefix>/lib/ostrel/plugins for
+// <prefix>/bin/NAME (any folder/NAME: its parent's lib/ostrel/plugins) and for
+// <prefix>/libexec/ostrel/NAME; "" for a path that is not absolute.
+std::string pluginFolderForExecutable(std::string_view executable);
 // Replaces the folders searched (tests); std::nullopt restores $OSTREL_PLUGIN_PATH then the
 // default folder. OSTREL_PLUGIN_PATH_ONLY=1 in the environment also leaves the default out.
 void setPluginSearchPath(std::optional<std::vector<std::string>> folders);

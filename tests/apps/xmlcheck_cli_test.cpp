@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "services/schemes_setting.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -39,16 +40,20 @@ struct Outcome {
 };
 
 // Runs the checker in `folder` with the given arguments; OSTREL_SCHEMES_DIR is removed from the
-// environment unless given.
+// environment unless given. The user's settings are those under configHome, by default an
+// empty folder of the run's own.
 Outcome runChecker(const std::string& folder, const std::vector<std::string>& args,
-                   const char* schemesEnvironment = nullptr) {
+                   const char* schemesEnvironment = nullptr, const std::string& configHome = {}) {
   TempDir capture;
   const std::string outPath = capture.path() + "/out";
   const std::string errPath = capture.path() + "/err";
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "OSTREL_SCHEMES_DIR=", 19) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "OSTREL_SCHEMES_DIR=", 19) != 0 &&
+        std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
+      env.emplace_back(*e);
   if (schemesEnvironment) env.push_back(std::string("OSTREL_SCHEMES_DIR=") + schemesEnvironment);
+  env.push_back("XDG_CONFIG_HOME=" + (configHome.empty() ? capture.path() : configHome));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -217,7 +222,9 @@ TEST(XmlcheckUsage, WrongCommandLines) {
       {{"--schemes", "schemes"}, nullptr, "ostrel-xmlcheck: no files to check"},
       {{"valid.xml"},
        nullptr,
-       "ostrel-xmlcheck: no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
+       "ostrel-xmlcheck: no schema folder: give --schemes DIR, set OSTREL_SCHEMES_DIR, or keep "
+       "one for the viewer (ostrel-view --schemes DIR), which stores it as XSDSchemesDir under "
+       "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR"},
       {{"--jobs", "0", "valid.xml"},
        "schemes",
        "ostrel-xmlcheck: bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
@@ -233,6 +240,24 @@ TEST(XmlcheckUsage, WrongCommandLines) {
     EXPECT_EQ(o.out, "");
     EXPECT_THAT(o.err, StartsWith(c.firstLine + "\nusage: ostrel-xmlcheck --schemes DIR"));
   }
+}
+
+// Without --schemes and OSTREL_SCHEMES_DIR, the folder kept for the viewer in the user's
+// settings is the schema folder; the environment still comes first.
+TEST(XmlcheckUsage, SchemaFolderKeptForTheViewer) {
+  Workspace ws;
+  const std::string config = ws.dir.path() + "/config";
+  ostrel::clsRegistry registry(config + "/Ostrel/registry.json");
+  ASSERT_TRUE(ostrel::saveSchemesDir(ws.dir.path() + "/schemes", registry));
+  Outcome kept = runChecker(ws.dir.path(), {"valid.xml"}, nullptr, config);
+  Outcome given = runChecker(ws.dir.path(), {"--schemes", "schemes", "valid.xml"});
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.err, "");
+  EXPECT_EQ(kept.out, given.out);
+  Outcome environment = runChecker(ws.dir.path(), {"valid.xml"}, "nowhere", config);
+  EXPECT_EQ(environment.status, 64);
+  EXPECT_THAT(environment.err, StartsWith("ostrel-xmlcheck: Каталог схем документов nowhere не "
+                                          "существует или в данный момент недоступен.\n"));
 }
 
 // The schema tree of the title A as JSON, params in their order and typed; an unknown title
@@ -313,6 +338,340 @@ TEST(XmlcheckExamples, DumpSchema) {
   EXPECT_THAT(o.out, HasSubstr(R"("Choice":true,)"));
   EXPECT_THAT(o.out, HasSubstr(R"("messages":[]})"
                                "\n"));
+}
+
+// --- the XSD validator's verdict (--xsd) -----------------------------------------------------
+
+// The container's envelope: members in DocBody, a required attribute Mode.
+const char* kEnvelopeSchema = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:test:C" elementFormDefault="qualified">
+  <xs:element name="ED_Container"><xs:complexType>
+    <xs:sequence><xs:element name="ContainerDoc" maxOccurs="unbounded"><xs:complexType><xs:sequence>
+      <xs:element name="DocBody"><xs:complexType><xs:sequence><xs:any processContents="skip"/></xs:sequence></xs:complexType></xs:element>
+    </xs:sequence></xs:complexType></xs:element></xs:sequence>
+    <xs:attribute name="Mode" type="xs:string" use="required"/>
+  </xs:complexType></xs:element>
+</xs:schema>
+)";
+
+// A schema whose root needs an attribute, which the check does not look at.
+const char* kAttributeSchema = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:k="urn:test:K" targetNamespace="urn:test:K" elementFormDefault="qualified">
+  <xs:element name="K"><xs:complexType><xs:sequence><xs:element name="Code" type="xs:string"/></xs:sequence>
+    <xs:attribute name="kind" type="xs:string" use="required"/></xs:complexType></xs:element>
+</xs:schema>
+)";
+
+// A schema that takes a type from the given location.
+std::string importingSchema(const std::string& title, const std::string& how,
+                            const std::string& location) {
+  std::string directive =
+      how == "import"
+          ? R"(<xs:import namespace="urn:test:Out" schemaLocation=")" + location + R"("/>)"
+          : R"(<xs:include schemaLocation=")" + location + R"("/>)";
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:o="urn:test:Out">
+  )" + directive +
+         R"(
+  <xs:element name=")" +
+         title + R"(" type="xs:string"/>
+</xs:schema>
+)";
+}
+
+// Schemas and documents for the validator's cases; outside.xsd lies beside the schema folder.
+struct XsdWorkspace {
+  TempDir dir;
+  XsdWorkspace() {
+    dir.write("schemes/A.xsd", kSchemaA);
+    dir.write("schemes/ED_Container.xsd", kEnvelopeSchema);
+    dir.write("schemes/K.xsd", kAttributeSchema);
+    dir.write(
+        "outside.xsd",
+        R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:test:Out">)"
+        R"(<xs:simpleType name="T"><xs:restriction base="xs:string"/></xs:simpleType></xs:schema>)");
+    dir.write("schemes/Up.xsd", importingSchema("Up", "import", "../outside.xsd"));
+    dir.write("schemes/Abs.xsd", importingSchema("Abs", "include", dir.pathOf("outside.xsd")));
+    dir.write("schemes/Linked.xsd", importingSchema("Linked", "import", "link.xsd"));
+    dir.write("schemes/Escaped.xsd", importingSchema("Escaped", "include", "%2E%2E/outside.xsd"));
+    fs::create_symlink(dir.pathOf("outside.xsd"), dir.pathOf("schemes/link.xsd"));
+    dir.write("valid.xml", R"(<A xmlns="urn:test:A"><Code>12</Code></A>)");
+    dir.write("wrong.xml", "<A xmlns=\"urn:test:A\">\n  <Code>123</Code>\n</A>\n");
+    dir.write("no-kind.xml", R"(<K xmlns="urn:test:K"><Code>x</Code></K>)");
+    dir.write("up.xml", "<Up>x</Up>");
+    dir.write("abs.xml", "<Abs>x</Abs>");
+    dir.write("linked.xml", "<Linked>x</Linked>");
+    dir.write("escaped.xml", "<Escaped>x</Escaped>");
+    dir.write("container.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<ED_Container xmlns=\"urn:test:C\">\n"
+              "  <ContainerDoc>\n"
+              "    <DocBody>\n"
+              "      <A xmlns=\"urn:test:A\"><Code>12</Code></A>\n"
+              "    </DocBody>\n"
+              "  </ContainerDoc>\n"
+              "  <ContainerDoc>\n"
+              "    <DocBody>\n"
+              "      <A xmlns=\"urn:test:A\">\n"
+              "        <Code>1</Code>\n"
+              "      </A>\n"
+              "    </DocBody>\n"
+              "  </ContainerDoc>\n"
+              "</ED_Container>\n");
+  }
+};
+
+// Text: each document its own block, its rows then the validator's verdict and messages with
+// their lines in the file; a container's envelope first, its members' lines those of the
+// container.
+TEST(XmlcheckXsd, TextVerdictAfterEachDocument) {
+  XsdWorkspace ws;
+  Outcome o =
+      runChecker(ws.dir.path(), {"--schemes", "schemes", "--xsd", "wrong.xml", "container.xml"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out,
+            "Результаты проверки файла wrong.xml\n"
+            "\n"
+            "A\nДокумент A\n"
+            "\n"
+            "1. Для элемента <Код> введено неверное значение - 123\n"
+            "Строка не соответствует ни одному из допустимых шаблонов.\n"
+            "Допустимы строки вида:\n"
+            "\t##\n"
+            "Проверка по XSD: обнаружены ошибки\n"
+            "Строка 2: Element '{urn:test:A}Code': [facet 'pattern'] The value '123' is not "
+            "accepted by the pattern '\\d{2}'.\n"
+            "Обнаружены ошибки.\n"
+            "\n"
+            "Результаты проверки файла container.xml\n"
+            "\n"
+            "ED_Container\n"
+            "\n"
+            "Проверка по XSD: обнаружены ошибки\n"
+            "Строка 2: Element '{urn:test:C}ED_Container': The attribute 'Mode' is required but "
+            "missing.\n"
+            "\n"
+            "\n"
+            "A\nДокумент A\n"
+            "\n"
+            "Ошибок не обнаружено\n"
+            "Проверка по XSD: документ соответствует схеме\n"
+            "\n"
+            "\n"
+            "A\nДокумент A\n"
+            "\n"
+            "1. Для элемента <Код> введено неверное значение - 1\n"
+            "Строка не соответствует ни одному из допустимых шаблонов.\n"
+            "Допустимы строки вида:\n"
+            "\t##\n"
+            "Проверка по XSD: обнаружены ошибки\n"
+            "Строка 11: Element '{urn:test:A}Code': [facet 'pattern'] The value '1' is not "
+            "accepted by the pattern '\\d{2}'.\n"
+            "Обнаружены ошибки.\n");
+  EXPECT_EQ(o.err, "");
+}
+
+// JSON: the field "xsd" ends each line, the messages under the caption of their document's rows.
+TEST(XmlcheckXsd, JsonField) {
+  XsdWorkspace ws;
+  Outcome o = runChecker(ws.dir.path(), {"--schemes", "schemes", "--xsd", "--format", "json",
+                                         "valid.xml", "container.xml"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(
+      o.out,
+      R"({"file":"valid.xml","loaded":true,"checkResult":true,"summary":"Ошибок не обнаружено.","color":16711680,)"
+      R"("rows":[{"index":0,"doc":"A\r\nДокумент A","order":-1,"text":"Ошибок не обнаружено","errNode":"","parentNode":"","dsc":"Ошибок не обнаружено"}],"messages":[],)"
+      R"("xsd":{"valid":true,"errors":[]}})"
+      "\n"
+      R"({"file":"container.xml","loaded":true,"checkResult":false,"summary":"Обнаружены ошибки.","color":255,)"
+      R"("rows":[{"index":0,"doc":"A\r\nДокумент A","order":-1,"text":"Ошибок не обнаружено","errNode":"","parentNode":"","dsc":"Ошибок не обнаружено"},)"
+      R"({"index":3,"doc":"A\r\nДокумент A","order":1,)"
+      R"("text":"Введено неверное значение - 1\r\nСтрока не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:\r\n\t##",)"
+      R"("errNode":"Code\r\nКод","parentNode":"",)"
+      R"("dsc":"Для элемента <Код> введено неверное значение - 1\r\nСтрока не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:\r\n\t##"}],"messages":[],)"
+      R"("xsd":{"valid":false,"errors":[)"
+      R"({"doc":"ED_Container","line":2,"message":"Element '{urn:test:C}ED_Container': The attribute 'Mode' is required but missing."},)"
+      R"({"doc":"A\r\nДокумент A","line":11,"message":"Element '{urn:test:A}Code': [facet 'pattern'] The value '1' is not accepted by the pattern '\\d{2}'."}]}})"
+      "\n");
+  EXPECT_EQ(o.err, "");
+  // A file that was not checked is not validated either.
+  o = runChecker(ws.dir.path(),
+                 {"--schemes", "schemes", "--xsd", "--format", "json", "absent.xml"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(
+      o.out,
+      R"({"file":"absent.xml","loaded":false,"checkResult":true,"summary":"","color":0,"rows":[],)"
+      R"("messages":[{"icon":"error","text":"Ошибка при загрузке файла absent.xml"}],"xsd":null})"
+      "\n");
+}
+
+// A schema that imports or includes a file outside the schema folder (up the tree, by an
+// absolute path, through a symbolic link, with escaped dots) is refused and not used: the document
+// is invalid.
+TEST(XmlcheckXsd, SchemaLeavingTheFolderIsRefused) {
+  XsdWorkspace ws;
+  struct Case {
+    const char* file;
+    const char* title;
+    const char* checkRow;
+    const char* summary;
+    const char* refused;
+  } cases[] = {
+      {"up.xml", "Up", "Не найдена схема для документа Up", "Не все документы были проверены.",
+       "../outside.xsd"},
+      {"abs.xml", "Abs", "Ошибок не обнаружено", "Ошибок не обнаружено.", "../outside.xsd"},
+      {"linked.xml", "Linked", "Не найдена схема для документа Linked",
+       "Не все документы были проверены.", "link.xsd"},
+      {"escaped.xml", "Escaped", "Ошибок не обнаружено", "Ошибок не обнаружено.", "../outside.xsd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Outcome o =
+        runChecker(ws.dir.path(), {"--schemes", "schemes", "--xsd", "--format", "text", c.file});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, std::string("Результаты проверки файла ") + c.file + "\n\n" + c.title +
+                         "\n\n" + c.checkRow + "\n" +
+                         "Проверка по XSD: обнаружены ошибки\n"
+                         "Ссылка на схему вне каталога схем отклонена: " +
+                         c.refused + "\n" + "Схема " + c.title + ".xsd не загружена\n" + c.summary +
+                         "\n");
+  }
+}
+
+// An external entity of a schema is not loaded, even from inside the folder: the declaration it
+// would bring is missing.
+TEST(XmlcheckXsd, SchemaEntityIsNotLoaded) {
+  TempDir dir;
+  dir.write(
+      "schemes/part.xml",
+      R"(<xs:element xmlns:xs="http://www.w3.org/2001/XMLSchema" name="E" type="xs:string"/>)");
+  dir.write("schemes/E.xsd",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE xs:schema [<!ENTITY part SYSTEM \"part.xml\">]>\n"
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">&part;</xs:schema>\n");
+  dir.write("e.xml", "<E>x</E>");
+  Outcome o = runChecker(dir.path(), {"--schemes", "schemes", "--xsd", "e.xml"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_THAT(o.out, HasSubstr("Проверка по XSD: обнаружены ошибки\n"
+                               "Строка 1: Element 'E': No matching global declaration available "
+                               "for the validation root.\n"));
+}
+
+// The exit status: the check's, and 1 as well for a document the validator finds invalid;
+// 2 stays over 1.
+TEST(XmlcheckXsd, ExitStatus) {
+  XsdWorkspace ws;
+  struct Case {
+    std::vector<std::string> files;
+    int withoutXsd;
+    int withXsd;
+  } cases[] = {
+      {{"valid.xml"}, 0, 0},
+      {{"no-kind.xml"}, 0, 1},
+      {{"wrong.xml"}, 1, 1},
+      {{"no-kind.xml", "absent.xml"}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front() + " " + std::to_string(c.files.size()));
+    std::vector<std::string> args{"--schemes", "schemes"};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    EXPECT_EQ(runChecker(ws.dir.path(), args).status, c.withoutXsd);
+    args.push_back("--xsd");
+    EXPECT_EQ(runChecker(ws.dir.path(), args).status, c.withXsd);
+  }
+}
+
+const std::string kAlbum = std::string(OSTREL_SOURCE_DIR) + "/tests/fixtures/fts-album-5.23.0";
+const std::vector<std::string> kAlbumSamples{"samples/ED_Container_sample.xml",
+                                             "samples/ESADout_CU_sample.xml",
+                                             "samples/Inventory_sample.xml"};
+
+// The album's samples are valid by XSD, members and envelope, while the check's rows for them
+// stay: the JSON line is the check's with a valid "xsd" and no errors; the text is kept beside.
+TEST(XmlcheckXsd, AlbumSamplesAreValid) {
+  for (const std::string& sample : kAlbumSamples) {
+    SCOPED_TRACE(sample);
+    Outcome check = runChecker(kAlbum, {"--schemes", ".", "--format", "json", sample});
+    Outcome both = runChecker(kAlbum, {"--schemes", ".", "--format", "json", "--xsd", sample});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(both.status, 1);
+    EXPECT_THAT(check.out, HasSubstr("RU01001"));
+    ASSERT_GE(check.out.size(), 2u);
+    EXPECT_EQ(both.out, check.out.substr(0, check.out.size() - 2) +
+                            R"(,"xsd":{"valid":true,"errors":[]}})"
+                            "\n");
+  }
+  std::vector<std::string> args{"--schemes", ".", "--xsd"};
+  args.insert(args.end(), kAlbumSamples.begin(), kAlbumSamples.end());
+  Outcome o = runChecker(kAlbum, args);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, readAll(std::string(OSTREL_SOURCE_DIR) + "/tests/apps/expected/album-xsd.txt"));
+  EXPECT_EQ(o.err, "");
+}
+
+// The inventory with one value too long for its maxLength facet is invalid in both answers.
+TEST(XmlcheckXsd, AlbumSampleBreakingAFacet) {
+  std::string inventory = readAll(kAlbum + "/samples/Inventory_sample.xml");
+  const std::string series = "<RUScat_ru:IdentityCardSeries>1234</RUScat_ru:IdentityCardSeries>";
+  std::size_t at = inventory.find(series);
+  ASSERT_NE(at, std::string::npos);
+  inventory.replace(at, series.size(),
+                    "<RUScat_ru:IdentityCardSeries>123456789012</RUScat_ru:IdentityCardSeries>");
+  TempDir dir;
+  dir.write("broken.xml", inventory);
+  Outcome o = runChecker(dir.path(), {"--schemes", kAlbum, "--xsd", "broken.xml"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_THAT(
+      o.out,
+      HasSubstr(
+          "2. Для элемента <Серия документа, удостоверяющего личность> введено неверное значение - "
+          "123456789012\n"
+          "Длина строки не должна превышать 11 символ(ов)\n"
+          "Проверка по XSD: обнаружены ошибки\n"
+          "Строка 2: Element '{urn:customs.ru:RUSCommonAggregateTypes:5.22.0}IdentityCardSeries': "
+          "[facet 'maxLength'] "
+          "The value has a length of '12'; this exceeds the allowed maximum length of '11'.\n"
+          "Обнаружены ошибки.\n"));
+}
+
+// With --xsd, four workers give exactly the output of one, in input order, over lists with repeats.
+TEST(XmlcheckXsd, JobsKeepTheOutput) {
+  struct Case {
+    std::string folder;
+    std::string schemes;
+    std::vector<std::string> files;
+  } cases[] = {{kExamples, "schemes", kExampleFiles}, {kAlbum, ".", kAlbumSamples}};
+  for (const Case& c : cases) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) files.insert(files.end(), c.files.rbegin(), c.files.rend());
+    for (const char* format : {"text", "json"}) {
+      SCOPED_TRACE(c.folder + " " + format);
+      std::vector<std::string> one{"--schemes", c.schemes, "--xsd", "--format", format};
+      std::vector<std::string> four{"--schemes", c.schemes, "--xsd", "--format",
+                                    format,      "--jobs",  "4"};
+      one.insert(one.end(), files.begin(), files.end());
+      four.insert(four.end(), files.begin(), files.end());
+      Outcome a = runChecker(c.folder, one);
+      Outcome b = runChecker(c.folder, four);
+      EXPECT_EQ(a.status, 1);
+      EXPECT_EQ(b.status, 1);
+      EXPECT_THAT(a.out, HasSubstr(std::string(format) == "json" ? R"("xsd":{"valid":)"
+                                                                 : "Проверка по XSD: "));
+      EXPECT_EQ(a.out, b.out);
+    }
+  }
+}
+
+// The usage text names the option.
+TEST(XmlcheckUsage, HelpNamesTheXsdOption) {
+  Outcome o = runChecker(".", {"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_THAT(o.out, StartsWith("usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs "
+                                "N] [--xsd] FILE...\n"));
+  EXPECT_THAT(
+      o.out,
+      HasSubstr(
+          "  --xsd                validate each document with the XSD validator as well, and\n"
+          "                       give its verdict after the document's rows\n"));
 }
 
 }  // namespace

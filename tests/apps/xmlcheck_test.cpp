@@ -14,6 +14,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+const std::string kNoSchemaFolder =
+    "no schema folder: give --schemes DIR, set OSTREL_SCHEMES_DIR, or keep one for the viewer "
+    "(ostrel-view --schemes DIR), which stores it as XSDSchemesDir under "
+    "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR";
+
 // Wrong command lines give the reason; right ones give the options.
 TEST(CommandLine, Errors) {
   struct Case {
@@ -26,10 +31,9 @@ TEST(CommandLine, Errors) {
       {{"--schemes"}, nullptr, "option --schemes needs a value"},
       {{"a.xml", "--jobs"}, "/s", "option --jobs needs a value"},
       {{"--schemes", "/s"}, nullptr, "no files to check"},
-      {{"a.xml"}, nullptr, "no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
-      {{"--schemes=", "a.xml"},
-       nullptr,
-       "no schema folder: give --schemes DIR or set OSTREL_SCHEMES_DIR"},
+      {{"a.xml"}, nullptr, kNoSchemaFolder},
+      {{"--schemes=", "a.xml"}, nullptr, kNoSchemaFolder},
+      {{"a.xml"}, "", kNoSchemaFolder},
       {{"--jobs", "0", "a.xml"},
        "/s",
        "bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
@@ -78,6 +82,56 @@ TEST(CommandLine, Options) {
   EXPECT_TRUE(o.options.files.empty());
 }
 
+// The schema folder: --schemes, then the environment, then the folder kept for the viewer,
+// which is asked for only when neither gives one.
+TEST(CommandLine, SchemaFolderFallback) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* environment;
+    const char* saved;  // nullptr: no setting reader
+    std::string folder;
+    bool asked;
+  } cases[] = {
+      {{"--schemes", "/opt", "a.xml"}, "/env", "/kept", "/opt", false},
+      {{"a.xml", "--schemes=/opt"}, nullptr, "/kept", "/opt", false},
+      {{"a.xml"}, "/env", "/kept", "/env", false},
+      {{"a.xml"}, nullptr, "/kept", "/kept", true},
+      {{"a.xml"}, "", "/kept", "/kept", true},
+      {{"--schemes=", "a.xml"}, nullptr, "/kept", "/kept", true},
+      {{"--dump-schema", "T"}, nullptr, "/kept", "/kept", true},
+      {{"a.xml"}, "/env", nullptr, "/env", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + (c.environment ? std::string(" env ") + c.environment : ""));
+    bool asked = false;
+    SavedSchemesDir saved;
+    if (c.saved)
+      saved = [&] {
+        asked = true;
+        return std::string(c.saved);
+      };
+    ParseOutcome o = parseCommandLine(c.args, c.environment, saved);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.options.schemesDir, c.folder);
+    EXPECT_EQ(asked, c.asked);
+  }
+  // An empty setting counts as none.
+  ParseOutcome o = parseCommandLine({"a.xml"}, nullptr, [] { return std::string(); });
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.error, kNoSchemaFolder);
+  // --help and --version need no folder and do not look for one.
+  for (const char* arg : {"--help", "--version"}) {
+    SCOPED_TRACE(arg);
+    bool asked = false;
+    o = parseCommandLine({arg}, nullptr, [&] {
+      asked = true;
+      return std::string();
+    });
+    EXPECT_TRUE(o.ok);
+    EXPECT_FALSE(asked);
+  }
+}
+
 // A wrong command line: status 64, the reason and the usage text on standard error only.
 TEST(Run, UsageError) {
   std::ostringstream out, err;
@@ -102,6 +156,17 @@ TEST(Run, Help) {
   EXPECT_EQ(run({"--help"}, nullptr, out, err, false), 0);
   EXPECT_THAT(out.str(), StartsWith("usage: ostrel-xmlcheck"));
   EXPECT_EQ(err.str(), "");
+}
+
+// --version prints the project's version alone and succeeds, whatever else is given.
+TEST(Run, Version) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"--version", "a.xml", "--jobs", "2"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(run(args, nullptr, out, err, false), 0);
+    EXPECT_EQ(out.str(), std::string("ostrel-xmlcheck ") + OSTREL_VERSION + "\n");
+    EXPECT_EQ(err.str(), "");
+  }
 }
 
 FileResult twoDocuments() {
@@ -141,6 +206,50 @@ TEST(Output, Text) {
   EXPECT_EQ(formatText(failed), "Результаты проверки файла x.xml\n\nФайл не проверен.\n");
   EXPECT_EQ(formatMessagesForStderr(twoDocuments()),
             "OstrelXMLViewer: warning: Ошибка при загрузке\nфайла\n");
+}
+
+// The validator's verdicts beside the rows: rows split where a document's first error or its
+// document-level row starts, each paired by its member number; the envelope first, a member
+// without rows (not read by the check) last.
+TEST(Output, XsdPairedWithRows) {
+  std::vector<CheckResultRow> rows = {
+      {0, "A", -1, "", "", "", "Ошибок не обнаружено"},
+      {2, "A", 1, "", "", "", "Первая"},
+      {4, "A", 2, "", "", "", "Вторая"},
+      {7, "B", 1, "", "", "", "Третья"},
+  };
+  xml::XsdFileVerdict verdict;
+  verdict.documents = {{"E", true, 0, true, {}},
+                       {"A", false, 1, true, {}},
+                       {"A", false, 2, false, {{7, "m2"}}},
+                       {"C", false, 3, false, {{0, "m3"}}},
+                       {"B", false, 4, false, {{12, "m4"}}}};
+  XsdResult paired = pairWithRows(rows, {1, 2, 4}, verdict);
+  EXPECT_FALSE(paired.valid);
+  struct Expected {
+    std::string caption;
+    std::size_t firstRow, rowCount;
+    bool valid;
+    std::string firstMessage;
+  } expected[] = {{"E", 0, 0, true, ""},
+                  {"A", 0, 1, true, ""},
+                  {"A", 1, 2, false, "m2"},
+                  {"B", 3, 1, false, "m4"},
+                  {"C", 4, 0, false, "m3"}};
+  ASSERT_EQ(paired.documents.size(), std::size(expected));
+  for (std::size_t i = 0; i < paired.documents.size(); ++i) {
+    SCOPED_TRACE(i);
+    const XsdDocumentResult& d = paired.documents[i];
+    EXPECT_EQ(d.caption, expected[i].caption);
+    EXPECT_EQ(d.firstRow, expected[i].firstRow);
+    EXPECT_EQ(d.rowCount, expected[i].rowCount);
+    EXPECT_EQ(d.valid, expected[i].valid);
+    EXPECT_EQ(d.messages.empty() ? "" : d.messages.front().text, expected[i].firstMessage);
+  }
+  EXPECT_EQ(xsdLines(paired.documents[2]),
+            "Проверка по XSD: обнаружены ошибки\r\nСтрока 7: m2\r\n");
+  EXPECT_EQ(xsdLines(paired.documents[4]), "Проверка по XSD: обнаружены ошибки\r\nm3\r\n");
+  EXPECT_EQ(xsdLines(paired.documents[1]), "Проверка по XSD: документ соответствует схеме\r\n");
 }
 
 // JSON Lines: the fields in their order, texts as they are (CR LF kept).

@@ -103,6 +103,32 @@ TEST_F(ActivationTest, FailuresNameTheReason) {
   }
 }
 
+// The plugin folder sits beside the executable's folder, and two levels up from the private
+// folder of a program kept out of the PATH.
+TEST(PluginFolderTest, FollowsTheExecutable) {
+  struct Case {
+    const char* executable;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/usr/bin/ostrel-xmlcheck", "/usr/lib/ostrel/plugins"},
+      {"/usr/libexec/ostrel/OstrelXMLViewer", "/usr/lib/ostrel/plugins"},
+      {"/tmp/p/libexec/ostrel/OstrelXMLViewer", "/tmp/p/lib/ostrel/plugins"},
+      {"/work/build/bin/OstrelXMLViewer", "/work/build/lib/ostrel/plugins"},
+      {"/work/build/tests/platform_tests", "/work/build/lib/ostrel/plugins"},
+      {"/opt/mylibexec/ostrel/OstrelXMLViewer", "/opt/mylibexec/lib/ostrel/plugins"},
+      {"/usr/libexec/other/tool", "/usr/libexec/lib/ostrel/plugins"},
+      {"/libexec/ostrel/OstrelXMLViewer", "/lib/ostrel/plugins"},
+      {"/bin/tool", "/lib/ostrel/plugins"},
+      {"relative/bin/tool", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable);
+    EXPECT_EQ(pluginFolderForExecutable(c.executable), c.folder);
+  }
+}
+
 // $OSTREL_PLUGIN_PATH comes first, absolute folders only; OSTREL_PLUGIN_PATH_ONLY drops the
 // default.
 TEST_F(ActivationTest, SearchPathFromEnvironment) {

@@ -1,0 +1,25 @@
+#include "services/schemes_setting.h"
+
+namespace ostrel {
+namespace {
+
+// The component's product code: its settings live under its executable's name.
+constexpr const char* kComponentProductCode = "OstrelXMLViewer";
+
+}  // namespace
+
+std::string schemesDirSettingKey() {
+  return GetRegKeyPath(kSchemesDirSubKey, kComponentProductCode);
+}
+
+std::string savedSchemesDir(clsRegistry& registry) {
+  return registry.GetValueAsString(RegistryRoot::CurrentUser, schemesDirSettingKey(),
+                                   kSchemesDirValueName, "");
+}
+
+bool saveSchemesDir(std::string_view folder, clsRegistry& registry) {
+  return registry.PutString(RegistryRoot::CurrentUser, schemesDirSettingKey(), kSchemesDirValueName,
+                            folder);
+}
+
+}  // namespace ostrel

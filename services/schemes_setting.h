@@ -1,0 +1,24 @@
+#pragma once
+// The schema folder kept for the user, for programs given none: the text value "XSDSchemesDir"
+// of the key Software\Ostrel\OSTRELXMLVIEWER\MAIN\DIR, beside the component's own settings.
+// The viewer's host writes it; the command-line checker reads it after --schemes and
+// $OSTREL_SCHEMES_DIR.
+
+#include "services/clsRegistry.h"
+
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+inline constexpr const char* kSchemesDirSubKey = "MAIN\\DIR";
+inline constexpr const char* kSchemesDirValueName = "XSDSchemesDir";
+
+// "Software\Ostrel\OSTRELXMLVIEWER\MAIN\DIR", whatever the running executable's name.
+std::string schemesDirSettingKey();
+// The folder kept, or "" when none is (a failed read shows its message as every read does).
+std::string savedSchemesDir(clsRegistry& registry = clsRegistry::shared());
+// Keeps the folder; true when it was written.
+bool saveSchemesDir(std::string_view folder, clsRegistry& registry = clsRegistry::shared());
+
+}  // namespace ostrel
