@@ -297,7 +297,8 @@ void XMLViewerObject::viewerClosed(const std::string& initialDir) {
   m_viewerReply.send({true, fromStd(initialDir)});
   if (!m_releaseWhenClosed) return;
   // The window may still be on its way out: its engine goes once that is over.
-  QMetaObject::invokeMethod(this, [this] { release(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { release(); }, Qt::QueuedConnection);
 }
 
 void XMLViewerObject::setEventsHandlerPath(const QString& handlerPath) {
