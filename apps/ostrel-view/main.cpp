@@ -1,9 +1,13 @@
 // ostrel-view: opens the component's viewer window on a file or folder, as a host application
 // would. It reaches the component through the session bus, or through a private bus of its
 // own when there is no session bus or the session bus cannot start the component, sets the
-// folders, calls ShowXMLViewer with no timeout and prints the folder last shown.
+// folders, calls ShowXMLViewer with no timeout and prints the folder last shown. The schema
+// folder is --schemes (kept for the next start and for ostrel-xmlcheck), else
+// $OSTREL_SCHEMES_DIR, else the one kept.
 //
 //   ostrel-view [--schemes DIR] [--templates DIR] [FILE|DIR]
+
+#include "services/schemes_setting.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,6 +26,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -41,8 +46,10 @@ const char* const kUsage =
     "Opens the OstrelXMLViewer window on the XML files of DIR, or of FILE's folder with FILE\n"
     "shown; without either, on the folder shown last. Prints the folder last shown when the\n"
     "window closes.\n"
-    "  --schemes DIR    the folder of the document schemas\n"
-    "  --templates DIR  the folder of the HTML templates\n";
+    "  --schemes DIR    the folder of the document schemas, kept for the next start and for\n"
+    "                   ostrel-xmlcheck (default: $OSTREL_SCHEMES_DIR, then the one kept)\n"
+    "  --templates DIR  the folder of the HTML templates\n"
+    "  --version        prints the program's name and version\n";
 
 void say(const QString& text) {
   std::fprintf(stderr, "ostrel-view: %s\n", text.toLocal8Bit().constData());
@@ -54,14 +61,20 @@ struct Request {
   QString target;  // a file or a folder; empty for none
 };
 
+enum class Info { None, Help, Version };
+
 // The request, or nothing after a message for a wrong command line.
-std::optional<Request> parse(const QStringList& args, bool& help) {
+std::optional<Request> parse(const QStringList& args, Info& info) {
   Request request;
   bool targetGiven = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& arg = args.at(i);
     if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-      help = true;
+      info = Info::Help;
+      return request;
+    }
+    if (arg == QLatin1String("--version")) {
+      info = Info::Version;
       return request;
     }
     if (arg == QLatin1String("--schemes") || arg == QLatin1String("--templates")) {
@@ -108,7 +121,7 @@ QString privateBusConfig() {
   const QString programDir = QCoreApplication::applicationDirPath();
   const QStringList candidates = {
       programDir + QStringLiteral("/../dbus/session.conf"),
-      programDir + QStringLiteral("/../share/ostrel/dbus/session.conf"),
+      programDir + QStringLiteral("/" OSTREL_VIEW_INSTALLED_BUS_CONFIG),
   };
   for (const QString& candidate : candidates)
     if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
@@ -202,12 +215,35 @@ int show(QDBusConnection bus, const Request& request, const QString& initialDir,
 
 }  // namespace
 
+// The schema folder: the one given, which is kept; else $OSTREL_SCHEMES_DIR; else the one kept.
+// Without any, a message names the three, and the window opens without one.
+QString schemesDir(const Request& request) {
+  if (!request.schemesDir.isEmpty()) {
+    const QString folder = absoluteFolder(request.schemesDir);
+    if (!ostrel::saveSchemesDir(folder.toStdString()))
+      say(QStringLiteral("the schema folder could not be kept for the next start"));
+    return folder;
+  }
+  if (const char* environment = std::getenv("OSTREL_SCHEMES_DIR"); environment && *environment)
+    return absoluteFolder(QString::fromLocal8Bit(environment));
+  const QString kept = QString::fromStdString(ostrel::savedSchemesDir());
+  if (kept.isEmpty())
+    say(QStringLiteral(
+        "no schema folder: give --schemes DIR, set OSTREL_SCHEMES_DIR, or keep one with "
+        "--schemes DIR (XSDSchemesDir under Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR)"));
+  return kept;
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  bool help = false;
-  const std::optional<Request> request = parse(QCoreApplication::arguments().mid(1), help);
-  if (help) {
+  Info info = Info::None;
+  std::optional<Request> request = parse(QCoreApplication::arguments().mid(1), info);
+  if (info == Info::Help) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (info == Info::Version) {
+    std::printf("ostrel-view %s\n", OSTREL_VERSION);
     return 0;
   }
   if (!request) {
@@ -229,6 +265,7 @@ int main(int argc, char** argv) {
       return kNoInput;
     }
   }
+  request->schemesDir = schemesDir(*request);
 
   QDBusConnection session = QDBusConnection::sessionBus();
   if (busHasComponent(session)) return show(session, *request, initialDir, initialFile);
