@@ -62,13 +62,22 @@ def main():
         conn.register_object(HANDLER_PATH, Gio.DBusNodeInfo.new_for_xml(EVENTS_XML).interfaces[0],
                              on_status, None, None)
 
+        # The object lives in the process that answered CreateObject: it is addressed at that
+        # process's unique name (a process that is ending gives the bus name up first).
+        owner = [BUS_NAME]
+
         def call(path, iface, method, args=None, reply=None):
-            result = conn.call_sync(BUS_NAME, path, iface, method, args,
+            result = conn.call_sync(owner[0], path, iface, method, args,
                                     GLib.VariantType.new(reply) if reply else None,
                                     Gio.DBusCallFlags.NONE, 60000, None)
             return result.unpack() if result is not None else None
 
-        obj = call(*FACTORY, "CreateObject", None, "(o)")[0]
+        create = Gio.DBusMessage.new_method_call(BUS_NAME, *FACTORY, "CreateObject")
+        answer, _ = conn.send_message_with_reply_sync(create, Gio.DBusSendMessageFlags.NONE,
+                                                      60000, None)
+        if answer.get_message_type() == Gio.DBusMessageType.ERROR:
+            answer.to_gerror()
+        obj, owner[0] = answer.get_body().unpack()[0], answer.get_sender()
         print("CreateObject ->", obj)
         call(obj, "org.freedesktop.DBus.Properties", "Set",
              GLib.Variant("(ssv)", (VIEWER, "XSDSchemesDir", GLib.Variant("s", schemes))))

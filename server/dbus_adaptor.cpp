@@ -2,11 +2,14 @@
 
 #include "server/dbus_adaptor_p.h"
 #include "server/interface_xml.h"
+#include "viewer/show_viewer.h"
 
 #include <QDBusVariant>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -51,7 +54,9 @@ bool ComponentServer::registerObjects() {
 }
 
 bool ComponentServer::acquireName() {
-  return automation::acquireBusName(m_connection, QString::fromLatin1(kBusName));
+  if (!automation::acquireBusName(m_connection, QString::fromLatin1(kBusName))) return false;
+  m_idleEnd->releaseNameFirst(m_connection, QString::fromLatin1(kBusName));
+  return true;
 }
 
 QString ComponentServer::createObject(const QString& creator) {
@@ -115,6 +120,15 @@ QString XMLViewerObject::introspect(const QString&) const {
 }
 
 bool XMLViewerObject::handleCall(const QDBusMessage& message) {
+  // While the viewer is open the engine is the viewer's: only Release() is taken, for later.
+  if (m_viewerOpen &&
+      !(message.member() == QLatin1String("Release") && message.signature().isEmpty() &&
+        (message.interface().isEmpty() ||
+         message.interface() == QLatin1String(kViewerInterface)))) {
+    replyError(message, QLatin1String(kBusyError),
+               QStringLiteral("The viewer window of this object is open"));
+    return true;
+  }
   if (message.interface() == QLatin1String(automation::kPropertiesInterface)) {
     handleProperties(message);
     return true;
@@ -189,7 +203,8 @@ void XMLViewerObject::handleViewer(const QDBusMessage& message) {
   };
   static const Method methods[] = {
       {"SetEventsHandler", "o"}, {"ReadXSDInfo", "s"},       {"ReadXMLFiles", "as"},
-      {"CheckXMLFile", "s"},     {"CheckResultSummary", ""}, {"Release", ""},
+      {"CheckXMLFile", "s"},     {"CheckResultSummary", ""}, {"ShowXMLViewer", "ssb"},
+      {"Release", ""},
   };
   bool known = false;
   for (const Method& m : methods) {
@@ -229,9 +244,61 @@ void XMLViewerObject::handleViewer(const QDBusMessage& message) {
     const bool ok = m_srv->CheckResultSummary(summary, color);
     return reply(message, {ok, fromStd(summary), QVariant::fromValue(uint(color))});
   }
-  // Release: answer first, then let go.
+  if (member == QLatin1String("ShowXMLViewer")) return showViewer(message);
+  // Release: answer first, then let go; with the viewer open, once it has closed.
   reply(message);
+  if (m_viewerOpen) {
+    m_releaseWhenClosed = true;
+    return;
+  }
   release();
+}
+
+void XMLViewerObject::creatorLeft() {
+  if (m_viewerOpen) {
+    m_releaseWhenClosed = true;  // the person at the window decides about its edits first
+    return;
+  }
+  release();
+}
+
+void XMLViewerObject::showViewer(const QDBusMessage& message) {
+  const QList<QVariant> args = message.arguments();
+  viewer::ViewerOptions options;
+  options.sInitialDir = toStd(args.at(0).toString());
+  options.sInitialFile = toStd(args.at(1).toString());
+  options.bDisplayCheckResultsOnInitialFileLoad = args.at(2).toBool();
+  if (!m_server.displayAvailable()) {
+    std::fprintf(stderr, "%s\n", kNoDisplayLine);
+    std::fflush(stderr);
+    return reply(message, {true, args.at(0)});
+  }
+  // Set before the window opens: a window that closes at once answers at once.
+  m_viewerOpen = true;
+  m_viewerReply = delayReply(message);
+  QPointer<XMLViewerObject> self(this);
+  try {
+    viewer::openViewer(
+        m_srv->engine(), options,
+        [self](const std::string& status) {
+          if (self && self->m_srv) self->m_srv->NotifyStatus(status);
+        },
+        [self](const std::string& initialDir) {
+          if (self) self->viewerClosed(initialDir);
+        });
+  } catch (...) {
+    viewerClosed(options.sInitialDir);  // the result is True also when nothing was shown
+  }
+}
+
+void XMLViewerObject::viewerClosed(const std::string& initialDir) {
+  if (!m_viewerOpen) return;
+  m_viewerOpen = false;
+  m_viewerReply.send({true, fromStd(initialDir)});
+  if (!m_releaseWhenClosed) return;
+  // The window may still be on its way out: its engine goes once that is over.
+  QMetaObject::invokeMethod(
+      this, [this] { release(); }, Qt::QueuedConnection);
 }
 
 void XMLViewerObject::setEventsHandlerPath(const QString& handlerPath) {

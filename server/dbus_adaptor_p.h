@@ -48,15 +48,22 @@ public:
 protected:
   bool live() const override { return m_srv != nullptr; }
   bool handleCall(const QDBusMessage& message) override;
-  void creatorLeft() override { release(); }
+  void creatorLeft() override;
 
 private:
   void handleProperties(const QDBusMessage& message);
   void handleViewer(const QDBusMessage& message);
   void setEventsHandlerPath(const QString& handlerPath);
+  void showViewer(const QDBusMessage& message);
+  void viewerClosed(const std::string& initialDir);
 
   ComponentServer& m_server;
   std::unique_ptr<clsXMLViewerSrv> m_srv;
+  // While the viewer is open: its pending ShowXMLViewer answer, and whether the object is to
+  // be released once the window has closed.
+  bool m_viewerOpen = false;
+  bool m_releaseWhenClosed = false;
+  automation::DelayedReply m_viewerReply;
 };
 
 }  // namespace ostrel::server

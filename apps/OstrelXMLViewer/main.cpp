@@ -1,6 +1,7 @@
 // OstrelXMLViewer: the component process. It refuses a second copy and a start by hand, then
 // serves object requests on the session bus until 100 ms after its last object is released.
 
+#include "display_probe.h"
 #include "platform/process/allocator.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/qt/qt_ui.h"
@@ -9,6 +10,9 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdlib>
 #include <memory>
@@ -44,9 +48,9 @@ private:
 int main(int argc, char** argv) {
   ostrel::process::tuneAllocatorForTrees();
   // Without a display, windows are made offscreen and messages go to standard error; a modal
-  // box that nobody can see must never wait for an answer.
-  const bool display = ostrel::ui::displayAvailable();
-  if (!display) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // box that nobody can see must never wait for an answer. Probed before Qt starts, which
+  // would end the process on a display that is not there.
+  const bool display = ostrel::component::prepareDisplay();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(ostrel::ui::kApplicationTitle));
@@ -54,7 +58,8 @@ int main(int argc, char** argv) {
 
   ostrel::ui::QtPrompter qtPrompter;
   ostrel::ui::HeadlessPrompter headlessPrompter;
-  if (display && ostrel::ui::displayAvailable())
+  const bool windowsSeen = display && ostrel::ui::displayAvailable();
+  if (windowsSeen)
     ostrel::ui::setProcessPrompter(&qtPrompter);
   else
     ostrel::ui::setProcessPrompter(&headlessPrompter);
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
   if (busConnected) {
     server = std::make_unique<ostrel::server::ComponentServer>(
         bus, [] { QApplication::closeAllWindows(); });
+    server->setDisplayAvailable(windowsSeen);
     // Objects first, then the name: a call that comes with the name finds the factory.
     busConnected = server->registerObjects();
   }
@@ -75,6 +81,12 @@ int main(int argc, char** argv) {
   int status = 1;
   if (ostrel::startup(probe)) status = QApplication::exec();
 
+  // Windows still there (the bus went away under an open viewer) go before the engines that
+  // they show.
+  QList<QPointer<QWidget>> windows;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (!window->parentWidget()) windows.append(window);
+  for (const QPointer<QWidget>& window : windows) delete window.data();
   server.reset();
   ostrel::ui::setWaitCursor(nullptr);
   ostrel::ui::setProcessPrompter(nullptr);

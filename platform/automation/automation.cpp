@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QTimer>
@@ -136,9 +137,35 @@ IdleEnd::IdleEnd(std::function<int()> liveObjects, std::function<void()> beforeQ
       m_delayMs(delayMs) {}
 
 void IdleEnd::lastObjectGone() {
-  QTimer::singleShot(m_delayMs, this, [this] {
-    if (m_liveObjects && m_liveObjects() > 0) return;
+  QTimer::singleShot(m_delayMs, this, [this] { endIfIdle(); });
+}
+
+void IdleEnd::releaseNameFirst(const QDBusConnection& connection, const QString& name) {
+  m_connection = connection;
+  m_busName = name;
+}
+
+void IdleEnd::endIfIdle() {
+  if (m_releasing || (m_liveObjects && m_liveObjects() > 0)) return;
+  if (m_nameReleased || m_busName.isEmpty() || !m_connection.isConnected()) {
     quit();
+    return;
+  }
+  // The bus answers in order: the calls it routed here before it took the name away arrive
+  // ahead of its answer, and each is delivered to its object before the answer is.
+  m_releasing = true;
+  QDBusMessage release = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+  release << m_busName;
+  auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(release), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    m_releasing = false;
+    m_nameReleased = true;
+    // Let what those calls queued run first; an object they created keeps the process.
+    QMetaObject::invokeMethod(
+        this, [this] { endIfIdle(); }, Qt::QueuedConnection);
   });
 }
 

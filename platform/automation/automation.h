@@ -98,6 +98,12 @@ private:
 // Ends the process a while after its last object is gone, unless a new object came meanwhile,
 // and at once when the bus connection is lost. beforeQuit runs just before the event loop is
 // asked to quit (closing the windows that are still open, for instance).
+//
+// With a bus name given, the end gives the name up first and waits for the bus's answer: every
+// call that the bus routed to the name before that answer has been delivered by then and is
+// served, and a client's next call goes to a new process. An object created by such a late
+// call keeps the process alive until it is gone too; clients reach it at the unique name that
+// answered its creation. So no call is lost to a process that is ending.
 class IdleEnd : public QObject {
   Q_OBJECT
 public:
@@ -108,13 +114,22 @@ public:
   void lastObjectGone();
   // Polls the connection now and then: QtDBus has no signal for a lost connection.
   void watchConnection(const QDBusConnection& connection);
+  // The bus name that the process gives up before it ends.
+  void releaseNameFirst(const QDBusConnection& connection, const QString& name);
+  // Whether the process has given its bus name up.
+  bool nameReleased() const { return m_nameReleased; }
 
 private:
+  void endIfIdle();
   void quit();
 
   std::function<int()> m_liveObjects;
   std::function<void()> m_beforeQuit;
   int m_delayMs;
+  QDBusConnection m_connection{QString()};
+  QString m_busName;
+  bool m_releasing = false;
+  bool m_nameReleased = false;
 };
 
 }  // namespace ostrel::automation

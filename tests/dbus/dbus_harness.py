@@ -95,13 +95,21 @@ def _runtime_dir():
 
 
 class Bus:
-    """A dbus-daemon of the build tree's session configuration."""
+    """A dbus-daemon of the build tree's session configuration. The processes it starts get
+    its environment, with the names in extra_env set (None: removed); with stderr, a file,
+    their standard error goes there."""
 
-    def __init__(self):
+    def __init__(self, extra_env=None, stderr=None):
         self.components = set()
+        env = clean_environment()
+        for name, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self.daemon = subprocess.Popen(
             ["dbus-daemon", "--config-file=" + SESSION_CONF, "--print-address", "--nofork"],
-            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, env=clean_environment())
+            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, stderr=stderr, env=env)
         ready, _, _ = select.select([self.daemon.stdout], [], [], 10)
         if not ready:
             self.close()
@@ -154,6 +162,8 @@ class Client:
         self.conn = Gio.DBusConnection.new_for_address_sync(bus.address, flags, None, None)
         self.statuses = []
         self._registrations = []
+        # Each object is addressed at the unique name of the process that created it.
+        self.owners = {}
 
     def close(self):
         for reg in self._registrations:
@@ -166,29 +176,52 @@ class Client:
                                      Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None)
         return result.unpack() if result is not None else None
 
-    def call_error(self, path, iface, method, args=None, dest=BUS_NAME):
+    def call_error(self, path, iface, method, args=None, dest=None):
         """The D-Bus error name the call ends with, or None when it succeeds."""
         try:
-            self.call(path, iface, method, args, dest=dest)
+            self.call(path, iface, method, args, dest=dest or self.owner_of(path))
         except GLib.Error as error:
             return remote_error(error)
         return None
 
+    def owner_of(self, path):
+        return self.owners.get(path, BUS_NAME)
+
     def create_object(self):
-        path = self.call(FACTORY_PATH, FACTORY_IFACE, "CreateObject", None, "(o)")[0]
-        self.component_pid()  # known to the bus harness, which kills it at the end
+        """CreateObject at the bus name; the object's path, its process kept as its address."""
+        call = Gio.DBusMessage.new_method_call(BUS_NAME, FACTORY_PATH, FACTORY_IFACE,
+                                               "CreateObject")
+        reply, _ = self.conn.send_message_with_reply_sync(
+            call, Gio.DBusSendMessageFlags.NONE, CALL_TIMEOUT_MS, None)
+        if reply.get_message_type() == Gio.DBusMessageType.ERROR:
+            reply.to_gerror()  # raises GLib.Error
+        path = reply.get_body().unpack()[0]
+        self.owners[path] = reply.get_sender()
+        self.component_pid(reply.get_sender())  # known to the bus harness, which kills it
         return path
 
     def viewer(self, path, method, args=None, reply=None):
-        return self.call(path, VIEWER_IFACE, method, args, reply)
+        return self.call(path, VIEWER_IFACE, method, args, reply, dest=self.owner_of(path))
+
+    def viewer_async(self, path, method, args, on_done):
+        """Calls with no timeout and hands (result or None, error name or None) to on_done."""
+        def done(conn, result):
+            try:
+                on_done(conn.call_finish(result).unpack(), None)
+            except GLib.Error as error:
+                on_done(None, remote_error(error))
+
+        self.conn.call(self.owner_of(path), path, VIEWER_IFACE, method, args, None,
+                       Gio.DBusCallFlags.NONE, GLib.MAXINT, None, done)
 
     def get_property(self, path, name):
         return self.call(path, PROPS_IFACE, "Get", GLib.Variant("(ss)", (VIEWER_IFACE, name)),
-                         "(v)")[0]
+                         "(v)", dest=self.owner_of(path))[0]
 
     def set_property(self, path, name, value):
         self.call(path, PROPS_IFACE, "Set",
-                  GLib.Variant("(ssv)", (VIEWER_IFACE, name, GLib.Variant("s", value))))
+                  GLib.Variant("(ssv)", (VIEWER_IFACE, name, GLib.Variant("s", value))),
+                  dest=self.owner_of(path))
 
     def release(self, path):
         self.viewer(path, "Release")
@@ -201,9 +234,9 @@ class Client:
         except GLib.Error:
             return None
 
-    def component_pid(self):
+    def component_pid(self, name=BUS_NAME):
         pid = self.call("/org/freedesktop/DBus", "org.freedesktop.DBus",
-                        "GetConnectionUnixProcessID", GLib.Variant("(s)", (BUS_NAME,)), "(u)",
+                        "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), "(u)",
                         dest="org.freedesktop.DBus")[0]
         self.bus.components.add(pid)
         return pid

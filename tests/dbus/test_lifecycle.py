@@ -67,6 +67,29 @@ def objects_go_with_their_client(bus):
     observer.close()
 
 
+def quick_cycles_never_fail(bus, cycles=200):
+    """A host that creates, uses and releases one object after another, as fast as it can,
+    meets a process that is ending again and again; none of its calls may fail."""
+    client = bus.connect()
+    failures = []
+    processes = set()
+    for cycle in range(cycles):
+        try:
+            path = client.create_object()
+            processes.add(client.owner_of(path))
+            client.set_property(path, "XSDSchemesDir", "/cycle/%d" % cycle)
+            if client.get_property(path, "XSDSchemesDir") != "/cycle/%d" % cycle:
+                failures.append((cycle, "the object lost its folder"))
+            client.release(path)
+        except h.GLib.Error as error:
+            failures.append((cycle, h.remote_error(error)))
+    h.check(not failures, "%d quick create/release cycles over %d processes, none failing: %r"
+            % (cycles, len(processes), failures[:5]))
+    h.check(h.wait_until(lambda: client.name_owner() is None, 5.0),
+            "after the last cycle the process ends")
+    client.close()
+
+
 def component_ends_with_its_bus():
     with h.Bus() as bus:
         client = bus.connect()
@@ -81,5 +104,6 @@ def component_ends_with_its_bus():
 with h.Bus() as bus:
     two_objects_released_one_by_one(bus)
     objects_go_with_their_client(bus)
+    quick_cycles_never_fail(bus)
 component_ends_with_its_bus()
 h.finish()
