@@ -52,10 +52,11 @@ namespace {
 constexpr std::size_t kExpansionFloor = 10'000'000;
 constexpr std::size_t kExpansionFactor = 5;
 
-// The parser leaves out the white-space-only texts it can tell apart as it goes (never under
-// xml:space="preserve", never beside other text); dropBlankText drops the rest afterwards.
-constexpr int kParseOptions = kUntrustedParseOptions | XML_PARSE_NODICT | XML_PARSE_NOBLANKS;
-constexpr int kKeepBlanksParseOptions = kUntrustedParseOptions | XML_PARSE_NODICT;
+// Every text is kept as the parser reads it; dropBlankText drops the white-space-only ones
+// afterwards, when asked to. (libxml2's own NOBLANKS is not used: it judges a text by the piece
+// it has at hand, and a text that the parser hands over in two pieces, as around a carriage
+// return, would lose a blank first piece.)
+constexpr int kParseOptions = kUntrustedParseOptions | XML_PARSE_NODICT;
 
 bool startsWithDeclaration(std::string_view bytes) {
   auto matches = [&](std::string_view pattern, std::size_t from) {
@@ -1154,10 +1155,9 @@ bool Document::parse(std::string_view bytes, const std::string& url, bool text, 
   {
     ActiveContext active(ctxt.get());
     // A text is UTF-8 whatever its declaration says; a file is decoded as it declares.
-    parsed.reset(
-        xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                          url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr,
-                          blanks == BlankText::Keep ? kKeepBlanksParseOptions : kParseOptions));
+    parsed.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                   url.empty() ? nullptr : url.c_str(), text ? "UTF-8" : nullptr,
+                                   kParseOptions));
   }
   bool wellFormed = ctxt->wellFormed != 0 && parsed != nullptr && !capture.haveError;
   if (!wellFormed) {

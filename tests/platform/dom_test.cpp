@@ -50,6 +50,19 @@ TEST(Dom, DropsWhiteSpaceAndGivesTextAndXml) {
   EXPECT_EQ(root.firstChild().firstChild().nodeValue(), " x ");
 }
 
+// A text that begins with blanks and goes on past a carriage return is one text, whole: the
+// parser hands it over in pieces, and a blank first piece is no blank text of its own.
+TEST(Dom, TextAcrossACarriageReturnKeepsItsLeadingBlanks) {
+  for (const char* xml : {"<r>\t\t\t\r\tx;</r>", "<?pi a?><r>  \r\n y</r>"}) {
+    SCOPED_TRACE(xml);
+    Document doc;
+    ASSERT_TRUE(doc.loadXML(xml));
+    const std::string expected =
+        std::string(xml).find('y') != std::string::npos ? "  \n y" : "\t\t\t\n\tx;";
+    EXPECT_EQ(doc.documentElement().text(), expected);
+  }
+}
+
 // Loaded keeping its blank text, a file is saved back byte for byte: its declaration as
 // written, its byte order mark, its line ends and its final line end. The children a load
 // without blank text keeps are the same as there.
