@@ -4,6 +4,9 @@
 # Fails on any crash, leak, timeout or sanitizer report; the input that caused it is kept in
 # tests/fuzz/regressions/<target>/ so that it is replayed from then on (here and by hostile_tests).
 #   FUZZ_SECONDS  time per target (default 25)
+#   FUZZ_RUNS     "fixed": a fixed number of inputs per target instead (about 10 s each on an
+#                 idle machine), so that a run over the same code is the same run whatever the
+#                 load (the test command uses it; FUZZ_SECONDS then only caps the time)
 #   FUZZ_TARGETS  targets to run (default: all)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -56,8 +59,20 @@ for target in $targets; do
   cp -r "tests/fuzz/corpus/$target/." "$work/corpus/" 2>/dev/null
   dict=()
   case $target in dom|schema|document) dict=(-dict=tests/fuzz/xml.dict) ;; esac
-  echo "fuzz: $target: ${seconds}s" >&2
-  if ! "$binary" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -seed=1 \
+  runs=()
+  if [ "${FUZZ_RUNS:-}" = fixed ]; then
+    case $target in
+      dom) runs=(-runs=20000) ;;
+      schema) runs=(-runs=2500) ;;
+      document) runs=(-runs=5000) ;;
+      like_pattern) runs=(-runs=300000) ;;
+      pattern_translation) runs=(-runs=20000) ;;
+    esac
+    echo "fuzz: $target: ${runs[0]#-runs=} inputs (at most ${seconds}s)" >&2
+  else
+    echo "fuzz: $target: ${seconds}s" >&2
+  fi
+  if ! "$binary" -max_total_time="$seconds" "${runs[@]}" -rss_limit_mb=2048 -timeout=10 -seed=1 \
       -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/fuzz.log" 2>&1; then
     echo "fuzz: $target: FAILED" >&2
     tail -n 60 "$work/fuzz.log" >&2

@@ -19,5 +19,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -LE qt
 
 # The libFuzzer targets (clang, build-fuzz/): every kept input replayed, then each target fuzzed
-# for 25 s with a fixed seed.
-FUZZ_SECONDS=25 scripts/fuzz.sh
+# with a fixed seed over a fixed number of inputs (about 10 s each on an idle machine, at most
+# 120 s), so that the same code gives the same run however loaded the machine is.
+FUZZ_RUNS=fixed FUZZ_SECONDS=120 scripts/fuzz.sh
