@@ -12,6 +12,7 @@
 #include "services/xml_document_services.h"
 #include "viewer/XMLCheckResultsForm.h"
 #include "viewer/check_strip.h"
+#include "viewer/edit_commands.h"
 #include "viewer/file_list.h"
 #include "viewer/folder_chooser.h"
 #include "viewer/splitter_widgets_p.h"
@@ -175,6 +176,14 @@ void XMLViewForm::buildLayout() {
   treeLayout->insertWidget(1, pctCheckResults);
   connect(m_views, &TreeListViews::checkResultsRequested, this,
           [this] { ShowCheckResultsWindow(); });
+  m_edit = new EditCommands(oXMLViewer, *m_views, this);
+  m_edit->setModalHooks([this] { dropTopmost(); }, [this] { restoreTopmost(); });
+  connect(m_edit, &EditCommands::edited, this, [this] {
+    if (QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save")))
+      save->setVisible(true);
+    bModified = true;
+    sModifiedFile = CurrentFile();
+  });
   pctSplitterVert = new QWidget(m_paneArea);
   pctSplitterVert->setObjectName(QStringLiteral("pctSplitterVert"));
   pctSplitterVert->setAccessibleName(QStringLiteral("Разделитель дерева и списка"));
@@ -286,8 +295,10 @@ void XMLViewForm::buildToolbar() {
                               QString::fromUtf8(spec.tooltip));
     action->setObjectName(QLatin1String(spec.key));
     action->setToolTip(QString::fromUtf8(spec.tooltip));
-    // The commands of the toolbar come with the editing of documents.
-    action->setEnabled(false);
+    const QString key = QString::fromLatin1(spec.key).toUpper();
+    connect(action, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
+    // The search window is not built yet.
+    if (key == QLatin1String("SEARCH")) action->setEnabled(false);
   }
   tbTreeMode->findChild<QAction*>(QStringLiteral("Save"))->setVisible(false);
   QAction* separator = tbTreeMode->addSeparator();
@@ -590,6 +601,7 @@ void XMLViewForm::SetBusy(bool b) {
     widget->setEnabled(!b);
   // The tree, the list and the strip; the error buttons return to what the summary gave them.
   m_views->setBusy(b);
+  m_edit->setEnabled(!b);
   if (b) return;
   // The focus returns where the display left it: the tree after a file was shown in mode 0,
   // else the control that had it.
@@ -647,6 +659,19 @@ void XMLViewForm::ShowCheckResultsWindow() {
 }
 
 // ---- window geometry and topmost state -------------------------------------------------------
+
+void XMLViewForm::toolbarCommand(const QString& key) {
+  if (m_busy) return;
+  if (key == QLatin1String("UP")) {
+    m_edit->GoToLevel(true);
+  } else if (key == QLatin1String("OPEN") || key == QLatin1String("CLOSE")) {
+    m_edit->setAllLevelsOpen(key == QLatin1String("OPEN"));
+  } else if (key == QLatin1String("EDIT")) {
+    if (m_edit->EditTargetSelected(true)) m_edit->EditSelectedElement();
+  } else if (key == QLatin1String("DELETE")) {
+    m_edit->DeleteSelectedElement();
+  }
+}
 
 bool XMLViewForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == m_paneArea && e->type() == QEvent::Resize) {

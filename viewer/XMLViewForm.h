@@ -36,6 +36,7 @@ class Document;
 
 namespace ostrel::viewer {
 
+class EditCommands;
 class SplitterWidgets;
 class TreeListViews;
 
@@ -74,6 +75,7 @@ public:
   // Brings an element into view in the tree and the list, with its check message.
   void DisplayErrorItem(clsTreeNode& ctnItem);
   TreeListViews& views() { return *m_views; }
+  EditCommands& editCommands() { return *m_edit; }
 
   // The index of the selected view-mode option; -1 when none is selected.
   int selectedViewMode() const;
@@ -106,6 +108,8 @@ protected:
 private:
   void buildLayout();
   void buildToolbar();
+  // A toolbar button's command, by its key in upper case.
+  void toolbarCommand(const QString& key);
   void firstActivation();
   void Unload();
   void chooseFolder();
@@ -141,6 +145,7 @@ private:
   QTimer tmrDisplayFile;
 
   TreeListViews* m_views = nullptr;  // the tree, the list and the check strip
+  EditCommands* m_edit = nullptr;    // the editing commands of the tree and the list
 
   // Window state.
   bool bShowResultsOnActivate = false;

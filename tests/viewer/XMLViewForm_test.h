@@ -528,8 +528,8 @@ private slots:
     QCOMPARE(fileLines().size(), 3);
   }
 
-  // The toolbar holds every command, disabled until the commands exist; "Save" and the
-  // graphical view's buttons are hidden in mode 0.
+  // The toolbar holds every command, the search and the graphical view's disabled; "Save" and
+  // the graphical view's buttons are hidden in mode 0.
   void toolbarButtons() {
     open(m_docs);
     QTRY_VERIFY(!m_form->isBusy());
@@ -539,7 +539,11 @@ private slots:
     QCOMPARE(keys, QStringList({"Open", "Close", "Up", "Search", "Edit", "Delete", "Save",
                                 "HTMLViewSeparator", "HTMLView"}));
     for (QAction* action : toolbar->actions()) {
-      QVERIFY(!action->isEnabled() || action->isSeparator());
+      // A hidden action counts as disabled.
+      const bool enabled = !action->isSeparator() && action->objectName() != "Search" &&
+                           action->objectName() != "Save" &&
+                           !action->objectName().startsWith("HTMLView");
+      QVERIFY2(action->isEnabled() == enabled, qPrintable(action->objectName()));
       QCOMPARE(action->isVisible(),
                action->objectName() != "Save" && !action->objectName().startsWith("HTMLView"));
     }
