@@ -388,6 +388,7 @@ void XMLViewForm::closeEvent(QCloseEvent* e) {
     return;
   }
   if (!m_unloaded) {
+    SaveChangesToFile();
     cVSplitter.clientQueryUnload();
     Unload();
   }
@@ -473,6 +474,8 @@ void XMLViewForm::notifyStatus(const std::string& text) { emit StatusChanged(q(t
 
 void XMLViewForm::DisplayFile() {
   try {
+    // The edits of the file shown so far, before its work copies are emptied.
+    SaveChangesToFile();
     sHTMLViewXMLFile.clear();
     sHTMLViewPage.clear();
     const std::string line = selectedLine();
@@ -511,6 +514,7 @@ void XMLViewForm::LoadFileIntoTree() {
   if (!PrepareWorkDir(oXMLViewer, sWorkDir)) return;
   oXMLDocument.reset();
   const std::string file = CurrentFile();
+  m_displayedStamp = fileStamp(file);
   // Nothing loaded: the tree, the list and the strip stay empty.
   if (!readPlainDocument(file) && !loadDocument(file)) return;
   m_views->FillTree();
@@ -670,7 +674,60 @@ void XMLViewForm::toolbarCommand(const QString& key) {
     if (m_edit->EditTargetSelected(true)) m_edit->EditSelectedElement();
   } else if (key == QLatin1String("DELETE")) {
     m_edit->DeleteSelectedElement();
+  } else if (key == QLatin1String("SAVE")) {
+    saveAndCheckAgain();
   }
+}
+
+void XMLViewForm::saveAndCheckAgain() {
+  SaveChangesToFile();
+  ui::Message question;
+  question.text = "Выполнить проверку файла заново ?";
+  question.icon = ui::Icon::Question;
+  question.buttons = ui::Buttons::YesNo;
+  if (ui::prompter().show(question) != ui::Answer::Yes) return;
+  StartDisplayFile();
+  while (m_busy && !m_unloaded) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (!m_unloaded && !oXMLViewer.CheckResult_Bool()) ShowCheckResultsWindow();
+}
+
+bool XMLViewForm::SaveChangesToFile() {
+  if (!bModified) return false;
+  bool result = false;
+  bool failed = false;
+  ui::Message question;
+  question.text = "Сохранить изменения в файле " + sModifiedFile + " ?";
+  question.icon = ui::Icon::Question;
+  question.buttons = ui::Buttons::YesNo;
+  if (ui::prompter().show(question) == ui::Answer::Yes) {
+    SetWaitCursor();
+    QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save"));
+    // A file changed on disk since it was shown is written over only when the user agrees;
+    // declining leaves it as it is, without the error message.
+    if (!mayOverwrite(sModifiedFile, m_displayedStamp)) {
+      result = false;
+    } else if (save && save->isVisible()) {
+      result = oXMLViewer.SaveChanges();
+      if (result) save->setVisible(false);
+      failed = !result;
+    } else {
+      result = true;
+    }
+    if (result) {
+      std::unique_ptr<xml::Document> displayed =
+          LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
+      result = displayed && writeBackDisplayedFile(*displayed, sModifiedFile, sWorkDir);
+      failed = !result;
+    }
+    ResetWaitCursor();
+    if (failed)
+      ui::showMessage("При сохранении данных в файл " + sModifiedFile + " произошла ошибка.",
+                      ui::Icon::Warning);
+  }
+  if (QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save")))
+    save->setVisible(false);
+  bModified = false;
+  return result;
 }
 
 bool XMLViewForm::eventFilter(QObject* watched, QEvent* e) {

@@ -5,6 +5,7 @@
 // chosen file is deferred to a one-shot timer, and the working controls are disabled while it
 // runs.
 
+#include "driver/mdlProgUtils.h"
 #include "viewer/splitter.h"
 
 #include <QPointer>
@@ -72,6 +73,9 @@ public:
   void SetBusy(bool b);
   void ApplyViewMode();
   void ShowCheckResultsWindow();
+  // Asks whether to save the edits into their file and writes them there; false when there were
+  // none, when declined and when the save failed (with its message).
+  bool SaveChangesToFile();
   // Brings an element into view in the tree and the list, with its check message.
   void DisplayErrorItem(clsTreeNode& ctnItem);
   TreeListViews& views() { return *m_views; }
@@ -110,6 +114,8 @@ private:
   void buildToolbar();
   // A toolbar button's command, by its key in upper case.
   void toolbarCommand(const QString& key);
+  // The "Save" button: the edits saved, then the file checked again when the user wishes.
+  void saveAndCheckAgain();
   void firstActivation();
   void Unload();
   void chooseFolder();
@@ -155,6 +161,7 @@ private:
   // members back); empty for a plain document, which the engine reads straight from its file.
   std::unique_ptr<xml::Document> oXMLDocument;
   bool bModified = false;
+  FileStamp m_displayedStamp;       // the displayed file on disk when it was loaded
   bool bHTMLViewAvailable = false;  // no renderer of the graphical view yet
   std::string sModifiedFile;
   std::string sHTMLViewDir;

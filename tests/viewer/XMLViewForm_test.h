@@ -8,8 +8,10 @@
 #include "services/clsRegistry.h"
 #include "viewer/XMLCheckResultsForm.h"
 #include "viewer/check_results_model.h"
+#include "viewer/edit_commands.h"
 #include "viewer/folder_chooser.h"
 #include "viewer/show_viewer.h"
+#include "viewer/tree_list_views.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -609,6 +611,62 @@ private slots:
     QTRY_VERIFY(guard.isNull());
     QCOMPARE(closedCalls, 1);
     QCOMPARE(closedDir, m_docs);
+  }
+
+  // Shows a copy of the valid declaration and changes its DeclarationKind to "ЭК" in the list.
+  void editDeclarationKind(const std::string& folderName, std::string& file) {
+    const std::string folder = root() + folderName + "/";
+    file = folder + "a.xml";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(m_docs + "ExampleDeclaration_valid.xml", file);
+    open(folder);
+    QTRY_VERIFY(!m_form->isBusy() && treeRows() > 0);
+    ElementListModel& model = m_form->views().listModel();
+    int row = -1;
+    for (int r = 0; r < model.rowCount(); ++r)
+      if (model.index(r, 2).data().toString() == "DeclarationKind") row = r;
+    m_form->views().list()->setCurrentIndex(model.index(row, 0));
+    m_form->editCommands().setAsker([](QString& v) {
+      v = QStringLiteral("ЭК");
+      return true;
+    });
+    m_recorder.clear();
+    m_form->editCommands().EditSelectedElement();
+  }
+
+  // The "Save" button writes the edited value into the file, which changes only there.
+  void saveWritesTheEditedValue() {
+    std::string file;
+    editDeclarationKind("save", file);
+    QAction* save = child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save");
+    QVERIFY(save->isVisible());
+    std::string expected = readFile(file);
+    const std::string before = "<DeclarationKind>ИМ<";
+    expected.replace(expected.find(before), before.size(), "<DeclarationKind>ЭК<");
+    m_recorder.script(ui::Answer::Yes);
+    m_recorder.script(ui::Answer::No);
+    save->trigger();
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>({"Сохранить изменения в файле " + file + " ?",
+                                       "Выполнить проверку файла заново ?"}));
+    QCOMPARE(readFile(file), expected);
+    QVERIFY(!save->isVisible());
+    // Nothing is left to save: closing asks nothing.
+    m_recorder.clear();
+    closeForm();
+    QVERIFY(m_recorder.texts().empty());
+  }
+
+  // Declining to save on closing drops the edits and leaves the file as it was.
+  void declinedSaveKeepsTheFile() {
+    std::string file;
+    editDeclarationKind("decline", file);
+    const std::string original = readFile(file);
+    m_recorder.script(ui::Answer::No);
+    closeForm();
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>({"Сохранить изменения в файле " + file + " ?"}));
+    QCOMPARE(readFile(file), original);
   }
 };
 
