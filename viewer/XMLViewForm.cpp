@@ -48,6 +48,8 @@ namespace ostrel::viewer {
 namespace {
 
 constexpr const char* kSubKey = "MAIN\\XMLViewForm";
+// The folders the program keeps, the one of generated files among them.
+constexpr const char* kDirSubKey = "MAIN\\DIR";
 constexpr const char* kCaption = "Просмотр на диске";
 constexpr const char* kContainerRoot = "ED_Container";
 // Pale yellow (&H00E1FFFF&).
@@ -691,6 +693,32 @@ void XMLViewForm::saveAndCheckAgain() {
   if (!m_unloaded && !oXMLViewer.CheckResult_Bool()) ShowCheckResultsWindow();
 }
 
+void XMLViewForm::GenerateFilesWithSchemes() {
+  if (!oXMLDocument || oXMLDocument->documentElement().nodeName() != kContainerRoot) {
+    ui::showMessage("Файл не является контейнером: выполнение операции невозможно.",
+                    ui::Icon::Information);
+    return;
+  }
+  dropTopmost();
+  clsRegistry& registry = clsRegistry::shared();
+  const std::string dirKey = GetRegKeyPath(kDirSubKey, "");
+  const std::string stored =
+      registry.GetValueAsString(RegistryRoot::CurrentUser, dirKey, "XMLWithSchemesDir", "");
+  const std::string folder =
+      SelectFolder(stored, "Выберите каталог для размещения XML-файлов", true);
+  if (!folder.empty()) {
+    SetWaitCursor();
+    registry.PutString(RegistryRoot::CurrentUser, dirKey, "XMLWithSchemesDir", folder);
+    DeleteFiles(folder + "*.xml");
+    if (oXMLViewer.AddSchemesInfoToXMLFiles(folder))
+      ui::showMessage("Успешно завершено.", ui::Icon::Information);
+    else
+      ui::showMessage("При генерации файлов произошла ошибка.", ui::Icon::Error);
+    ResetWaitCursor();
+  }
+  restoreTopmost();
+}
+
 bool XMLViewForm::SaveChangesToFile() {
   if (!bModified) return false;
   bool result = false;
@@ -740,6 +768,11 @@ bool XMLViewForm::eventFilter(QObject* watched, QEvent* e) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       StartDisplayFile();
+      return true;
+    }
+    if (key->key() == Qt::Key_F7 &&
+        (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+      GenerateFilesWithSchemes();
       return true;
     }
   }

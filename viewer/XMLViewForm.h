@@ -76,6 +76,9 @@ public:
   // Asks whether to save the edits into their file and writes them there; false when there were
   // none, when declined and when the save failed (with its message).
   bool SaveChangesToFile();
+  // F7 in the file list: the members of the displayed container written into a chosen folder,
+  // each with the location of its schema.
+  void GenerateFilesWithSchemes();
   // Brings an element into view in the tree and the list, with its check message.
   void DisplayErrorItem(clsTreeNode& ctnItem);
   TreeListViews& views() { return *m_views; }

@@ -668,6 +668,43 @@ private slots:
              std::vector<std::string>({"Сохранить изменения в файле " + file + " ?"}));
     QCOMPARE(readFile(file), original);
   }
+
+  // F7 in the file list: a plain document is refused without the chooser; a container's
+  // members go into the chosen folder, which is kept.
+  void generateFilesWithSchemes() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    auto* list = child<QListWidget>("lstFiles");
+    const auto show = [&](const QString& name) {
+      list->setCurrentItem(list->findItems(name, Qt::MatchExactly).front());
+      list->setFocus();
+      QTest::keyClick(list, Qt::Key_Return);
+    };
+    show("ExampleDeclaration_valid.xml");
+    QTRY_VERIFY(!m_form->isBusy());
+    m_recorder.clear();
+    QTest::keyClick(list, Qt::Key_F7);
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>(
+                 {"Файл не является контейнером: выполнение операции невозможно."}));
+    QVERIFY(m_dialog.seenTitle.empty());
+
+    show("ExampleContainer.xml");
+    QTRY_VERIFY(!m_form->isBusy());
+    const std::string out = root() + "generated/";
+    std::filesystem::create_directories(out);
+    std::ofstream(out + "old.xml") << "<old/>";
+    m_dialog.answer = out;
+    m_recorder.clear();
+    QTest::keyClick(list, Qt::Key_F7);
+    QCOMPARE(m_dialog.seenTitle, std::string("Выберите каталог для размещения XML-файлов"));
+    QCOMPARE(m_recorder.texts(), std::vector<std::string>({"Успешно завершено."}));
+    QVERIFY(!std::filesystem::exists(out + "old.xml"));
+    QVERIFY(!std::filesystem::is_empty(out));
+    QCOMPARE(m_registry.GetValueAsString(RegistryRoot::CurrentUser, GetRegKeyPath("MAIN\\DIR", ""),
+                                         "XMLWithSchemesDir", "<none>"),
+             out);
+  }
 };
 
 }  // namespace ostrel::viewer::test
