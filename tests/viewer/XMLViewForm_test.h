@@ -705,6 +705,43 @@ private slots:
                                          "XMLWithSchemesDir", "<none>"),
              out);
   }
+
+  // An element marked for deletion leaves the file with the blank before it.
+  void saveRemovesADeletedElement() {
+    std::string file;
+    editDeclarationKind("delete", file);
+    std::string expected = readFile(file);
+    const std::string kind = "<DeclarationKind>ИМ<";
+    expected.replace(expected.find(kind), kind.size(), "<DeclarationKind>ЭК<");
+    const std::string date = "\n  <DeclarationDate>2024-05-24</DeclarationDate>";
+    expected.erase(expected.find(date), date.size());
+    ElementListModel& model = m_form->views().listModel();
+    for (int r = 0; r < model.rowCount(); ++r)
+      if (model.index(r, 2).data().toString() == "DeclarationDate")
+        m_form->editCommands().ApplyElementValue(*model.nodeAt(r), QString());
+    m_recorder.script(ui::Answer::Yes);
+    m_recorder.script(ui::Answer::No);
+    child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save")->trigger();
+    QCOMPARE(readFile(file), expected);
+  }
+
+  // A file changed on disk since it was shown is not written over when the user says No.
+  void changedFileIsNotOverwritten() {
+    std::string file;
+    editDeclarationKind("changed", file);
+    std::ofstream(file, std::ios::app) << "<!-- changed -->\n";
+    const std::string changed = readFile(file);
+    m_recorder.script(ui::Answer::Yes);
+    m_recorder.script(ui::Answer::No);
+    m_recorder.script(ui::Answer::No);
+    child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save")->trigger();
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>(
+                 {"Сохранить изменения в файле " + file + " ?",
+                  "Файл " + file + " был изменён после открытия. Записать изменения поверх него ?",
+                  "Выполнить проверку файла заново ?"}));
+    QCOMPARE(readFile(file), changed);
+  }
 };
 
 }  // namespace ostrel::viewer::test
