@@ -742,6 +742,23 @@ private slots:
                   "Выполнить проверку файла заново ?"}));
     QCOMPARE(readFile(file), changed);
   }
+
+  // Yes to the check again shows the saved file anew; a valid file opens no results window.
+  void saveThenCheckAgain() {
+    std::string file;
+    editDeclarationKind("recheck", file);
+    m_recorder.script(ui::Answer::Yes);
+    m_recorder.script(ui::Answer::Yes);
+    child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save")->trigger();
+    QVERIFY(!m_form->isBusy());
+    QCOMPARE(m_form->resultsWindowOpenings(), 0);
+    ElementListModel& model = m_form->views().listModel();
+    QString kind;
+    for (int r = 0; r < model.rowCount(); ++r)
+      if (model.index(r, 2).data().toString() == "DeclarationKind")
+        kind = model.index(r, 1).data().toString();
+    QCOMPARE(kind, QStringLiteral("ЭК"));
+  }
 };
 
 }  // namespace ostrel::viewer::test
