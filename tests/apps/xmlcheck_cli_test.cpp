@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include "services/schemes_setting.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -26,12 +27,7 @@ using ::testing::StartsWith;
 
 using TempDir = ::ostrel::test_support::TempDir;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ostrel::testing::readAll;
 
 struct Outcome {
   int status = -1;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <unistd.h>
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace ostrel {
@@ -33,12 +34,7 @@ void writeFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ostrel::testing::readAll;
 
 // A schema titled `title` (own prefix = the title in lower case): the root holds one required
 // element Code of two digits.
@@ -314,7 +310,7 @@ TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
   EXPECT_TRUE(CheckXMLFile(f.engine, f.file("b.xml", plainB), bCheckResult, {},
                            WorkFolderAfterCheck::Kept));
   EXPECT_THAT(names(), ElementsAre("B_0"));
-  EXPECT_EQ(readFile(workDir + "B_0"), plainB);
+  EXPECT_EQ(readAll(workDir + "B_0"), plainB);
   // A folder taken away between two checks is made again.
   fs::remove_all(workDir);
   EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", codeDoc("A", "12")), bCheckResult, {},
@@ -446,7 +442,7 @@ TEST(CopySingleDoc, CopiesAsRootNameUnderscoreZero) {
   EXPECT_FALSE(fs::exists(work.slashed() + "Foo_0"));
   EXPECT_EQ(CopySingleDoc(source, *document, work.slashed(), files, &f.engine), 1);
   EXPECT_THAT(files, ElementsAre(work.slashed() + "Foo_0"));
-  EXPECT_EQ(readFile(work.slashed() + "Foo_0"), text);
+  EXPECT_EQ(readAll(work.slashed() + "Foo_0"), text);
   EXPECT_TRUE(f.schemaRead("Foo"));
 }
 

@@ -3,6 +3,8 @@
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 
+#include "tests/support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -53,10 +55,7 @@ private:
   bool m_mounted = false;
 };
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using ostrel::testing::readAll;
 
 // A save that does not fit leaves the earlier file byte for byte, reports ENOSPC and leaves no
 // temporary file behind; a save that fits afterwards still works.

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace ostrel::xml {
@@ -24,12 +25,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ostrel::testing::readAll;
 
 // White-space-only text between elements is dropped; text content and xml come back.
 TEST(Dom, DropsWhiteSpaceAndGivesTextAndXml) {
@@ -96,7 +92,7 @@ TEST(Dom, KeepsBlankTextAndTheFileLayout) {
     }
     const std::string out = dir.pathOf("out.xml");
     ASSERT_TRUE(kept.save(out));
-    EXPECT_EQ(readFile(out), bytes);
+    EXPECT_EQ(readAll(out), bytes);
   }
 }
 
@@ -290,7 +286,7 @@ TEST(Dom, SaveInDeclaredEncoding) {
     doc.asNode().insertBefore(pi, doc.firstChild());
     std::string path = dir.pathOf(std::string(c.encoding) + ".xml");
     ASSERT_TRUE(doc.save(path)) << doc.lastErrorText();
-    EXPECT_EQ(readFile(path), c.expected);
+    EXPECT_EQ(readAll(path), c.expected);
     Document back;
     ASSERT_TRUE(back.load(path));
     EXPECT_EQ(back.documentElement().text(), "Жук");
@@ -298,7 +294,7 @@ TEST(Dom, SaveInDeclaredEncoding) {
   Document plain;
   ASSERT_TRUE(plain.loadXML("<r>Жук</r>"));
   ASSERT_TRUE(plain.save(dir.pathOf("plain.xml")));
-  EXPECT_EQ(readFile(dir.pathOf("plain.xml")), "<r>Жук</r>\n");
+  EXPECT_EQ(readAll(dir.pathOf("plain.xml")), "<r>Жук</r>\n");
 }
 
 // A loaded windows-1251 file keeps its encoding when saved again.
@@ -310,7 +306,7 @@ TEST(Dom, LoadedEncodingIsKept) {
   ASSERT_TRUE(doc.load(dir.pathOf("in.xml")));
   EXPECT_EQ(doc.documentElement().text(), "Жук");
   ASSERT_TRUE(doc.save(dir.pathOf("out.xml")));
-  EXPECT_EQ(readFile(dir.pathOf("out.xml")), bytes);
+  EXPECT_EQ(readAll(dir.pathOf("out.xml")), bytes);
 }
 
 // A text is UTF-8 whatever its declaration names; saving writes the declared encoding.
@@ -320,7 +316,7 @@ TEST(Dom, TextDeclarationNamesSaveEncoding) {
   ASSERT_TRUE(doc.loadXML("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>Жук</r>"));
   EXPECT_EQ(doc.documentElement().text(), "Жук");
   ASSERT_TRUE(doc.save(dir.pathOf("t.xml")));
-  EXPECT_EQ(readFile(dir.pathOf("t.xml")),
+  EXPECT_EQ(readAll(dir.pathOf("t.xml")),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
   Document bom;
   ASSERT_TRUE(bom.loadXML("\xEF\xBB\xBF<r>Жук</r>"));
@@ -335,7 +331,7 @@ TEST(Dom, SaveIsAtomic) {
   Document doc;
   ASSERT_TRUE(doc.loadXML("<r/>"));
   ASSERT_TRUE(doc.save(path));
-  EXPECT_EQ(readFile(path), "<r/>\n");
+  EXPECT_EQ(readAll(path), "<r/>\n");
   EXPECT_EQ(doc.lastErrno(), 0);
 
   // A folder that cannot be written: the save fails with the errno and the old file stays.
@@ -345,7 +341,7 @@ TEST(Dom, SaveIsAtomic) {
     ASSERT_TRUE(other.loadXML("<new/>"));
     EXPECT_FALSE(other.save(path));
     EXPECT_EQ(other.lastErrno(), EACCES);
-    EXPECT_EQ(readFile(path), "<r/>\n");
+    EXPECT_EQ(readAll(path), "<r/>\n");
     ::chmod(dir.path().c_str(), 0755);
   }
   Document missing;
@@ -364,12 +360,12 @@ TEST(Dom, SaveIsAtomic) {
   EXPECT_FALSE(unknown.save(path));
   EXPECT_EQ(unknown.lastErrno(), EINVAL);
   EXPECT_EQ(unknown.lastErrorText(), "Unsupported encoding: no-such");
-  EXPECT_EQ(readFile(path), "<r/>\n");
+  EXPECT_EQ(readAll(path), "<r/>\n");
 
   // Nothing but the target is left in the folder.
   std::string listing = "ls -A '" + dir.path() + "' > '" + dir.pathOf("ls.out") + "'";
   ASSERT_EQ(std::system(listing.c_str()), 0);
-  EXPECT_EQ(readFile(dir.pathOf("ls.out")), "ls.out\nt.xml\n");
+  EXPECT_EQ(readAll(dir.pathOf("ls.out")), "ls.out\nt.xml\n");
 }
 
 // Files with a BOM, UTF-16 and windows-1251 declared encodings load.

@@ -5,6 +5,7 @@
 
 #include "platform/registry/hive_p.h"
 #include "platform/ui/prompter.h"
+#include "tests/support/files.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
@@ -32,21 +33,8 @@ using test_support::TempDir;
 
 const char* const kKey = "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\XMLViewForm";
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ignored))
-    names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using ostrel::testing::entries;
+using ostrel::testing::readAll;
 
 Value valueOf(const Hive& hive, std::string_view key, std::string_view name) {
   Key opened;

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace ostrel {
@@ -28,12 +29,7 @@ const std::string kBuiltPlugins = std::string(OSTREL_BINARY_DIR) + "/lib/ostrel/
 const std::string kAlbum = std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0/";
 const std::string kRendered = std::string(OSTREL_FIXTURES_DIR) + "/rendered/";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ostrel::testing::readAll;
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -173,7 +169,7 @@ TEST_F(RenderPlugin, RendersStylesheetsAndLiteralPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(render(templateFile(c.templateText), m_document), 1) << m_error.description;
-    EXPECT_EQ(readFile(m_page), c.page);
+    EXPECT_EQ(readAll(m_page), c.page);
   }
 }
 
@@ -191,8 +187,8 @@ TEST_F(RenderPlugin, RendersTheAlbumPrintForms) {
     SCOPED_TRACE(c.form);
     EXPECT_EQ(render(kAlbum + "xslt/" + c.form, kAlbum + "samples/" + c.sample), 1)
         << m_error.description;
-    std::string page = readFile(m_page);
-    EXPECT_EQ(page, readFile(kRendered + c.expected));
+    std::string page = readAll(m_page);
+    EXPECT_EQ(page, readAll(kRendered + c.expected));
   }
 }
 
@@ -204,14 +200,14 @@ TEST_F(RenderPlugin, RendersThroughAnImportedTemplatesFolder) {
                         "/scripts/import-templates.sh' '" + kAlbum + "xslt' '" + templates +
                         "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(readFile(templates + "/ESADout_CU.html"),
-            readFile(kAlbum + "xslt/1006107E_ESADout_CU.xslt"));
+  EXPECT_EQ(readAll(templates + "/ESADout_CU.html"),
+            readAll(kAlbum + "xslt/1006107E_ESADout_CU.xslt"));
   EXPECT_TRUE(exists(templates + "/TEMPLATES.CSS"));
   for (const char* root : {"ESADout_CU", "Inventory"}) {
     SCOPED_TRACE(root);
     std::string sample = kAlbum + "samples/" + root + "_sample.xml";
     EXPECT_EQ(render(templates + "/" + root + ".html", sample), 1) << m_error.description;
-    EXPECT_EQ(readFile(m_page), readFile(kRendered + root + "_sample.html"));
+    EXPECT_EQ(readAll(m_page), readAll(kRendered + root + "_sample.html"));
   }
 }
 
@@ -246,7 +242,7 @@ TEST_F(RenderPlugin, RendersTheExampleTemplates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.templatePath);
     EXPECT_EQ(render(c.templatePath, c.document), 1) << m_error.description;
-    std::string page = readFile(m_page);
+    std::string page = readAll(m_page);
     for (const std::string& text : c.shown) {
       EXPECT_NE(page.find(text), std::string::npos) << text;
     }
@@ -410,7 +406,7 @@ TEST_F(RenderPlugin, RefusesPagesOverItsInputsAndMissingFiles) {
   EXPECT_EQ(m_renderer->api().render_file(templatePath.c_str(), m_document.c_str(),
                                           m_document.c_str(), &error),
             0);
-  EXPECT_EQ(readFile(m_document), kDocument);
+  EXPECT_EQ(readAll(m_document), kDocument);
   EXPECT_EQ(render(templatePath, m_dir.pathOf("work/missing.xml")), 0);
   EXPECT_FALSE(exists(m_page));
   EXPECT_EQ(render(m_dir.pathOf("templates/missing.html"), m_document), 0);

@@ -5,6 +5,7 @@
 
 #include "platform/registry/hive.h"
 #include "platform/ui/prompter.h"
+#include "tests/support/files.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,12 +29,7 @@ using test_support::TempDir;
 const char* const kForm = "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\XMLViewForm";
 constexpr RegistryRoot kUser = RegistryRoot::CurrentUser;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using ostrel::testing::readAll;
 
 class RegistryTest : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
 
@@ -54,21 +55,8 @@ private:
   std::optional<std::string> m_old;
 };
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> entries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& e : fs::directory_iterator(folder, ignored))
-    names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using ostrel::testing::entries;
+using ostrel::testing::readAll;
 
 using testing::kNobody;
 using testing::runUnprivileged;
