@@ -47,6 +47,30 @@ bool markupIsAscii(const std::string& encoding) {
          e == "cp866" || e == "ibm866";
 }
 
+// The position of the ">" that ends the markup begun before `from`: one outside quoted values
+// and, with brackets (a document type declaration's internal subset), outside "[...]".
+// bytes.size() when there is none.
+std::size_t markupEnd(std::string_view bytes, std::size_t from, bool brackets) {
+  int depth = 0;
+  char quote = 0;
+  std::size_t i = from;
+  for (; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (brackets && c == '[') {
+      ++depth;
+    } else if (brackets && c == ']') {
+      --depth;
+    } else if (c == '>' && depth <= 0) {
+      break;
+    }
+  }
+  return i;
+}
+
 bool isNameEnd(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
 }
@@ -75,23 +99,7 @@ std::optional<std::vector<ElementSpan>> scanElementSpans(std::string_view bytes)
       if (!skipPast("?>")) return std::nullopt;
     } else if (rest.substr(0, 2) == "<!") {
       // A document type declaration, with an internal subset in brackets and quoted literals.
-      int depth = 0;
-      char quote = 0;
-      std::size_t i = at + 2;
-      for (; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '[') {
-          ++depth;
-        } else if (c == ']') {
-          --depth;
-        } else if (c == '>' && depth <= 0) {
-          break;
-        }
-      }
+      const std::size_t i = markupEnd(bytes, at + 2, true);
       if (i >= bytes.size()) return std::nullopt;
       at = i + 1;
     } else if (rest.substr(0, 2) == "</") {
@@ -102,18 +110,7 @@ std::optional<std::vector<ElementSpan>> scanElementSpans(std::string_view bytes)
       if (!skipPast(">")) return std::nullopt;
       span.end = at;
     } else {
-      char quote = 0;
-      std::size_t i = at + 1;
-      for (; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-      }
+      const std::size_t i = markupEnd(bytes, at + 1, false);
       if (i >= bytes.size() || i == at + 1 || isNameEnd(bytes[at + 1])) return std::nullopt;
       ElementSpan span;
       span.begin = at;
