@@ -47,6 +47,9 @@
 namespace ostrel::viewer {
 namespace {
 
+// The context of the common error message when a display fails, with its blanks.
+constexpr const char* kDisplayErrorContext = " при отображении файла ";
+
 constexpr const char* kSubKey = "MAIN\\XMLViewForm";
 // The folders the program keeps, the one of generated files among them.
 constexpr const char* kDirSubKey = "MAIN\\DIR";
@@ -502,10 +505,10 @@ void XMLViewForm::DisplayFile() {
     }
   } catch (const std::exception& e) {
     setCurrentError(51, e.what());
-    ShowError("при отображении файла");
+    ShowError(kDisplayErrorContext);
   } catch (...) {
     setCurrentError(51, "неизвестная ошибка");
-    ShowError("при отображении файла");
+    ShowError(kDisplayErrorContext);
   }
   notifyStatus("");
   ResetWaitCursor();
