@@ -11,7 +11,7 @@ packages=(
   libxml2-utils libxerces-c-samples xsltproc
   time
   clang libclang-rt-14-dev clang-format clang-tidy
-  xvfb xauth
+  xvfb xauth at-spi2-core python3-pyatspi
   dpkg-dev file lintian man-db desktop-file-utils appstream
 )
 

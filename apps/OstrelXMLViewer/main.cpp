@@ -2,6 +2,7 @@
 // serves object requests on the session bus until 100 ms after its last object is released.
 
 #include "display_probe.h"
+#include "platform/automation/automation.h"
 #include "platform/process/allocator.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/qt/qt_ui.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   // box that nobody can see must never wait for an answer. Probed before Qt starts, which
   // would end the process on a display that is not there.
   const bool display = ostrel::component::prepareDisplay();
+  // Started on ostrel-view's private bus: serve there, and be seen on the desktop's session bus.
+  const QString starterAddress = ostrel::automation::adoptDesktopSessionBus();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(ostrel::ui::kApplicationTitle));
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
   ostrel::ui::QtWaitCursor waitCursor;
   ostrel::ui::setWaitCursor(&waitCursor);
 
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = ostrel::automation::serviceBus(starterAddress);
   std::unique_ptr<ostrel::server::ComponentServer> server;
   bool busConnected = bus.isConnected();
   if (busConnected) {

@@ -7,6 +7,7 @@
 //
 //   ostrel-view [--schemes DIR] [--templates DIR] [FILE|DIR]
 
+#include "platform/automation/automation.h"
 #include "services/schemes_setting.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <signal.h>
@@ -149,6 +151,14 @@ public:
     m_daemon.setArguments({QStringLiteral("--config-file=") + config,
                            QStringLiteral("--print-address"), QStringLiteral("--nofork")});
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The component started here keeps the desktop's session bus for what lives there: the
+    // accessibility bus of screen readers, for one.
+    if (QDBusConnection::sessionBus().isConnected()) {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QString::fromLatin1(ostrel::automation::kDesktopBusVariable),
+                         environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+      m_daemon.setProcessEnvironment(environment);
+    }
     m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start();
     if (!m_daemon.waitForStarted()) {

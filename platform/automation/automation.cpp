@@ -7,9 +7,25 @@
 #include <QDBusServiceWatcher>
 #include <QTimer>
 
+#include <cstdlib>
 #include <utility>
 
 namespace ostrel::automation {
+
+QString adoptDesktopSessionBus() {
+  const char* desktop = std::getenv(kDesktopBusVariable);
+  const char* starter = std::getenv("DBUS_STARTER_ADDRESS");
+  if (!desktop || !*desktop || !starter || !*starter) return {};
+  const QString starterAddress = QString::fromLocal8Bit(starter);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", desktop, 1);
+  ::unsetenv(kDesktopBusVariable);
+  return starterAddress;
+}
+
+QDBusConnection serviceBus(const QString& starterAddress) {
+  if (starterAddress.isEmpty()) return QDBusConnection::sessionBus();
+  return QDBusConnection::connectToBus(starterAddress, QStringLiteral("ostrel-starter-bus"));
+}
 
 bool acquireBusName(const QDBusConnection& connection, const QString& name) {
   if (!connection.isConnected() || !connection.interface()) return false;

@@ -32,6 +32,19 @@ inline constexpr const char* kFailed = "org.freedesktop.DBus.Error.Failed";
 inline constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 inline constexpr const char* kIntrospectableInterface = "org.freedesktop.DBus.Introspectable";
 
+// A bus that a client starts for itself (ostrel-view's private bus) passes the address of the
+// desktop's session bus, when there is one, to the processes it starts in this variable.
+inline constexpr char kDesktopBusVariable[] = "OSTREL_DESKTOP_BUS_ADDRESS";
+
+// For a process started by such a bus: makes the desktop's bus its session bus, so that what
+// lives there (the accessibility bus of screen readers, the desktop's portals) is found, and
+// returns the address of the bus that started it, to be served on. "" for any other process,
+// whose session bus stays as it is. Call it before the application object is made.
+QString adoptDesktopSessionBus();
+
+// The bus to serve on: the one adoptDesktopSessionBus() returned, else the session bus.
+QDBusConnection serviceBus(const QString& starterAddress);
+
 // Tries to own the name without queueing and without letting it be taken over; false when
 // another connection owns it or the bus refuses.
 bool acquireBusName(const QDBusConnection& connection, const QString& name);

@@ -196,7 +196,7 @@ def main():
                     "twenty hosts: the object each host held when it left is released")
             # The objects of the hosts that left are released with them: the next object number is
             # all the component holds besides the keeper.
-            time.sleep(1.0)
+            h.wait_until(lambda: component_stats(pid)[0] <= fds_warm + 8, 10.0, 0.05)
             fds_end, rss_end = component_stats(pid)
             h.check(fds_end <= fds_warm + 8, "file descriptors bounded: %d after warm-up, %d at the end" % (fds_warm, fds_end))
             h.check(rss_end <= rss_warm * 1.5 + 30000, "memory bounded: VmRSS %d kB after warm-up, %d kB at the end"
