@@ -1,5 +1,6 @@
 #include "platform/ui/qt/qt_ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -66,6 +67,26 @@ QMessageBox::StandardButtons toQtButtons(Buttons buttons) {
   return QMessageBox::Ok;
 }
 
+// The captions of the box's buttons: the windows and messages are Russian, so are their
+// buttons, whatever the locale and whether Qt's own translations are installed.
+void setButtonCaptions(QMessageBox& box) {
+  static const struct {
+    QMessageBox::StandardButton button;
+    const char* caption;
+  } kCaptions[] = {
+      {QMessageBox::Ok, "OK"},
+      {QMessageBox::Cancel, "Отмена"},
+      {QMessageBox::Yes, "Да"},
+      {QMessageBox::No, "Нет"},
+      {QMessageBox::Abort, "Прервать"},
+      {QMessageBox::Retry, "Повтор"},
+      {QMessageBox::Ignore, "Пропустить"},
+  };
+  for (const auto& entry : kCaptions)
+    if (QAbstractButton* button = box.button(entry.button))
+      button->setText(QString::fromUtf8(entry.caption));
+}
+
 // The answer that closing the box without a button means.
 Answer escapeAnswer(Buttons buttons, Answer defaultAnswer) {
   switch (buttons) {
@@ -115,6 +136,7 @@ Answer QtPrompter::show(const Message& message) {
                     QString::fromStdString(message.text), toQtButtons(message.buttons),
                     QApplication::activeWindow());
     box.setDefaultButton(toQtButton(message.defaultAnswer));
+    setButtonCaptions(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     int button = box.exec();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -68,23 +69,59 @@ TEST(QtPrompter, ShowsMessageAndReturnsPressedButton) {
     QMessageBox::StandardButtons qtButtons;
     QMessageBox::StandardButton qtDefault;
     Answer answer;
+    std::vector<std::string> captions;  // sorted
   };
   const std::vector<Case> cases = {
-      {"error ok", Icon::Error, Buttons::Ok, Answer::Ok, QMessageBox::Ok, QMessageBox::Critical,
-       QMessageBox::Ok, QMessageBox::Ok, Answer::Ok},
-      {"retry cancel", Icon::Warning, Buttons::RetryCancel, Answer::Retry, QMessageBox::Cancel,
-       QMessageBox::Warning, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry,
-       Answer::Cancel},
-      {"abort retry ignore", Icon::Error, Buttons::AbortRetryIgnore, Answer::Retry,
-       QMessageBox::Ignore, QMessageBox::Critical,
-       QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry,
-       Answer::Ignore},
-      {"yes no cancel", Icon::Question, Buttons::YesNoCancel, Answer::No, QMessageBox::Yes,
-       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-       QMessageBox::No, Answer::Yes},
-      {"information", Icon::Information, Buttons::OkCancel, Answer::Cancel, QMessageBox::Ok,
-       QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
-       Answer::Ok},
+      {"error ok",
+       Icon::Error,
+       Buttons::Ok,
+       Answer::Ok,
+       QMessageBox::Ok,
+       QMessageBox::Critical,
+       QMessageBox::Ok,
+       QMessageBox::Ok,
+       Answer::Ok,
+       {"OK"}},
+      {"retry cancel",
+       Icon::Warning,
+       Buttons::RetryCancel,
+       Answer::Retry,
+       QMessageBox::Cancel,
+       QMessageBox::Warning,
+       QMessageBox::Retry | QMessageBox::Cancel,
+       QMessageBox::Retry,
+       Answer::Cancel,
+       {"Отмена", "Повтор"}},
+      {"abort retry ignore",
+       Icon::Error,
+       Buttons::AbortRetryIgnore,
+       Answer::Retry,
+       QMessageBox::Ignore,
+       QMessageBox::Critical,
+       QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+       QMessageBox::Retry,
+       Answer::Ignore,
+       {"Повтор", "Прервать", "Пропустить"}},
+      {"yes no cancel",
+       Icon::Question,
+       Buttons::YesNoCancel,
+       Answer::No,
+       QMessageBox::Yes,
+       QMessageBox::Question,
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+       QMessageBox::No,
+       Answer::Yes,
+       {"Да", "Нет", "Отмена"}},
+      {"information",
+       Icon::Information,
+       Buttons::OkCancel,
+       Answer::Cancel,
+       QMessageBox::Ok,
+       QMessageBox::Information,
+       QMessageBox::Ok | QMessageBox::Cancel,
+       QMessageBox::Cancel,
+       Answer::Ok,
+       {"OK", "Отмена"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +139,11 @@ TEST(QtPrompter, ShowsMessageAndReturnsPressedButton) {
       EXPECT_EQ(box.standardButtons(), c.qtButtons);
       EXPECT_EQ(box.defaultButton(), box.button(c.qtDefault));
       EXPECT_TRUE(box.isModal());
+      std::vector<std::string> captions;
+      for (QAbstractButton* button : box.buttons())
+        captions.push_back(button->text().toStdString());
+      std::sort(captions.begin(), captions.end());
+      EXPECT_EQ(captions, c.captions);
     });
     QtPrompter prompter;
     EXPECT_EQ(prompter.show(m), c.answer);
