@@ -104,6 +104,7 @@ try:
     display = xvfb_display()
     if not h.check(display is not None, "the X server of the test started"):
         h.finish()
+    print("display", display)
     env["DISPLAY"] = display
     env["DBUS_SESSION_BUS_ADDRESS"] = desktop_bus(env)
     start([LAUNCHER, "--launch-immediately"], env, stdout=subprocess.DEVNULL,
@@ -117,8 +118,14 @@ try:
                        ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME")})
     import pyatspi  # noqa: E402  (reads the session bus of the environment when imported)
 
-    seen = h.wait_until(lambda: viewer_read(pyatspi), timeout=60.0, step=0.25)
-    h.check(seen is not None, "the viewer window is read, with the document in its tree")
+    # Until the window is read, or ostrel-view has its answer without one.
+    seen = h.wait_until(lambda: viewer_read(pyatspi) or view.poll() is not None, timeout=60.0,
+                        step=0.25)
+    seen = seen if isinstance(seen, list) else None
+    if not h.check(seen is not None, "the viewer window is read, with the document in its tree"):
+        view.terminate()
+        out, err = view.communicate(timeout=30)
+        print("ostrel-view: status %r\n%s%s" % (view.returncode, out.decode(), err.decode()))
     seen = seen or []
     for role, name in [
             ("tree", "Дерево документа"),

@@ -14,22 +14,47 @@ NO_DISPLAY = ("OstrelXMLViewer: ShowXMLViewer: no display can be reached; "
               "the viewer window is not shown")
 
 
+CLAIMED = []
+
+
 def free_display_number():
-    """An X display number that no server of this machine listens on."""
+    """An X display number that no server of this machine listens on, claimed with its lock file
+    (as X servers claim theirs) so that no server or other test takes it meanwhile."""
     for number in range(90, 200):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and \
-                not os.path.exists("/tmp/.X%d-lock" % number):
-            return number
+        lock = "/tmp/.X%d-lock" % number
+        if os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        CLAIMED.append(lock)
+        return number
     raise RuntimeError("no free display number")
+
+
+def release_display_numbers():
+    for lock in CLAIMED:
+        try:
+            os.unlink(lock)
+        except OSError:
+            pass
 
 
 def silent_x_server():
     """A socket where an X server of a free display number would listen, never answering."""
-    number = free_display_number()
-    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    listener.bind("\0/tmp/.X11-unix/X%d" % number)  # the abstract name X clients try first
-    listener.listen(4)
-    return listener, ":%d" % number
+    while True:
+        number = free_display_number()
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind("\0/tmp/.X11-unix/X%d" % number)  # the abstract name X clients try first
+        except OSError:  # taken by a listener without a lock file
+            listener.close()
+            continue
+        listener.listen(4)
+        return listener, ":%d" % number
 
 
 def headless_answer(what, extra_env):
@@ -55,8 +80,9 @@ def headless_answer(what, extra_env):
                 "%s: one line on standard error per call: %r" % (what, ours or lines[-6:]))
 
 
-listener, silent = silent_x_server()
+listener = None
 try:
+    listener, silent = silent_x_server()
     cases = [
         ("no display named", {"DISPLAY": None, "WAYLAND_DISPLAY": None}),
         ("a display without a server", {"DISPLAY": ":%d" % free_display_number()}),
@@ -67,5 +93,7 @@ try:
     for what, extra_env in cases:
         headless_answer(what, extra_env)
 finally:
-    listener.close()
+    if listener:
+        listener.close()
+    release_display_numbers()
 h.finish()
