@@ -9,18 +9,14 @@ namespace ostrel::viewer {
 
 std::string searchPattern(std::string_view text) { return "*" + text::toUpper(text) + "*"; }
 
-int32_t NumberedItems::itemOf(const clsTreeNode& node) const {
-  return m_numbering.numberOf(node);
-}
+int32_t NumberedItems::itemOf(const clsTreeNode& node) const { return m_numbering.numberOf(node); }
 
 std::string NumberedItems::itemText(int32_t item) const {
   const clsTreeNode* node = m_numbering.node(item);
   return node ? nodeCaption(*node) : std::string();
 }
 
-bool NumberedItems::itemHasChildren(int32_t item) const {
-  return m_numbering.childCount(item) > 0;
-}
+bool NumberedItems::itemHasChildren(int32_t item) const { return m_numbering.childCount(item) > 0; }
 
 void TreeSearch::setFoundMode(bool found) {
   m_foundMode = found;
