@@ -564,32 +564,27 @@ bool XMLViewForm::readPlainDocument(const std::string& file) {
 }
 
 bool XMLViewForm::loadDocument(const std::string& file) {
-  std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
+  // With its blank text, so that a container's members go into their work files as the file
+  // holds them and are put back with their own formatting, the members not edited unchanged.
+  std::unique_ptr<xml::Document> document = LoadXMLFile(file, true, xml::BlankText::Keep);
   if (!document) return false;
   const std::string rootName = document->documentElement().nodeName();
   FileList files;
   int16_t members = 0;
   if (rootName == kContainerRoot)
     members = UnpackContainerDoc(*document, sWorkDir, files, &oXMLViewer);
-  std::unique_ptr<xml::Document> plainDocument;
   if (rootName != kContainerRoot || members == 0) {
     const std::string copy = sWorkDir + GetFileName(file);
     std::error_code ec;
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
     files = {copy};
     oXMLViewer.ReadXSD(oXMLViewer.ctnXSDTree, rootName, true);
-    // The engine takes the loaded plain document instead of reading its copy again; only a
-    // container's document is kept for putting edited members back.
-    if (!ec && rootName != kContainerRoot) plainDocument = std::move(document);
   }
   oXMLDocument = std::move(document);
   oXMLViewer.EraseXMLTree();
-  if (plainDocument) {
-    if (!oXMLViewer.ReadXML(files.front(), std::move(plainDocument)) && oXMLViewer.ctnXMLTree)
-      oXMLViewer.noteDocumentNotRead();
-  } else {
-    (void)ReadXMLFileList(oXMLViewer, files);
-  }
+  // The engine reads the work files: the document as loaded here holds the blank text, which
+  // the engine does not take.
+  (void)ReadXMLFileList(oXMLViewer, files);
   return true;
 }
 
