@@ -564,27 +564,32 @@ bool XMLViewForm::readPlainDocument(const std::string& file) {
 }
 
 bool XMLViewForm::loadDocument(const std::string& file) {
-  // With its blank text, so that a container's members go into their work files as the file
-  // holds them and are put back with their own formatting, the members not edited unchanged.
-  std::unique_ptr<xml::Document> document = LoadXMLFile(file, true, xml::BlankText::Keep);
+  std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
   if (!document) return false;
   const std::string rootName = document->documentElement().nodeName();
   FileList files;
   int16_t members = 0;
   if (rootName == kContainerRoot)
     members = UnpackContainerDoc(*document, sWorkDir, files, &oXMLViewer);
+  std::unique_ptr<xml::Document> plainDocument;
   if (rootName != kContainerRoot || members == 0) {
     const std::string copy = sWorkDir + GetFileName(file);
     std::error_code ec;
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
     files = {copy};
     oXMLViewer.ReadXSD(oXMLViewer.ctnXSDTree, rootName, true);
+    // The engine takes the loaded plain document instead of reading its copy again; only a
+    // container's document is kept for putting edited members back.
+    if (!ec && rootName != kContainerRoot) plainDocument = std::move(document);
   }
   oXMLDocument = std::move(document);
   oXMLViewer.EraseXMLTree();
-  // The engine reads the work files: the document as loaded here holds the blank text, which
-  // the engine does not take.
-  (void)ReadXMLFileList(oXMLViewer, files);
+  if (plainDocument) {
+    if (!oXMLViewer.ReadXML(files.front(), std::move(plainDocument)) && oXMLViewer.ctnXMLTree)
+      oXMLViewer.noteDocumentNotRead();
+  } else {
+    (void)ReadXMLFileList(oXMLViewer, files);
+  }
   return true;
 }
 
@@ -745,21 +750,27 @@ bool XMLViewForm::SaveChangesToFile() {
     SetWaitCursor();
     QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save"));
     // A file changed on disk since it was shown is written over only when the user agrees;
-    // declining leaves it as it is, without the error message.
+    // declining leaves it as it is, without the error message. The edits go into the file as it
+    // is on disk now, with its own formatting; one whose structure no longer matches the
+    // document is refused.
+    std::unique_ptr<xml::Document> displayed;
     if (!mayOverwrite(sModifiedFile, m_displayedStamp)) {
       result = false;
     } else if (save && save->isVisible()) {
-      result = oXMLViewer.SaveChanges();
+      displayed = LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
+      result = displayed && refreshWorkCopies(*displayed, sModifiedFile, sWorkDir) &&
+               oXMLViewer.SaveChanges();
       if (result) save->setVisible(false);
       failed = !result;
     } else {
+      displayed = LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
       result = true;
     }
     if (result) {
-      std::unique_ptr<xml::Document> displayed =
-          LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
       result = displayed && writeBackDisplayedFile(*displayed, sModifiedFile, sWorkDir);
       failed = !result;
+      // The file as this save left it is the one shown: the next save asks nothing about it.
+      if (result && sModifiedFile == CurrentFile()) m_displayedStamp = fileStamp(sModifiedFile);
     }
     ResetWaitCursor();
     if (failed)

@@ -167,9 +167,48 @@ private slots:
     QCOMPARE(ostrel::testing::readAll(m_file), replaced(original, removed.toStdString(), ""));
   }
 
-  // An element inserted into the file on disk after it was shown: the save asks, and No keeps
-  // the file as it now is on disk, with no error message; the edit is dropped.
+  // Two saves of the same display, one edit each: the second finds the file as the first left
+  // it, asks only whether to save, and the file holds both values.
+  void twoSavesInARow_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("plain") << "ExampleDeclaration_valid.xml"
+                           << "Стулья деревянные"
+                           << "Столы деревянные";
+    QTest::newRow("container") << "ExampleContainer.xml"
+                               << "Доски обрезные"
+                               << "Брус строганый";
+  }
+  void twoSavesInARow() {
+    QFETCH(QString, file);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const std::string original = example(file.toUtf8().constData());
+    show(original);
+    QVERIFY(selectRow("Goods", 1, "Description"));
+    edit(QStringLiteral("Первое"));
+    save();
+    QVERIFY(selectRow("Goods", 2, "Description"));
+    edit(QStringLiteral("Второе"));
+    save();
+    QCOMPARE(m_viewer->recorder.texts(),
+             std::vector<std::string>({saveQuestion(), "Выполнить проверку файла заново ?"}));
+    const std::string once = replaced(original, first.toStdString(), "Первое");
+    QCOMPARE(ostrel::testing::readAll(m_file), replaced(once, second.toStdString(), "Второе"));
+  }
+
+  // An element inserted into the file on disk after it was shown: the save asks first. No keeps
+  // the file as it now is, with no error message; Yes puts the edit into the file as it now is,
+  // whose structure no longer matches the document, so that the save is refused with its
+  // messages and the file stays as it is on disk. The edit is dropped either way.
+  void refusedAfterAnElementWasInserted_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("declined") << false;
+    QTest::newRow("accepted, refused") << true;
+  }
   void refusedAfterAnElementWasInserted() {
+    QFETCH(bool, overwrite);
     const std::string original = example("ExampleDeclaration_valid.xml");
     show(original);
     QVERIFY(selectRow("Goods", 1, "CurrencyCode"));
@@ -177,13 +216,23 @@ private slots:
     const std::string changed =
         replaced(original, "  <Note>", "  <Note>Вставлено на диске</Note>\n  <Note>");
     std::ofstream(m_file, std::ios::binary | std::ios::trunc) << changed;
-    save({ui::Answer::Yes, ui::Answer::No});
-    QCOMPARE(
-        m_viewer->recorder.texts(),
-        std::vector<std::string>(
-            {saveQuestion(),
-             "Файл " + m_file + " был изменён после открытия. Записать изменения поверх него ?",
-             "Выполнить проверку файла заново ?"}));
+    save({ui::Answer::Yes, overwrite ? ui::Answer::Yes : ui::Answer::No});
+    const std::vector<std::string> texts = m_viewer->recorder.texts();
+    std::vector<std::string> expected = {
+        saveQuestion(),
+        "Файл " + m_file + " был изменён после открытия. Записать изменения поверх него ?"};
+    if (overwrite) {
+      // The engine names its work copy of the file, not the file.
+      const std::string refusal =
+          "Ошибка сохранения: ветка ExampleDeclaration не соответствует файлу ";
+      QVERIFY(texts.size() > 2);
+      QCOMPARE(texts[2].substr(0, refusal.size()), refusal);
+      QCOMPARE(texts[2].substr(texts[2].size() - 6), std::string("/a.xml"));
+      expected.push_back(texts[2]);
+      expected.push_back("При сохранении данных в файл " + m_file + " произошла ошибка.");
+    }
+    expected.push_back("Выполнить проверку файла заново ?");
+    QCOMPARE(texts, expected);
     QCOMPARE(ostrel::testing::readAll(m_file), changed);
     QVERIFY(!m_viewer->child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save")->isVisible());
   }
