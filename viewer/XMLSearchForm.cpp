@@ -6,6 +6,7 @@
 #include "viewer/XMLViewForm.h"
 #include "viewer/tree_list_views.h"
 #include "viewer/tree_search.h"
+#include "viewer/window_placement_p.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace ostrel::viewer {
@@ -185,13 +185,7 @@ void XMLSearchForm::search() {
 void XMLSearchForm::showEvent(QShowEvent* event) {
   if (!m_loaded) load();
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
-    if (QScreen* screen = this->screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
+  if (!event->spontaneous()) centreOnScreen(*this);
 }
 
 void XMLSearchForm::resizeEvent(QResizeEvent* event) {

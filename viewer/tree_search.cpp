@@ -1,7 +1,6 @@
 #include "viewer/tree_search.h"
 
 #include "engine/clsTreeNode.h"
-#include "engine/like_pattern.h"
 #include "platform/text/unicode.h"
 #include "viewer/tree_list_rules.h"
 
@@ -28,7 +27,8 @@ std::optional<SearchHit> TreeSearch::findNext(std::string_view text, SearchArea 
   std::optional<SearchHit> hit;
   try {
     std::string pattern = searchPattern(text);
-    if (pattern != m_pattern) {
+    if (!m_like || pattern != m_pattern) {
+      m_like.emplace(pattern);
       m_pattern = std::move(pattern);
       m_repeated.clear();
     }
@@ -71,7 +71,7 @@ std::optional<SearchHit> TreeSearch::testValue(clsTreeNode& node, int32_t item,
   if (!node.Children.empty()) return std::nullopt;
   const std::string value = nodeTextValue(node);
   const std::string upper = text::toUpper(value);
-  if (!matchesLike(upper, m_pattern)) return std::nullopt;
+  if (!m_like->matches(upper)) return std::nullopt;
   SearchHit hit;
   hit.node = &node;
   hit.item = item;
@@ -81,7 +81,7 @@ std::optional<SearchHit> TreeSearch::testValue(clsTreeNode& node, int32_t item,
 
 bool TreeSearch::matchesRepeated(const std::string& text) {
   if (auto known = m_repeated.find(text); known != m_repeated.end()) return known->second;
-  const bool result = matchesLike(text::toUpper(text), m_pattern);
+  const bool result = m_like->matches(text::toUpper(text));
   m_repeated.emplace(text, result);
   return result;
 }

@@ -11,6 +11,8 @@
 // The search reads the tree view only through SearchItems: which item shows a node, the
 // item's text and whether it has children.
 
+#include "engine/like_pattern.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -98,6 +100,7 @@ private:
   clsTreeNode* m_position = nullptr;
   bool m_foundMode = false;
   std::string m_pattern;
+  std::optional<LikePattern> m_like;                 // m_pattern, read once
   std::unordered_map<std::string, bool> m_repeated;  // outcome per name or caption
 };
 

@@ -4,16 +4,15 @@
 // its button, each from the search position the click before left:
 //   names, no hit      the whole tree walked from the top, ending in "Строка не найдена."
 //   values, no hit     the same over the values
+//   ..., latin         the same with a text of Latin letters, which every value may hold
 //   values, last hit   a value of the last element: found after a walk through the whole tree,
 //                      then the next click walks to the end and reports no hit
 //   names, every hit   the ordinal of every goods item, by its element name: the clicks from
 //                      one hit to the next
 // Prints one line per case with the median and the slowest click in milliseconds, and exits
 // with 1 when a click took longer than 300 ms.
-#include "engine/clsXMLViewer.h"
-#include "platform/ui/prompter.h"
+#include "offscreen_viewer_p.h"
 #include "viewer/XMLSearchForm.h"
-#include "viewer/XMLViewForm.h"
 #include "viewer/tree_list_views.h"
 
 #include <QApplication>
@@ -71,17 +70,10 @@ int main(int argc, char** argv) {
   const int reps = argc == 4 ? std::max(1, std::atoi(argv[3])) : 5;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  ostrel::ui::RecordingPrompter prompter;
-  ostrel::ui::ScopedPrompter scope(prompter);
-  ostrel::clsXMLViewer engine;
-  std::string schemes = argv[1];
-  if (!schemes.empty() && schemes.back() != '/') schemes += '/';
-  engine.sSchemesDir = schemes;
-  ostrel::viewer::XMLViewForm form(engine);
-  form.sInitialFile = argv[2];
-  form.Load();
+  ostrel::bench::OffscreenViewer viewer(argv[1], argv[2]);
+  viewer.display();
+  ostrel::viewer::XMLViewForm& form = viewer.form;
   form.show();
-  while (form.isBusy()) app.processEvents(QEventLoop::WaitForMoreEvents);
 
   ostrel::viewer::XMLSearchForm search(&form);
   search.fClient = &form;
@@ -97,15 +89,17 @@ int main(int argc, char** argv) {
   const std::vector<Case> cases = {
       {"names, no hit", QStringLiteral("нет такой строки"), 0, reps},
       {"values, no hit", QStringLiteral("нет такого значения"), 1, reps},
+      {"names, no hit, latin", QStringLiteral("no such name"), 0, reps},
+      {"values, no hit, latin", QStringLiteral("no such value"), 1, reps},
       {"values, last hit", QStringLiteral("2026-12-31"), 1, 2 * reps},
       {"names, every hit", QStringLiteral("goodsnumeric"), 0, 50 * reps},
   };
   bool ok = true;
-  std::printf("%-20s %8s %6s %12s %12s\n", "case", "clicks", "hits", "median ms", "slowest ms");
+  std::printf("%-22s %8s %6s %12s %12s\n", "case", "clicks", "hits", "median ms", "slowest ms");
   for (const Case& c : cases) {
     const Timing timing = run(search, c.text, c.area, c.clicks);
     ok = ok && timing.slowest() <= kLimitMs;
-    std::printf("%-20s %8zu %6d %12.1f %12.1f\n", c.name, timing.clicks.size(), timing.hits,
+    std::printf("%-22s %8zu %6d %12.1f %12.1f\n", c.name, timing.clicks.size(), timing.hits,
                 timing.median(), timing.slowest());
   }
   std::printf("tree_nodes %d\n", form.views().treeModel().nodeCount());

@@ -55,13 +55,17 @@ private:
   }
   std::vector<std::string> messages() const { return m_viewer->recorder.texts(); }
 
-  // The search window over the valid declaration, shown and loaded.
-  void openSearch() {
+  // The viewer window over a copy of the valid declaration.
+  void openViewer() {
     m_viewer = std::make_unique<ViewerHarness>();
     const std::string file = m_viewer->folder("docs") + "a.xml";
     std::filesystem::copy_file(ViewerHarness::kExamples + "documents/ExampleDeclaration_valid.xml",
                                file);
     QVERIFY(m_viewer->open(file));
+  }
+  // The search window over it, shown and loaded.
+  void openSearch() {
+    openViewer();
     m_search = std::make_unique<XMLSearchForm>(m_viewer->form.get());
     m_search->fClient = m_viewer->form.get();
     m_search->show();
@@ -288,11 +292,7 @@ private slots:
   // The toolbar's button and Ctrl+F open the window modally over the viewer, without the
   // viewer's topmost state meanwhile.
   void toolbarOpensTheWindow() {
-    m_viewer = std::make_unique<ViewerHarness>();
-    const std::string file = m_viewer->folder("docs") + "a.xml";
-    std::filesystem::copy_file(ViewerHarness::kExamples + "documents/ExampleDeclaration_valid.xml",
-                               file);
-    QVERIFY(m_viewer->open(file));
+    openViewer();
     QTRY_VERIFY(m_viewer->form->firstActivationDone());
     QAction* action = m_viewer->child<QToolBar>("tbTreeMode")->findChild<QAction*>("Search");
     QVERIFY(action->isEnabled());
@@ -316,6 +316,15 @@ private slots:
     QCOMPARE(seen, QStringList({"Поиск"}));
     QVERIFY(!topmost);
     QVERIFY(m_viewer->form->isTopmost());
+    QCOMPARE(selectedNode(), QStringLiteral("Всего товаров"));
+
+    QTreeView* tree = m_viewer->form->views().tree();
+    tree->setCurrentIndex(m_viewer->form->views().TreeNodeByIndex(1));
+    m_viewer->form->activateWindow();
+    QTRY_VERIFY(m_viewer->form->isActiveWindow());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(seen, QStringList({"Поиск", "Поиск"}));
     QCOMPARE(selectedNode(), QStringLiteral("Всего товаров"));
   }
 };
