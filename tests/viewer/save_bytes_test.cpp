@@ -46,11 +46,11 @@ private:
   std::string m_file;
 
   // Writes bytes as a file of a new folder and shows it.
-  void show(const std::string& bytes) {
+  void show(const std::string& bytes, const std::string& schemes = {}) {
     m_viewer = std::make_unique<ViewerHarness>();
     m_file = m_viewer->folder("docs") + "a.xml";
     std::ofstream(m_file, std::ios::binary) << bytes;
-    QVERIFY(m_viewer->open(m_file));
+    QVERIFY(schemes.empty() ? m_viewer->open(m_file) : m_viewer->open(m_file, schemes));
   }
   static std::string example(const char* name) {
     return ostrel::testing::readAll(ViewerHarness::kExamples + "documents/" + name);
@@ -114,6 +114,22 @@ private slots:
              std::vector<std::string>({saveQuestion(), "Выполнить проверку файла заново ?"}));
     QCOMPARE(ostrel::testing::readAll(m_file), replaced(original, "<DocNumber>INV-0042</DocNumber>",
                                                         "<DocNumber>INV-0043</DocNumber>"));
+  }
+
+  // The album's container, on one line, with its inventory's number edited: the file changes
+  // there only, its character references and the declaration included.
+  void albumContainerMemberValue() {
+    const std::string original =
+        ostrel::testing::readAll(ViewerHarness::kAlbum + "samples/ED_Container_sample.xml");
+    show(original, ViewerHarness::kAlbum);
+    QVERIFY(selectRow("Inventory", 1, "NumberOfInvent"));
+    edit(QStringLiteral("2"));
+    save();
+    QCOMPARE(m_viewer->recorder.texts(),
+             std::vector<std::string>({saveQuestion(), "Выполнить проверку файла заново ?"}));
+    QCOMPARE(ostrel::testing::readAll(m_file),
+             replaced(original, "<NumberOfInvent>1</NumberOfInvent>",
+                      "<NumberOfInvent>2</NumberOfInvent>"));
   }
 
   // A windows-1251 file is saved back in windows-1251 with its own declaration.

@@ -205,7 +205,8 @@ private slots:
   }
 
   // A value search never stops at an element with child elements: an empty text finds the
-  // first element without children, and the hits that follow are elements without children too.
+  // first element without children, and the hits that follow are elements without children too,
+  // each brought into view.
   void valueSearchSkipsGroups() {
     openSearch();
     find(QString(), 1);
@@ -213,6 +214,9 @@ private slots:
     for (int i = 0; i < 8; ++i) {
       QVERIFY(m_search->foundMode());
       QCOMPARE(tree->model()->rowCount(tree->currentIndex()), 0);
+      // The hit is in view: every level above it is open.
+      for (QModelIndex up = tree->currentIndex().parent(); up.isValid(); up = up.parent())
+        QVERIFY(tree->isExpanded(up));
       QTest::mouseClick(findButton(), Qt::LeftButton);
     }
     QVERIFY(messages().empty());

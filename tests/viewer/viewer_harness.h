@@ -37,12 +37,14 @@ public:
     return path;
   }
 
-  // A new window over a fresh engine, showing file (in its folder); false when the display did
-  // not finish with a tree.
-  bool open(const std::string& file) {
+  static inline const std::string kAlbum = OSTREL_SOURCE_DIR "/tests/fixtures/fts-album-5.23.0/";
+
+  // A new window over a fresh engine with a schema folder (the examples' by default), showing
+  // file (in its folder); false when the display did not finish with a tree.
+  bool open(const std::string& file, const std::string& schemes = kExamples + "schemes/") {
     form.reset();
     engine = std::make_unique<clsXMLViewer>();
-    engine->sSchemesDir = kExamples + "schemes/";
+    engine->sSchemesDir = schemes;
     form = std::make_unique<XMLViewForm>(*engine);
     form->sInitialFile = file;
     form->Load();
