@@ -45,12 +45,13 @@ private:
   std::unique_ptr<ViewerHarness> m_viewer;
   std::string m_file;
 
-  // Writes bytes as a file of a new folder and shows it.
-  void show(const std::string& bytes, const std::string& schemes = {}) {
+  // Writes bytes as a file of a new folder and shows it, with the examples' schemas or others.
+  void show(const std::string& bytes,
+            const std::string& schemes = ViewerHarness::kExamples + "schemes/") {
     m_viewer = std::make_unique<ViewerHarness>();
     m_file = m_viewer->folder("docs") + "a.xml";
     std::ofstream(m_file, std::ios::binary) << bytes;
-    QVERIFY(schemes.empty() ? m_viewer->open(m_file) : m_viewer->open(m_file, schemes));
+    QVERIFY(m_viewer->open(m_file, schemes));
   }
   static std::string example(const char* name) {
     return ostrel::testing::readAll(ViewerHarness::kExamples + "documents/" + name);
@@ -102,34 +103,48 @@ private:
 private slots:
   void cleanup() { m_viewer.reset(); }
 
-  // A value of the second member of a container: the file changes in that value only; the other
-  // members and the ContainerDoc children stay as they were, byte for byte.
-  void containerMemberValue() {
-    const std::string original = example("ExampleContainer.xml");
-    show(original);
-    QVERIFY(selectRow("InventDocument", 2, "DocNumber"));
-    edit(QStringLiteral("INV-0043"));
-    save();
-    QCOMPARE(m_viewer->recorder.texts(),
-             std::vector<std::string>({saveQuestion(), "Выполнить проверку файла заново ?"}));
-    QCOMPARE(ostrel::testing::readAll(m_file), replaced(original, "<DocNumber>INV-0042</DocNumber>",
-                                                        "<DocNumber>INV-0043</DocNumber>"));
+  // A value of a container's member edited: the file changes in that value only; the other
+  // members and the ContainerDoc children stay as they were, byte for byte. The examples'
+  // container is laid out on lines; the album's stands on one line with character references.
+  void containerMemberValue_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("schemes");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("examples, second member")
+        << QString::fromStdString(ViewerHarness::kExamples + "documents/ExampleContainer.xml")
+        << QString::fromStdString(ViewerHarness::kExamples + "schemes/") << "InventDocument" << 2
+        << "DocNumber"
+        << "INV-0042"
+        << "INV-0043";
+    QTest::newRow("album, inventory")
+        << QString::fromStdString(ViewerHarness::kAlbum + "samples/ED_Container_sample.xml")
+        << QString::fromStdString(ViewerHarness::kAlbum) << "Inventory" << 1 << "NumberOfInvent"
+        << "1"
+        << "2";
   }
-
-  // The album's container, on one line, with its inventory's number edited: the file changes
-  // there only, its character references and the declaration included.
-  void albumContainerMemberValue() {
-    const std::string original =
-        ostrel::testing::readAll(ViewerHarness::kAlbum + "samples/ED_Container_sample.xml");
-    show(original, ViewerHarness::kAlbum);
-    QVERIFY(selectRow("Inventory", 1, "NumberOfInvent"));
-    edit(QStringLiteral("2"));
+  void containerMemberValue() {
+    QFETCH(QString, file);
+    QFETCH(QString, schemes);
+    QFETCH(QString, parent);
+    QFETCH(int, occurrence);
+    QFETCH(QString, child);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const std::string original = ostrel::testing::readAll(file.toStdString());
+    show(original, schemes.toStdString());
+    QVERIFY(selectRow(parent.toStdString(), occurrence, child));
+    edit(after);
     save();
     QCOMPARE(m_viewer->recorder.texts(),
              std::vector<std::string>({saveQuestion(), "Выполнить проверку файла заново ?"}));
-    QCOMPARE(ostrel::testing::readAll(m_file),
-             replaced(original, "<NumberOfInvent>1</NumberOfInvent>",
-                      "<NumberOfInvent>2</NumberOfInvent>"));
+    const auto element = [&](const QString& value) {
+      return ("<" + child + ">" + value + "</" + child + ">").toStdString();
+    };
+    QCOMPARE(ostrel::testing::readAll(m_file), replaced(original, element(before), element(after)));
   }
 
   // A windows-1251 file is saved back in windows-1251 with its own declaration.
