@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace ostrel::viewer {
 namespace {
 
@@ -50,23 +52,17 @@ XMLSearchForm::XMLSearchForm(QWidget* parent) : QDialog(parent) {
 
   lblSearch = new QLabel(QStringLiteral("Строка поиска"), this);
   lblSearch->setObjectName(QStringLiteral("lblSearch"));
-  lblSearch->setGeometry(px(kMargin), px(kLabelTop), px(kLabelWidth), px(kLabelHeight));
   txtSearch = new QLineEdit(this);
   txtSearch->setObjectName(QStringLiteral("txtSearch"));
   txtSearch->setAccessibleName(QStringLiteral("Строка поиска"));
-  txtSearch->move(px(kSearchLeft), px(kMargin));
-  txtSearch->resize(px(kWidth - kSearchLeft - kMargin), px(kSearchHeight));
   lblSearch->setBuddy(txtSearch);
 
   fMode = new QGroupBox(QStringLiteral("Область поиска"), this);
   fMode->setObjectName(QStringLiteral("fMode"));
-  fMode->setGeometry(px(kMargin), px(kModeTop), px(kWidth - 2 * kMargin), px(kModeHeight));
   const char* const options[2] = {"Названия узлов (элементов)", "Значения элементов"};
   for (int i = 0; i < 2; ++i) {
     optSearch[i] = new QRadioButton(QString::fromUtf8(options[i]), fMode);
     optSearch[i]->setObjectName(QStringLiteral("optSearch%1").arg(i));
-    optSearch[i]->setGeometry(px(kOptionLeft), px(kOptionTops[i]),
-                              px(kWidth - 2 * kMargin - 2 * kOptionLeft), px(kLabelHeight));
   }
   optSearch[0]->setChecked(true);
 
@@ -76,22 +72,18 @@ XMLSearchForm::XMLSearchForm(QWidget* parent) : QDialog(parent) {
   cmdExit = new QPushButton(QStringLiteral("Закрыть"), this);
   cmdExit->setObjectName(QStringLiteral("cmdExit"));
   cmdExit->setAutoDefault(false);
-  for (QPushButton* button : {cmdFind, cmdExit})
-    button->resize(px(kButtonWidth), px(kButtonHeight));
   connect(cmdFind, &QPushButton::clicked, this, &XMLSearchForm::search);
   connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
 
   lblFound = new QLabel(QStringLiteral("Найдено:"), this);
   lblFound->setObjectName(QStringLiteral("lblFound"));
-  lblFound->setGeometry(px(kMargin), px(kFoundLabelTop), px(kLabelWidth), px(kLabelHeight));
   txtFoundAt = new QPlainTextEdit(this);
   txtFoundAt->setObjectName(QStringLiteral("txtFoundAt"));
   txtFoundAt->setAccessibleName(QStringLiteral("Найдено"));
   txtFoundAt->setReadOnly(true);
   txtFoundAt->setTabChangesFocus(true);
-  txtFoundAt->move(px(kMargin), px(kFoundTop));
-  txtFoundAt->resize(px(kWidth - 2 * kMargin), px(kFoundHeight));
   lblFound->setBuddy(txtFoundAt);
+  placeControls();
 
   connect(txtSearch, &QLineEdit::textChanged, this, [this] { setFoundMode(false); });
   for (QRadioButton* option : optSearch) {
@@ -113,9 +105,55 @@ XMLSearchForm::XMLSearchForm(QWidget* parent) : QDialog(parent) {
 
 XMLSearchForm::~XMLSearchForm() = default;
 
-int XMLSearchForm::compactHeight() { return px(kFoundTop); }
+void XMLSearchForm::placeControls() {
+  // The design places in twips, each control moved down or made larger where the font needs
+  // more room than the design gave it, so that no text is cut.
+  const auto atLeast = [](int twips, int pixels) { return std::max(px(twips), pixels); };
+  lblSearch->setGeometry(px(kMargin), px(kLabelTop),
+                         atLeast(kLabelWidth, lblSearch->sizeHint().width()),
+                         atLeast(kLabelHeight, lblSearch->sizeHint().height()));
+  const int searchLeft = std::max(px(kSearchLeft), lblSearch->geometry().right() + 1 + px(kMargin));
+  txtSearch->setGeometry(searchLeft, px(kMargin), px(kWidth - kMargin) - searchLeft,
+                         atLeast(kSearchHeight, txtSearch->sizeHint().height()));
 
-int XMLSearchForm::foundHeight() { return px(kFoundTop + kFoundHeight + kMargin); }
+  const int modeTop = std::max(px(kModeTop), txtSearch->geometry().bottom() + 1 + px(kMargin));
+  int optionBottom = 0;
+  for (int i = 0; i < 2; ++i) {
+    const int top = std::max(px(kOptionTops[i]), optionBottom + 2);
+    optSearch[i]->setGeometry(px(kOptionLeft), top, px(kWidth - 2 * kMargin - 2 * kOptionLeft),
+                              atLeast(kLabelHeight, optSearch[i]->sizeHint().height()));
+    optionBottom = optSearch[i]->geometry().bottom() + 1;
+  }
+  fMode->setGeometry(px(kMargin), modeTop, px(kWidth - 2 * kMargin),
+                     std::max(px(kModeHeight), optionBottom + px(kOptionTops[0]) / 2));
+
+  const int modeBottom = fMode->geometry().bottom() + 1;
+  const int buttonTop = std::max(px(kButtonTop), modeBottom + px(kMargin) / 2);
+  // The buttons as wide as "Поиск далее" needs.
+  cmdFind->setText(QStringLiteral("Поиск далее"));
+  const int buttonWidth =
+      std::max({px(kButtonWidth), cmdFind->sizeHint().width(), cmdExit->sizeHint().width()});
+  const int buttonHeight =
+      std::max({px(kButtonHeight), cmdFind->sizeHint().height(), cmdExit->sizeHint().height()});
+  cmdFind->setText(QStringLiteral("Поиск"));
+  for (QPushButton* button : {cmdFind, cmdExit})
+    button->setGeometry(0, buttonTop, buttonWidth, buttonHeight);
+
+  const int foundLabelTop = std::max(px(kFoundLabelTop), modeBottom + px(kMargin) / 2);
+  lblFound->setGeometry(px(kMargin), foundLabelTop,
+                        atLeast(kLabelWidth, lblFound->sizeHint().width()),
+                        atLeast(kLabelHeight, lblFound->sizeHint().height()));
+  const int foundTop = std::max({px(kFoundTop), buttonTop + buttonHeight + px(kMargin) / 2,
+                                 lblFound->geometry().bottom() + 3});
+  txtFoundAt->setGeometry(px(kMargin), foundTop, px(kWidth - 2 * kMargin), px(kFoundHeight));
+  layoutWidths();
+}
+
+int XMLSearchForm::compactHeight() const { return txtFoundAt->y(); }
+
+int XMLSearchForm::foundHeight() const {
+  return txtFoundAt->y() + px(kFoundHeight) + txtSearch->y();
+}
 
 bool XMLSearchForm::foundMode() const { return m_search && m_search->foundMode(); }
 
@@ -198,8 +236,8 @@ void XMLSearchForm::layoutWidths() {
   txtSearch->resize(inner - txtSearch->x() - lblSearch->x(), txtSearch->height());
   fMode->resize(inner - 2 * fMode->x(), fMode->height());
   const int right = fMode->x() + fMode->width();
-  cmdExit->move(right - cmdExit->width(), px(kButtonTop));
-  cmdFind->move(cmdExit->x() - px(kButtonGap) - cmdFind->width(), px(kButtonTop));
+  cmdExit->move(right - cmdExit->width(), cmdExit->y());
+  cmdFind->move(cmdExit->x() - px(kButtonGap) - cmdFind->width(), cmdExit->y());
   const int foundHeight =
       foundMode() ? height() - txtFoundAt->y() - txtSearch->y() : txtFoundAt->height();
   txtFoundAt->resize(fMode->width(), foundHeight);

@@ -45,9 +45,10 @@ public:
   // What the window shows for the last hit; "" before one.
   QString foundText() const { return m_foundText; }
 
-  // The window's inner heights, in pixels: without a hit, and as a hit first shows it.
-  static int compactHeight();
-  static int foundHeight();
+  // The window's inner heights, in pixels: without a hit (the top of txtFoundAt), and as a hit
+  // first shows it (with txtFoundAt's height and a margin below it).
+  int compactHeight() const;
+  int foundHeight() const;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -62,6 +63,8 @@ private:
   // when the mode changed or the window is not yet shown.
   void showFoundMode(bool adjustHeight);
   void adjustHeight();
+  // The controls at their design places, made room for their texts in the font in use.
+  void placeControls();
   void layoutWidths();
 
   QLabel* lblSearch = nullptr;

@@ -111,9 +111,13 @@ private slots:
     QVERIFY(!control<QLabel>("lblFound")->isVisible());
     QVERIFY(!control<QPlainTextEdit>("txtFoundAt")->isVisible());
     QVERIFY(control<QPlainTextEdit>("txtFoundAt")->isReadOnly());
-    QCOMPARE(m_search->height(), XMLSearchForm::compactHeight());
-    QCOMPARE(XMLSearchForm::compactHeight(), 1920 / 15);
-    QCOMPARE(XMLSearchForm::foundHeight(), (1920 + 705 + 90) / 15);
+    // Compact: down to the top of txtFoundAt; with a hit: its height and a margin below it.
+    auto* found = control<QPlainTextEdit>("txtFoundAt");
+    QCOMPARE(m_search->height(), m_search->compactHeight());
+    QCOMPARE(m_search->compactHeight(), found->y());
+    QVERIFY(found->y() >= 1920 / 15);
+    QCOMPARE(m_search->foundHeight(), found->y() + 705 / 15 + 90 / 15);
+    QCOMPARE(found->x(), 90 / 15);
     QTRY_COMPARE(QApplication::focusWidget(), control<QWidget>("txtSearch"));
 
     find(QStringLiteral("товар"));
@@ -130,6 +134,33 @@ private slots:
                                  "txtFoundAt"}));
     QCOMPARE(spoken, QStringList({"Строка поиска", "Названия узлов (элементов)",
                                   "Значения элементов", "Поиск далее", "Закрыть", "Найдено"}));
+  }
+
+  // Every text has the room its font needs, in both captions of the button, and no control
+  // covers another.
+  void noTextIsCut() {
+    openSearch();
+    QPushButton* button = findButton();
+    for (const char* name :
+         {"lblSearch", "optSearch0", "optSearch1", "cmdFind", "cmdExit", "lblFound", "txtSearch"}) {
+      auto* widget = control<QWidget>(name);
+      QVERIFY2(widget->width() >= widget->sizeHint().width(), name);
+      QVERIFY2(widget->height() >= widget->sizeHint().height(), name);
+    }
+    button->setText(QStringLiteral("Поиск далее"));
+    QVERIFY(button->width() >= button->sizeHint().width());
+    const auto right = [](QWidget* w) { return w->x() + w->width(); };
+    const auto bottom = [](QWidget* w) { return w->y() + w->height(); };
+    auto* mode = control<QWidget>("fMode");
+    QVERIFY(right(control<QWidget>("lblSearch")) < control<QWidget>("txtSearch")->x());
+    QVERIFY(bottom(control<QWidget>("txtSearch")) < mode->y());
+    QVERIFY(bottom(control<QWidget>("optSearch0")) <= control<QWidget>("optSearch1")->y());
+    QVERIFY(bottom(control<QWidget>("optSearch1")) <= mode->height());
+    QVERIFY(bottom(mode) < button->y());
+    QVERIFY(bottom(mode) < control<QWidget>("lblFound")->y());
+    QVERIFY(right(control<QWidget>("lblFound")) < button->x());
+    QVERIFY(bottom(button) < control<QWidget>("txtFoundAt")->y());
+    QVERIFY(bottom(control<QWidget>("lblFound")) <= control<QWidget>("txtFoundAt")->y());
   }
 
   // A name search in small letters finds the caption in capitals: the node is selected and
@@ -151,7 +182,7 @@ private slots:
     QCOMPARE(control<QPlainTextEdit>("txtFoundAt")->toolTip(), QStringLiteral("Сведения о товаре"));
     QVERIFY(control<QPlainTextEdit>("txtFoundAt")->isVisible());
     QVERIFY(control<QLabel>("lblFound")->isVisible());
-    QCOMPARE(m_search->height(), XMLSearchForm::foundHeight());
+    QCOMPARE(m_search->height(), m_search->foundHeight());
 
     QTest::mouseClick(findButton(), Qt::LeftButton);
     QCOMPARE(selectedNode(), QStringLiteral("Сведения о товаре"));
@@ -163,7 +194,7 @@ private slots:
     QCOMPARE(m_viewer->recorder.messages().back().icon, ui::Icon::Information);
     QVERIFY(!m_search->foundMode());
     QCOMPARE(findButton()->text(), QStringLiteral("Поиск"));
-    QCOMPARE(m_search->height(), XMLSearchForm::compactHeight());
+    QCOMPARE(m_search->height(), m_search->compactHeight());
     QVERIFY(!control<QPlainTextEdit>("txtFoundAt")->isVisible());
 
     QTest::mouseClick(findButton(), Qt::LeftButton);
@@ -231,7 +262,7 @@ private slots:
     QCOMPARE(foundAt(), QStringLiteral("Наименование товара = СТОЛЫ ДЕРЕВЯННЫЕ"));
     control<QLineEdit>("txtSearch")->setText(QStringLiteral("деревянн"));
     QCOMPARE(findButton()->text(), QStringLiteral("Поиск"));
-    QCOMPARE(m_search->height(), XMLSearchForm::compactHeight());
+    QCOMPARE(m_search->height(), m_search->compactHeight());
     QTest::mouseClick(findButton(), Qt::LeftButton);
     QCOMPARE(foundAt(), QStringLiteral("Наименование товара = СТУЛЬЯ ДЕРЕВЯННЫЕ"));
 
@@ -264,8 +295,8 @@ private slots:
     openSearch();
     const int width = m_search->width();
     find(QStringLiteral("товар"));
-    m_search->resize(width + 150, XMLSearchForm::foundHeight() + 60);
-    QTRY_COMPARE(m_search->height(), XMLSearchForm::foundHeight() + 60);
+    m_search->resize(width + 150, m_search->foundHeight() + 60);
+    QTRY_COMPARE(m_search->height(), m_search->foundHeight() + 60);
     auto* found = control<QPlainTextEdit>("txtFoundAt");
     QCOMPARE(found->height(), m_search->height() - found->y() - 90 / 15);
     auto* mode = control<QGroupBox>("fMode");
@@ -277,7 +308,7 @@ private slots:
     auto* text = control<QLineEdit>("txtSearch");
     QCOMPARE(text->width(), m_search->width() - text->x() - control<QLabel>("lblSearch")->x());
     QCOMPARE(m_search->minimumWidth(), width);
-    QCOMPARE(m_search->minimumHeight(), XMLSearchForm::foundHeight());
+    QCOMPARE(m_search->minimumHeight(), m_search->foundHeight());
   }
 
   // Enter in the search text searches; Escape closes the window, which lets go of the viewer.
