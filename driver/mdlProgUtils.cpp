@@ -52,42 +52,87 @@ bool isUtf8(std::string_view bytes) {
   return encoding == "utf-8" || encoding == "utf8";
 }
 
-// The place in the bytes of the element target of the tree below element, which stands at
-// spans[span]; the positions are followed only where the element counts agree.
-bool findSpan(const xml::Node& element, const std::vector<xml::ElementSpan>& spans,
-              std::size_t span, const xml::Node& target, std::size_t& found) {
-  if (element == target) {
-    found = span;
-    return true;
-  }
-  std::vector<xml::Node> children;
-  for (xml::Node child = element.firstChild(); child; child = child.nextSibling())
-    if (child.nodeType() == xml::NodeType::Element) children.push_back(child);
-  if (children.size() != spans[span].children.size()) return false;
-  for (std::size_t i = 0; i < children.size(); ++i)
-    if (findSpan(children[i], spans, spans[span].children[i], target, found)) return true;
+bool isBelow(const xml::Node& node, const xml::Node& ancestor) {
+  for (xml::Node up = node.parentNode(); up; up = up.parentNode())
+    if (up == ancestor) return true;
   return false;
 }
 
-// The place in the container's bytes of one of its elements; none when it is not known.
-std::optional<xml::ElementSpan> spanInSource(const xml::Document& container,
-                                             const xml::Node& element) {
-  const std::string_view source = container.sourceBytes();
-  if (source.empty() || !isUtf8(source)) return std::nullopt;
-  const std::optional<std::vector<xml::ElementSpan>> spans = xml::scanElementSpans(source);
-  std::size_t found = 0;
-  if (!spans || !findSpan(container.documentElement(), *spans, 0, element, found))
-    return std::nullopt;
-  return (*spans)[found];
+// Finds the places in the bytes of elements of the tree, given in document order, in one walk
+// of the tree beside its spans; the positions are followed only where the element counts agree,
+// and an element below a place where they do not has no place.
+class SpanFinder {
+public:
+  SpanFinder(const std::vector<xml::ElementSpan>& spans, const std::vector<xml::Node>& targets)
+      : m_spans(spans), m_targets(targets), m_found(targets.size()) {}
+
+  std::vector<std::optional<xml::ElementSpan>> run(const xml::Node& root) {
+    if (!m_spans.empty()) visit(root, 0);
+    return std::move(m_found);
+  }
+
+private:
+  void visit(const xml::Node& element, std::size_t span) {
+    if (m_next < m_targets.size() && element == m_targets[m_next])
+      m_found[m_next++] = m_spans[span];
+    if (m_next == m_targets.size()) return;
+    std::vector<xml::Node> children;
+    for (xml::Node child = element.firstChild(); child; child = child.nextSibling())
+      if (child.nodeType() == xml::NodeType::Element) children.push_back(child);
+    if (children.size() != m_spans[span].children.size()) {
+      while (m_next < m_targets.size() && isBelow(m_targets[m_next], element)) ++m_next;
+      return;
+    }
+    for (std::size_t i = 0; i < children.size() && m_next < m_targets.size(); ++i)
+      visit(children[i], m_spans[span].children[i]);
+  }
+
+  const std::vector<xml::ElementSpan>& m_spans;
+  const std::vector<xml::Node>& m_targets;
+  std::vector<std::optional<xml::ElementSpan>> m_found;
+  std::size_t m_next = 0;
+};
+
+// The members of the bodies, the only non-blank child node of each.
+std::vector<xml::Node> bodyMembers(const std::vector<xml::Node>& bodies) {
+  std::vector<xml::Node> members;
+  members.reserve(bodies.size());
+  for (const xml::Node& body : bodies) members.push_back(body.childNodesWithoutBlankText().front());
+  return members;
 }
 
-// A member as its work file holds it: its own bytes in a UTF-8 container when they stand on
-// their own as the same element (every prefix it uses declared in it), else its serialised form.
-std::string memberText(const xml::Document& container, const xml::Node& member) {
+// The places in a UTF-8 container's bytes of its members, which are in document order; none
+// for a member that is not an element or whose place is not known.
+std::vector<std::optional<xml::ElementSpan>> memberSpans(const xml::Document& container,
+                                                         const std::vector<xml::Node>& members) {
+  std::vector<std::optional<xml::ElementSpan>> places(members.size());
+  const std::string_view source = container.sourceBytes();
+  if (source.empty() || !isUtf8(source)) return places;
+  const std::optional<std::vector<xml::ElementSpan>> spans = xml::scanElementSpans(source);
+  if (!spans) return places;
+  std::vector<xml::Node> elements;
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (members[i].nodeType() != xml::NodeType::Element) continue;
+    elements.push_back(members[i]);
+    positions.push_back(i);
+  }
+  std::vector<std::optional<xml::ElementSpan>> found =
+      SpanFinder(*spans, elements).run(container.documentElement());
+  for (std::size_t i = 0; i < positions.size(); ++i) places[positions[i]] = std::move(found[i]);
+  return places;
+}
+
+// A member as its work file holds it: its own bytes in a UTF-8 container (at span) when they
+// stand on their own as the same element (every prefix it uses declared in it), else its
+// serialised form.
+std::string memberText(const xml::Document& container, const xml::Node& member,
+                       const std::optional<xml::ElementSpan>& span) {
   std::string serialised = member.xml();
-  const std::optional<xml::ElementSpan> span = spanInSource(container, member);
   if (!span) return serialised;
   std::string own(container.sourceBytes().substr(span->begin, span->end - span->begin));
+  // Bytes that are the serialised form already need no second reading.
+  if (own == serialised) return own;
   xml::Document alone;
   if (!alone.loadContent(own, std::string(), xml::BlankText::Keep) ||
       alone.documentElement().xml() != serialised)
@@ -98,11 +143,12 @@ std::string memberText(const xml::Document& container, const xml::Node& member) 
 // A member's work file. A container loaded with its blank text keeps it in the member's file
 // too, byte for byte as the DOM's save would write it with a "UTF-8" declaration.
 std::string saveMemberFile(const xml::Document& container, const xml::Node& member,
-                           const std::string& workDir, const std::string& name) {
+                           const std::optional<xml::ElementSpan>& span, const std::string& workDir,
+                           const std::string& name) {
   if (!container.keepsBlankText()) return SaveXMLFragment(member.xml(), workDir, name, false);
   const std::string path = workDir + name + ".XML";
-  (void)fs::writeFileAtomically(
-      path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + memberText(container, member) + "\n");
+  (void)fs::writeFileAtomically(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+                                          memberText(container, member, span) + "\n");
   return path;
 }
 
@@ -229,12 +275,18 @@ int16_t unpackContainerDoc(xml::Document& document, const std::string& workDir, 
   int16_t n = 0;
   xml::Node root = document.documentElement();
   if (!root) return 0;
-  for (const xml::Node& body : unpackableBodies(document)) {
-    xml::Node member = body.childNodesWithoutBlankText().front();
+  const std::vector<xml::Node> bodies = unpackableBodies(document);
+  const std::vector<xml::Node> members = bodyMembers(bodies);
+  // A member keeps its own bytes only from a container loaded with its blank text.
+  const std::vector<std::optional<xml::ElementSpan>> places =
+      document.keepsBlankText() ? memberSpans(document, members)
+                                : std::vector<std::optional<xml::ElementSpan>>(members.size());
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const xml::Node& member = members[i];
     if (engine) engine->ReadXSD(engine->ctnXSDTree, member.nodeName(), true);
     // A member whose file could not be written is listed all the same: reading it reports it.
-    files.push_back(
-        saveMemberFile(document, member, workDir, body.nodeName() + "_" + std::to_string(n + 1)));
+    files.push_back(saveMemberFile(document, member, places[i], workDir,
+                                   bodies[i].nodeName() + "_" + std::to_string(n + 1)));
     ++n;
   }
   return n;
@@ -602,9 +654,9 @@ Splice spliceContainer(const xml::Document& displayed, const std::string& file,
   std::string onDisk;
   if (source.empty() || !isUtf8(source) || fs::readFileBytes(file, onDisk) != 0 || onDisk != source)
     return Splice::NotPossible;
-  const std::optional<std::vector<xml::ElementSpan>> spans = xml::scanElementSpans(source);
-  if (!spans) return Splice::NotPossible;
   const std::vector<xml::Node> bodies = unpackableBodies(displayed);
+  const std::vector<std::optional<xml::ElementSpan>> places =
+      memberSpans(displayed, bodyMembers(bodies));
   std::map<std::size_t, std::pair<xml::ElementSpan, std::string>> members;  // by begin
   for (const std::filesystem::path& path : folderFiles(workDir)) {
     if (bodies.empty()) break;
@@ -617,15 +669,11 @@ Splice spliceContainer(const xml::Document& displayed, const std::string& file,
       continue;
     const xml::Node memberRoot = member.documentElement();
     if (!memberRoot || memberRoot.childNodesWithoutBlankText().empty()) continue;
-    const std::optional<std::vector<xml::ElementSpan>> memberSpans = xml::scanElementSpans(bytes);
-    std::size_t found = 0;
-    if (!isUtf8(bytes) || !memberSpans ||
-        !findSpan(displayed.documentElement(), *spans, 0,
-                  bodies[n - 1].childNodesWithoutBlankText().front(), found))
-      return Splice::NotPossible;
-    const xml::ElementSpan& root = memberSpans->front();
-    members[(*spans)[found].begin] = {(*spans)[found],
-                                      bytes.substr(root.begin, root.end - root.begin)};
+    const std::optional<std::vector<xml::ElementSpan>> ownSpans = xml::scanElementSpans(bytes);
+    const std::optional<xml::ElementSpan>& place = places[n - 1];
+    if (!isUtf8(bytes) || !ownSpans || !place) return Splice::NotPossible;
+    const xml::ElementSpan& root = ownSpans->front();
+    members[place->begin] = {*place, bytes.substr(root.begin, root.end - root.begin)};
   }
   ClearDirFiles(workDir);
   if (members.empty()) return Splice::NothingPutBack;
@@ -641,6 +689,19 @@ Splice spliceContainer(const xml::Document& displayed, const std::string& file,
 }
 
 }  // namespace
+
+bool refreshWorkCopies(xml::Document& displayed, const std::string& file,
+                       const std::string& sWorkDir) noexcept {
+  try {
+    FileList files;
+    if (displayed.documentElement().nodeName() == "ED_Container" &&
+        UnpackContainerDoc(displayed, sWorkDir, files, nullptr) > 0)
+      return true;
+    return fs::copyFileContent(file, sWorkDir + GetFileName(file)) == 0;
+  } catch (...) {
+    return false;
+  }
+}
 
 bool writeBackDisplayedFile(xml::Document& displayed, const std::string& file,
                             const std::string& sWorkDir) noexcept {

@@ -45,11 +45,11 @@ bool GetCheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
 // member was put back.
 bool PackContainerDoc(xml::Document& container, const std::string& sWorkDir) noexcept;
 
-// Saving the edits of a displayed file, in this order: the file is loaded for display with
-// LoadXMLFile(path, true, xml::BlankText::Keep) and its fileStamp taken; on saving,
-// mayOverwrite(file, stamp), then the engine's SaveChanges (into the work copies), then
-// writeBackDisplayedFile. The file then differs from what was displayed only in the edited values
-// and the deleted elements.
+// Saving the edits of a displayed file, in this order: the file's fileStamp is taken when it is
+// displayed; on saving, mayOverwrite(file, stamp), then the file loaded with LoadXMLFile(path,
+// true, xml::BlankText::Keep) and refreshWorkCopies, then the engine's SaveChanges (into the
+// work copies), then writeBackDisplayedFile. The file then differs from what was displayed only
+// in the edited values and the deleted elements.
 
 // What a file was on disk when it was displayed, to tell whether it changed before a save.
 struct FileStamp {
@@ -65,6 +65,14 @@ FileStamp fileStamp(const std::string& path) noexcept;
 bool mayOverwrite(const std::string& path, const FileStamp& displayed) noexcept;
 // "Файл " + path + " был изменён после открытия. Записать изменения поверх него ?"
 std::string changedOnDiskQuestion(const std::string& path);
+// The work copies made anew from the displayed file as it is on disk now, so that the edits go
+// into the file's own bytes, its blank text included: a container's members unpacked again (as
+// UnpackContainerDoc names them), a plain document, or a container without members, copied as
+// sWorkDir + its file name. displayed is the file loaded with xml::BlankText::Keep. A file whose
+// structure no longer matches the document tree is then refused by SaveChanges. False when the
+// copies could not be made.
+bool refreshWorkCopies(xml::Document& displayed, const std::string& file,
+                       const std::string& sWorkDir) noexcept;
 // Puts the edits that SaveChanges wrote into the work copies back into the displayed file: a
 // container (root "ED_Container") gets each member put back (not written at all when none could
 // be: true) and the work folder is emptied; a plain document is its work copy (sWorkDir + its

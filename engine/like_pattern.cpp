@@ -99,18 +99,52 @@ private:
   std::size_t m_patternSize;
 };
 
+bool matchBytes(std::string_view value, std::string_view pattern) {
+  // Byte compare on unsigned bytes, so that ranges order by code.
+  const auto* v = reinterpret_cast<const unsigned char*>(value.data());
+  const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
+  return Matcher<unsigned char>(v, value.size(), p, pattern.size()).run();
+}
+
+bool matchCodePoints(std::u32string_view value, std::u32string_view pattern) {
+  return Matcher<char32_t>(value.data(), value.size(), pattern.data(), pattern.size()).run();
+}
+
+// Whether a token outside the lists, which must match a character of its own, is beyond ASCII.
+bool needsNonAscii(std::u32string_view p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char32_t c = p[i];
+    if (c == U'*' || c == U'?' || c == U'#') continue;
+    if (c == U'[') {
+      std::size_t close = i + 1;
+      if (close < p.size() && p[close] == U'!') ++close;
+      while (close < p.size() && p[close] != U']') ++close;
+      if (close < p.size()) i = close;  // an unterminated "[" is itself
+      continue;
+    }
+    if (c >= 0x80) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool matchesLike(std::string_view value, std::string_view pattern) {
-  if (isAscii(value) && isAscii(pattern)) {
-    // Byte compare on unsigned bytes, so that ranges order by code.
-    const auto* v = reinterpret_cast<const unsigned char*>(value.data());
-    const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
-    return Matcher<unsigned char>(v, value.size(), p, pattern.size()).run();
+  if (isAscii(value) && isAscii(pattern)) return matchBytes(value, pattern);
+  return matchCodePoints(text::toCodePoints(value), text::toCodePoints(pattern));
+}
+
+LikePattern::LikePattern(std::string_view pattern)
+    : m_pattern(pattern), m_codePoints(text::toCodePoints(pattern)), m_ascii(isAscii(pattern)) {
+  m_needsNonAscii = needsNonAscii(m_codePoints);
+}
+
+bool LikePattern::matches(std::string_view value) const {
+  if (isAscii(value)) {
+    if (m_ascii) return matchBytes(value, m_pattern);
+    if (m_needsNonAscii) return false;
   }
-  const std::u32string v = text::toCodePoints(value);
-  const std::u32string p = text::toCodePoints(pattern);
-  return Matcher<char32_t>(v.data(), v.size(), p.data(), p.size()).run();
+  return matchCodePoints(text::toCodePoints(value), m_codePoints);
 }
 
 }  // namespace ostrel

@@ -7,6 +7,7 @@
 #include "services/paths.h"
 #include "viewer/check_results_model.h"
 #include "viewer/check_results_text.h"
+#include "viewer/window_placement_p.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -256,13 +256,7 @@ void XMLCheckResultsForm::resizeEvent(QResizeEvent* event) {
 
 void XMLCheckResultsForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
-    if (QScreen* screen = this->screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
+  if (!event->spontaneous()) centreOnScreen(*this);
   spreadColumns();
 }
 

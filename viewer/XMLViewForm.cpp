@@ -11,6 +11,7 @@
 #include "services/paths.h"
 #include "services/xml_document_services.h"
 #include "viewer/XMLCheckResultsForm.h"
+#include "viewer/XMLSearchForm.h"
 #include "viewer/check_strip.h"
 #include "viewer/edit_commands.h"
 #include "viewer/file_list.h"
@@ -302,8 +303,7 @@ void XMLViewForm::buildToolbar() {
     action->setToolTip(QString::fromUtf8(spec.tooltip));
     const QString key = QString::fromLatin1(spec.key).toUpper();
     connect(action, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
-    // The search window is not built yet.
-    if (key == QLatin1String("SEARCH")) action->setEnabled(false);
+    if (key == QLatin1String("SEARCH")) action->setShortcut(QKeySequence::Find);
   }
   tbTreeMode->findChild<QAction*>(QStringLiteral("Save"))->setVisible(false);
   QAction* separator = tbTreeMode->addSeparator();
@@ -667,6 +667,20 @@ void XMLViewForm::ShowCheckResultsWindow() {
   restoreTopmost();
 }
 
+void XMLViewForm::ShowSearchWindow() {
+  dropTopmost();
+  try {
+    XMLSearchForm search(this);
+    search.fClient = this;
+    search.exec();
+  } catch (...) {
+    // A search window that cannot be shown leaves the viewer as it was.
+  }
+  restoreTopmost();
+}
+
+void XMLViewForm::OnSearchSuccess() { m_views->OnSearchSuccess(); }
+
 // ---- window geometry and topmost state -------------------------------------------------------
 
 void XMLViewForm::toolbarCommand(const QString& key) {
@@ -681,6 +695,8 @@ void XMLViewForm::toolbarCommand(const QString& key) {
     m_edit->DeleteSelectedElement();
   } else if (key == QLatin1String("SAVE")) {
     saveAndCheckAgain();
+  } else if (key == QLatin1String("SEARCH")) {
+    ShowSearchWindow();
   }
 }
 
@@ -734,21 +750,27 @@ bool XMLViewForm::SaveChangesToFile() {
     SetWaitCursor();
     QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save"));
     // A file changed on disk since it was shown is written over only when the user agrees;
-    // declining leaves it as it is, without the error message.
+    // declining leaves it as it is, without the error message. The edits go into the file as it
+    // is on disk now, with its own formatting; one whose structure no longer matches the
+    // document is refused.
+    std::unique_ptr<xml::Document> displayed;
     if (!mayOverwrite(sModifiedFile, m_displayedStamp)) {
       result = false;
     } else if (save && save->isVisible()) {
-      result = oXMLViewer.SaveChanges();
+      displayed = LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
+      result = displayed && refreshWorkCopies(*displayed, sModifiedFile, sWorkDir) &&
+               oXMLViewer.SaveChanges();
       if (result) save->setVisible(false);
       failed = !result;
     } else {
+      displayed = LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
       result = true;
     }
     if (result) {
-      std::unique_ptr<xml::Document> displayed =
-          LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
       result = displayed && writeBackDisplayedFile(*displayed, sModifiedFile, sWorkDir);
       failed = !result;
+      // The file as this save left it is the one shown: the next save asks nothing about it.
+      if (result && sModifiedFile == CurrentFile()) m_displayedStamp = fileStamp(sModifiedFile);
     }
     ResetWaitCursor();
     if (failed)

@@ -73,6 +73,10 @@ public:
   void SetBusy(bool b);
   void ApplyViewMode();
   void ShowCheckResultsWindow();
+  // The search window, modal over this window (also Ctrl+F).
+  void ShowSearchWindow();
+  // The search window selected a tree node: the list shows it.
+  void OnSearchSuccess();
   // Asks whether to save the edits into their file and writes them there; false when there were
   // none, when declined and when the save failed (with its message).
   bool SaveChangesToFile();

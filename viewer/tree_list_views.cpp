@@ -108,6 +108,13 @@ void TreeListViews::OnNodeClick(const QModelIndex& node) {
 
 void TreeListViews::OnSearchSuccess() { FillElementList(m_tree->currentIndex()); }
 
+void TreeListViews::showSearchHit(int32_t n, bool expand) {
+  const QModelIndex node = TreeNodeByIndex(n);
+  if (!node.isValid()) return;
+  if (expand) m_tree->expand(node);
+  selectTreeQuietly(node);
+}
+
 bool TreeListViews::ItemContainsErrors(const clsTreeNode& ctnItem) {
   return viewer::itemContainsErrors(ctnItem);
 }

@@ -64,6 +64,9 @@ public:
   void OnNodeClick(const QModelIndex& node);
   // The list follows the tree's selected node (the search window selected it).
   void OnSearchSuccess();
+  // The search window's hit: tree node n expanded when asked and selected, without the list
+  // following it.
+  void showSearchHit(int32_t n, bool expand);
   static bool ItemContainsErrors(const clsTreeNode& ctnItem);
 
   // Lists the contents of a tree node; nothing when the list already shows it.

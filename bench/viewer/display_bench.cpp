@@ -2,9 +2,7 @@
 // summary shown, on Qt's offscreen platform:
 //   ostrel-viewer-bench SCHEMES_DIR FILE
 // prints "display_ms <milliseconds> tree_nodes <count> summary <text>" on standard output.
-#include "engine/clsXMLViewer.h"
-#include "platform/ui/prompter.h"
-#include "viewer/XMLViewForm.h"
+#include "offscreen_viewer_p.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -23,25 +21,18 @@ int main(int argc, char** argv) {
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  ostrel::ui::RecordingPrompter prompter;
-  ostrel::ui::ScopedPrompter scope(prompter);
-  ostrel::clsXMLViewer engine;
-  std::string schemes = argv[1];
-  if (!schemes.empty() && schemes.back() != '/') schemes += '/';
-  engine.sSchemesDir = schemes;
-  ostrel::viewer::XMLViewForm form(engine);
-  form.sInitialFile = argv[2];
+  ostrel::bench::OffscreenViewer viewer(argv[1], argv[2]);
   QElapsedTimer timer;
   timer.start();
-  form.Load();
-  while (form.isBusy()) app.processEvents(QEventLoop::WaitForMoreEvents);
+  viewer.display();
   const qint64 elapsed = timer.elapsed();
+  const ostrel::viewer::XMLViewForm& form = viewer.form;
   const auto* tree = form.findChild<QTreeView*>(QStringLiteral("tvXML"));
   const auto* summary = form.findChild<QPushButton*>(QStringLiteral("lblCheckResults"));
   std::printf("display_ms %lld top_level_nodes %d summary %s\n", static_cast<long long>(elapsed),
               tree ? tree->model()->rowCount() : -1,
               summary ? summary->text().toStdString().c_str() : "");
-  for (const auto& message : prompter.messages())
+  for (const auto& message : viewer.prompter.messages())
     std::fprintf(stderr, "message: %s\n", message.text.c_str());
   return 0;
 }

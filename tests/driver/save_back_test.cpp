@@ -150,6 +150,53 @@ TEST(SaveBack, PlainDocumentFromItsWorkCopy) {
   EXPECT_TRUE(recorder.texts().empty());
 }
 
+// A container displayed without its blank text (its work copies without it too): the work
+// copies made anew from the file before the save keep the members' own bytes, so that the file
+// changes only where edited; a plain document's work copy becomes the file as it now is, and
+// one whose structure changed is refused by the save.
+TEST(SaveBack, WorkCopiesMadeAnewFromTheFile) {
+  TempDir dir;
+  ui::RecordingPrompter recorder;
+  ui::ScopedPrompter scope(recorder);
+  clsXMLViewer engine;
+  const std::string file = dir.write("container.xml", kContainer);
+  const std::string workDir = dir.folder("work") + "/";
+  std::unique_ptr<xml::Document> shown = LoadXMLFile(file, true);
+  ASSERT_TRUE(shown);
+  FileList files;
+  ASSERT_EQ(UnpackContainerDoc(*shown, workDir, files, &engine), 2);
+  ASSERT_TRUE(ReadXMLFiles(engine, files));
+  setValue(engine.ctnXMLTree->Children.item(2)->SelectSingleNode("D"), "4");
+  std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
+  ASSERT_TRUE(displayed);
+  ASSERT_TRUE(refreshWorkCopies(*displayed, file, workDir));
+  EXPECT_EQ(readBytes(workDir + "DocBody_1.XML"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<M1 xmlns=\"urn:m1\">\n        "
+            "<A>1</A>\n      </M1>\n");
+  EXPECT_TRUE(engine.SaveChanges());
+  EXPECT_TRUE(writeBackDisplayedFile(*displayed, file, workDir));
+  std::string expected = kContainer;
+  expected.replace(expected.find("<D>3</D>"), 8, "<D>4</D>");
+  EXPECT_EQ(readBytes(file), expected);
+
+  clsXMLViewer plain;
+  const std::string doc = dir.write("doc.xml", "<R>\n  <A>1</A>\n</R>\n");
+  std::filesystem::copy_file(doc, workDir + "doc.xml");
+  ASSERT_TRUE(ReadXMLFiles(plain, {workDir + "doc.xml"}));
+  setValue(plain.ctnXMLTree->Children.item(1)->SelectSingleNode("A"), "2");
+  const std::string inserted = "<R>\n  <A>1</A>\n  <B/>\n</R>\n";
+  std::ofstream(doc, std::ios::binary | std::ios::trunc) << inserted;
+  displayed = LoadXMLFile(doc, true, xml::BlankText::Keep);
+  ASSERT_TRUE(displayed);
+  ASSERT_TRUE(refreshWorkCopies(*displayed, doc, workDir));
+  EXPECT_EQ(readBytes(workDir + "doc.xml"), inserted);
+  EXPECT_FALSE(plain.SaveChanges());
+  EXPECT_EQ(recorder.texts(), std::vector<std::string>({"Ошибка сохранения: ветка R не "
+                                                        "соответствует файлу " +
+                                                        workDir + "doc.xml"}));
+  EXPECT_EQ(readBytes(workDir + "doc.xml"), inserted);
+}
+
 // A file changed on disk since it was displayed is written over only when the user agrees.
 TEST(SaveBack, ChangedOnDiskAsksFirst) {
   namespace fs = std::filesystem;

@@ -71,6 +71,25 @@ TEST(LikePattern, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.value) + " like " + c.pattern);
     EXPECT_EQ(matchesLike(c.value, c.pattern), c.matches);
+    EXPECT_EQ(LikePattern(c.pattern).matches(c.value), c.matches);
+  }
+}
+
+// A pattern read once gives the same outcome for values of ASCII characters only against
+// patterns with characters beyond them: in a list, outside one, after an unterminated "[".
+TEST(LikePattern, ReadOnceAsciiValues) {
+  const LikeCase cases[] = {
+      {"abc", "*Ж*", false}, {"abc", "*[!Ж]*", true}, {"a", "[Жa]", true},     {"b", "[Жa]", false},
+      {"[a", "[Ж", false},   {"ab", "[!Ж]b", true},   {"Жb", "[!Ж]b", false},  {"ЖЖ", "*Ж", true},
+      {"a\xFF", "a?", true}, {"a", "a\xFF", false},   {"12", "#[0-9Ё]", true}, {"Ё", "[Ё]", true},
+      {"[Ж", "[Ж", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " like " + c.pattern);
+    EXPECT_EQ(matchesLike(c.value, c.pattern), c.matches);
+    const LikePattern pattern(c.pattern);
+    EXPECT_EQ(pattern.matches(c.value), c.matches);
+    EXPECT_EQ(pattern.matches(c.value), c.matches);  // the same the second time
   }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/prompter.h"
 #include "tests/fuzz/fuzz_targets.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace ostrel::fuzz {
@@ -15,7 +16,8 @@ int fuzzLikePattern(const uint8_t* data, std::size_t size) {
   const std::string_view value = bytes.substr(0, split);
   const std::string_view pattern =
       split == std::string_view::npos ? bytes : bytes.substr(split + 1);
-  (void)matchesLike(value, pattern);
+  // The pattern read once agrees with the pattern read for each value.
+  if (LikePattern(pattern).matches(value) != matchesLike(value, pattern)) std::abort();
   (void)matchesLike(pattern, value);
   (void)matchesLike(value, value);
   return 0;

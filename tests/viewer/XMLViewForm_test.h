@@ -530,8 +530,8 @@ private slots:
     QCOMPARE(fileLines().size(), 3);
   }
 
-  // The toolbar holds every command, the search and the graphical view's disabled; "Save" and
-  // the graphical view's buttons are hidden in mode 0.
+  // The toolbar holds every command, the graphical view's disabled; "Save" and the graphical
+  // view's buttons are hidden in mode 0.
   void toolbarButtons() {
     open(m_docs);
     QTRY_VERIFY(!m_form->isBusy());
@@ -542,8 +542,7 @@ private slots:
                                 "HTMLViewSeparator", "HTMLView"}));
     for (QAction* action : toolbar->actions()) {
       // A hidden action counts as disabled.
-      const bool enabled = !action->isSeparator() && action->objectName() != "Search" &&
-                           action->objectName() != "Save" &&
+      const bool enabled = !action->isSeparator() && action->objectName() != "Save" &&
                            !action->objectName().startsWith("HTMLView");
       QVERIFY2(action->isEnabled() == enabled, qPrintable(action->objectName()));
       QCOMPARE(action->isVisible(),
