@@ -12,8 +12,14 @@ namespace ostrel::fs {
 namespace {
 
 int openTarget(const std::string& path, UniqueFd& fd) {
-  fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
   return fd ? 0 : errno;
+}
+
+// Cuts what an earlier, longer content left beyond the new end, and closes.
+int endTarget(UniqueFd& fd, off_t length) {
+  if (::ftruncate(fd.get(), length) != 0) return errno;
+  return fd.close();
 }
 
 int writeAll(int fd, std::string_view bytes) {
@@ -28,8 +34,8 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// The rest of the source after the system could not copy it.
-int readAndWrite(int from, int to) {
+// The rest of the source after the system could not copy it; written counts the bytes.
+int readAndWrite(int from, int to, off_t& written) {
   constexpr std::size_t kBuffer = 1 << 16;
   std::unique_ptr<char[]> buffer(new char[kBuffer]);
   for (;;) {
@@ -41,6 +47,7 @@ int readAndWrite(int from, int to) {
     if (got == 0) return 0;
     if (int err = writeAll(to, std::string_view(buffer.get(), static_cast<std::size_t>(got))))
       return err;
+    written += got;
   }
 }
 
@@ -50,7 +57,7 @@ int writeWholeFile(const std::string& path, std::string_view bytes) {
   UniqueFd fd;
   if (int err = openTarget(path, fd)) return err;
   if (int err = writeAll(fd.get(), bytes)) return err;
-  return ::close(fd.release()) == 0 ? 0 : errno;
+  return endTarget(fd, static_cast<off_t>(bytes.size()));
 }
 
 int copyFileContent(const std::string& from, const std::string& to) {
@@ -59,20 +66,24 @@ int copyFileContent(const std::string& from, const std::string& to) {
   UniqueFd target;
   if (int err = openTarget(to, target)) return err;
   constexpr std::size_t kChunk = std::size_t{1} << 30;
+  off_t written = 0;
   for (;;) {
     const ssize_t copied =
         ::copy_file_range(source.get(), nullptr, target.get(), nullptr, kChunk, 0);
-    if (copied > 0) continue;
+    if (copied > 0) {
+      written += copied;
+      continue;
+    }
     if (copied == 0) break;
     if (errno == EINTR) continue;
     // Across file systems on older kernels, on file systems without it, or without the call.
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
-      if (int err = readAndWrite(source.get(), target.get())) return err;
+      if (int err = readAndWrite(source.get(), target.get(), written)) return err;
       break;
     }
     return errno;
   }
-  return ::close(target.release()) == 0 ? 0 : errno;
+  return endTarget(target, written);
 }
 
 }  // namespace ostrel::fs
