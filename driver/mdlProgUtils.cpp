@@ -210,8 +210,7 @@ public:
     copies = std::move(entry.copies);
     return true;
   }
-  void keep(const std::string& tag, const std::string& workDir, FileList files,
-            FileList copies) {
+  void keep(const std::string& tag, const std::string& workDir, FileList files, FileList copies) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries[tag] = Entry{workDir, std::move(files), std::move(copies)};
   }
