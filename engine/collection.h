@@ -137,7 +137,7 @@ public:
   const T* begin() const { return m_data; }
   const T* end() const { return m_data + m_size; }
 
-  void push_back(T value) {
+  void pushBack(T value) {
     if (m_size == m_capacity) reallocate(m_capacity == 0 ? 1 : std::size_t{m_capacity} * 2);
     ::new (static_cast<void*>(m_data + m_size)) T(std::move(value));
     ++m_size;
@@ -145,7 +145,7 @@ public:
   void reserve(std::size_t n) {
     if (n > m_capacity) reallocate(n);
   }
-  void shrink_to_fit() {
+  void shrinkToFit() {
     if (m_capacity > m_size) reallocate(m_size);
   }
   void erase(T* position) {
@@ -210,11 +210,11 @@ public:
   // The same with an interned key (null: no key).
   bool add(T value, const KeyRecord* record) {
     if (!record) {
-      m_entries.push_back(Entry{nullptr, std::move(value)});
+      m_entries.pushBack(Entry{nullptr, std::move(value)});
       return true;
     }
     if (findRecord(record) != npos) return false;
-    m_entries.push_back(Entry{record, std::move(value)});
+    m_entries.pushBack(Entry{record, std::move(value)});
     noteKey(record);
     index(m_entries.size() - 1);
     return true;
@@ -222,7 +222,7 @@ public:
 
   void reserve(std::size_t n) { m_entries.reserve(n); }
   // Gives back the room reserved beyond the entries (a collection that is complete).
-  void shrinkToFit() { m_entries.shrink_to_fit(); }
+  void shrinkToFit() { m_entries.shrinkToFit(); }
   std::size_t count() const { return m_entries.size(); }
   bool empty() const { return m_entries.empty(); }
 

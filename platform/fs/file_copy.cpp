@@ -8,17 +8,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 namespace ostrel::fs {
 namespace {
 
-int openTarget(const std::string& path, UniqueFd& fd) {
+// The target open for writing, with the length it had (0 for a new file).
+int openTarget(const std::string& path, UniqueFd& fd, off_t& length) {
   fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-  return fd ? 0 : errno;
+  if (!fd) return errno;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  length = st.st_size;
+  return 0;
 }
 
-// Cuts what an earlier, longer content left beyond the new end, and closes.
-int endTarget(UniqueFd& fd, off_t length) {
-  if (::ftruncate(fd.get(), length) != 0) return errno;
+// Cuts what an earlier, longer content left beyond the new end (cutting costs a journal entry
+// on some file systems, so a target that was no longer is left as it is), and closes.
+int endTarget(UniqueFd& fd, off_t length, off_t before) {
+  if (before > length && ::ftruncate(fd.get(), length) != 0) return errno;
   return fd.close();
 }
 
@@ -55,16 +63,18 @@ int readAndWrite(int from, int to, off_t& written) {
 
 int writeWholeFile(const std::string& path, std::string_view bytes) {
   UniqueFd fd;
-  if (int err = openTarget(path, fd)) return err;
+  off_t before = 0;
+  if (int err = openTarget(path, fd, before)) return err;
   if (int err = writeAll(fd.get(), bytes)) return err;
-  return endTarget(fd, static_cast<off_t>(bytes.size()));
+  return endTarget(fd, static_cast<off_t>(bytes.size()), before);
 }
 
 int copyFileContent(const std::string& from, const std::string& to) {
   UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!source) return errno;
   UniqueFd target;
-  if (int err = openTarget(to, target)) return err;
+  off_t before = 0;
+  if (int err = openTarget(to, target, before)) return err;
   constexpr std::size_t kChunk = std::size_t{1} << 30;
   off_t written = 0;
   for (;;) {
@@ -83,7 +93,7 @@ int copyFileContent(const std::string& from, const std::string& to) {
     }
     return errno;
   }
-  return endTarget(target, written);
+  return endTarget(target, written, before);
 }
 
 }  // namespace ostrel::fs
