@@ -244,6 +244,9 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   std::vector<std::optional<FileResult>> results(total);
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
+  // The next result to hand on, in input order; the calling thread is woken for that one (or
+  // for each, when it shows progress).
+  std::size_t emitted = 0;
   // The bytes of the files being checked: a file waits while others are checked and it would
   // take them beyond the budget.
   std::size_t inWork = 0;
@@ -317,13 +320,15 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
       const std::size_t i = *file;
       const std::size_t size = admit(i);
       FileResult result = check(engine.get(), i);
+      bool awaited = true;
       {
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);
         ++done;
         inWork -= size;
+        awaited = onProgress || i == emitted;
       }
-      ready.notify_one();
+      if (awaited) ready.notify_one();
       budget.notify_all();
       readingEnded.notify_all();
     }
@@ -334,14 +339,14 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   threads.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
 
-  std::size_t emitted = 0;
   std::size_t reported = 0;
   while (emitted < total) {
     std::vector<FileResult> batch;
     std::size_t doneNow = 0;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return done > reported || results[emitted].has_value(); });
+      ready.wait(lock,
+                 [&] { return (onProgress && done > reported) || results[emitted].has_value(); });
       doneNow = done;
       while (emitted < total && results[emitted]) {
         batch.push_back(std::move(*results[emitted]));
