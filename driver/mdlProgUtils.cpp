@@ -214,12 +214,19 @@ void notify(const StatusSink& sink, const std::string& text) {
 }
 
 // The work folders a batch keeps from one check to the next (WorkFolderAfterCheck::Kept), by
-// engine: the folder, and the files its last check wrote, which are all the folder holds.
+// engine: the folder, the files its last check wrote, and the work copies of plain documents
+// that its checks made. Those copies stay in the folder for later checks to write over: a batch
+// of documents of a few kinds writes the same few files again and again, which costs much less
+// than making and removing a file for each check.
 class KeptFolders {
 public:
-  // The engine's kept folder, emptied of the last check's files; false when there is none
-  // (or it is gone): the folder is then prepared the usual way.
-  bool reuse(const std::string& tag, std::string& workDir) {
+  // No more copies than this stay in a folder: beyond it, they all go.
+  static constexpr std::size_t kMaxCopies = 16;
+
+  // The engine's kept folder, with the files of the last check removed and the copies kept
+  // (given in copies); false when there is none (or it is gone): the folder is then prepared
+  // the usual way.
+  bool reuse(const std::string& tag, std::string& workDir, FileList& copies) {
     Entry entry;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -228,21 +235,30 @@ public:
       entry = std::move(found->second);
       m_entries.erase(found);
     }
-    bool emptied = false;
-    for (const std::string& file : entry.files) {
-      if (::unlink(file.c_str()) == 0) {
-        emptied = true;
-      } else if (errno != ENOENT) {
-        return false;
+    bool removed = false;  // a file removed shows that the folder is still there
+    auto remove = [&removed](const FileList& files) {
+      for (const std::string& file : files) {
+        if (::unlink(file.c_str()) == 0) {
+          removed = true;
+        } else if (errno != ENOENT) {
+          return false;
+        }
       }
+      return true;
+    };
+    if (!remove(entry.files)) return false;
+    if (entry.copies.size() > kMaxCopies) {
+      if (!remove(entry.copies)) return false;
+      entry.copies.clear();
     }
-    if (!emptied && ::access(entry.workDir.c_str(), W_OK | X_OK) != 0) return false;
+    if (!removed && ::access(entry.workDir.c_str(), W_OK | X_OK) != 0) return false;
     workDir = std::move(entry.workDir);
+    copies = std::move(entry.copies);
     return true;
   }
-  void keep(const std::string& tag, const std::string& workDir, FileList files) {
+  void keep(const std::string& tag, const std::string& workDir, FileList files, FileList copies) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries[tag] = Entry{workDir, std::move(files)};
+    m_entries[tag] = Entry{workDir, std::move(files), std::move(copies)};
   }
   void forget(const std::string& tag) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -253,6 +269,7 @@ private:
   struct Entry {
     std::string workDir;
     FileList files;
+    FileList copies;
   };
   std::mutex m_mutex;
   std::unordered_map<std::string, Entry> m_entries;
@@ -317,17 +334,28 @@ namespace {
 
 // The work copy of a plain document as <root name>_0, its schema read by the engine first;
 // written from the content when the caller holds it, else copied by the system. made tells
-// whether the copy was made.
+// whether the copy was made. copies (when given) lists the copies in the folder, which are
+// written over: the new one joins them, and one that could not be written again goes, so that
+// no older content stands for it.
 std::string copySingleDocNamed(const std::string& sourceFile, const std::string& rootName,
                                const std::string& workDir, clsXMLViewer& engine,
                                std::optional<std::string_view> content = std::nullopt,
-                               bool* made = nullptr) {
+                               bool* made = nullptr, FileList* copies = nullptr) {
   engine.ReadXSD(engine.ctnXSDTree, rootName, true);
   std::string target = workDir + rootName + "_0";
   // A failed copy is not reported here: reading the missing file reports it.
   const int err =
       content ? fs::writeWholeFile(target, *content) : fs::copyFileContent(sourceFile, target);
   if (made) *made = err == 0;
+  if (copies) {
+    const auto listed = std::find(copies->begin(), copies->end(), target);
+    if (err == 0 && listed == copies->end()) {
+      copies->push_back(target);
+    } else if (err != 0 && listed != copies->end()) {
+      (void)::unlink(target.c_str());
+      copies->erase(listed);
+    }
+  }
   return target;
 }
 
@@ -356,7 +384,7 @@ enum class PlainRead { Read, NeedsTree };
 // to load here has shown nothing, and its schema is as if it had not been read; the messages
 // of a reading that completes are shown when it has.
 PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
-                            const std::string& workDir, FileList& written) {
+                            const std::string& workDir, FileList& copies) {
   std::optional<clsXMLViewer::SchemaState> before;
   // The work copy is written from the content read for the stream, while that is held.
   std::optional<std::string_view> content;
@@ -368,8 +396,8 @@ PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
   hooks.recordAs = [&](const std::string& rootName) {
     before = engine.saveSchemas();
     clsXMLViewer::DirectReadHooks::Record record;
-    record.file = copySingleDocNamed(file, rootName, workDir, engine, content, &record.made);
-    written.push_back(record.file);
+    record.file =
+        copySingleDocNamed(file, rootName, workDir, engine, content, &record.made, &copies);
     return record;
   };
   ui::RecordingPrompter held;
@@ -527,7 +555,7 @@ public:
       // A kept folder holds the files this check wrote, for the next check to remove; one
       // whose check did not end (an exception) is prepared the usual way next time.
       if (m_after == WorkFolderAfterCheck::Kept && finished && !workDir.empty())
-        keptFolders().keep(m_engine.workDirTag(), workDir, std::move(written));
+        keptFolders().keep(m_engine.workDirTag(), workDir, std::move(written), std::move(copies));
       notify(m_notifyStatus, "");
     } catch (...) {
       // Leaving a work folder behind is not worth more than the check.
@@ -538,7 +566,10 @@ public:
   CheckScope& operator=(const CheckScope&) = delete;
 
   std::string workDir;
-  FileList written;  // the files the check wrote into the work folder
+  FileList written;  // the files the check wrote into the work folder, but for the copies
+  // The work copies of plain documents in the folder, this check's and those of earlier checks
+  // of a batch, which later checks write over.
+  FileList copies;
   bool finished = false;
 
 private:
@@ -552,16 +583,20 @@ private:
 bool checkFile(clsXMLViewer& engine, const std::string& file, CheckScope& scope,
                WorkFolderAfterCheck after, bool& bCheckResult) {
   std::string& workDir = scope.workDir;
-  // A batch's engine empties the folder its previous check kept of what that check wrote.
-  const bool reused =
-      after == WorkFolderAfterCheck::Kept && keptFolders().reuse(engine.workDirTag(), workDir);
+  // A batch's engine empties the folder its previous check kept of what that check wrote, the
+  // work copies of plain documents aside.
+  const bool reused = after == WorkFolderAfterCheck::Kept &&
+                      keptFolders().reuse(engine.workDirTag(), workDir, scope.copies);
   if (!reused && !prepareWorkDir(engine, workDir)) return false;
   bool ok = false;
-  switch (readPlainDocument(engine, file, workDir, scope.written)) {
+  switch (readPlainDocument(engine, file, workDir, scope.copies)) {
     case PlainRead::Read:
       ok = engine.ctnXMLTree != nullptr;
       break;
     case PlainRead::NeedsTree:
+      // The usual way works in a folder that holds only what it writes itself.
+      for (const std::string& copy : scope.copies) (void)::unlink(copy.c_str());
+      scope.copies.clear();
       ok = readLoadedDocument(engine, file, workDir, scope.written);
       break;
   }

@@ -12,11 +12,11 @@ void clsTreeNode::Init(clsTreeNode* ctnInitParent, std::string sInitItem, int32_
   sItem = std::move(sInitItem);
   lIndex = lGlobalIndex;
   ++lGlobalIndex;
-  sKeyInParent = std::move(sInitKeyInParent);
+  sKeyInParent = sInitKeyInParent;
   collParams = std::move(collInitParams);
   if (!ctnInitParent) return;
   Parent = ctnInitParent;
-  ctnInitParent->Children.add(NodePtr(this), sKeyInParent);
+  ctnInitParent->Children.add(NodePtr(this), sKeyInParent.record());
   lIndexAsChild = static_cast<int32_t>(ctnInitParent->Children.count());
 }
 

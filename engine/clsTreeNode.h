@@ -51,6 +51,28 @@ private:
 
 using NodeCollection = KeyedCollection<NodePtr>;
 
+// The key a node stands under in its parent's children, held as the collections hold their
+// keys (interned, one record per spelling): a document tree has hundreds of thousands of nodes
+// and their keys are mostly empty. Reads as the key's text, "" for none.
+class NodeKey {
+public:
+  NodeKey() = default;
+  NodeKey& operator=(std::string_view key) {
+    m_record = key.empty() ? nullptr : internKey(key);
+    return *this;
+  }
+  const KeyRecord* record() const { return m_record; }
+  const std::string& str() const {
+    static const std::string none;
+    return m_record ? m_record->key : none;
+  }
+  operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
+  friend bool operator==(const NodeKey& a, std::string_view b) { return a.str() == b; }
+
+private:
+  const KeyRecord* m_record = nullptr;
+};
+
 class clsTreeNode {
 public:
   clsTreeNode() = default;
@@ -60,13 +82,15 @@ public:
 
   static NodePtr create() { return NodePtr(new clsTreeNode); }
 
+  // The two numbers stand last, beside the reference count, so that the node has no padding:
+  // a document tree has hundreds of thousands of nodes.
   std::string sItem;
-  int32_t lIndexAsChild = 0;
-  std::string sKeyInParent;
-  int32_t lIndex = -1;
+  NodeKey sKeyInParent;
   ParamsPtr collParams;
   clsTreeNode* Parent = nullptr;  // back reference, owns nothing
   NodeCollection Children;
+  int32_t lIndexAsChild = 0;
+  int32_t lIndex = -1;
 
   // Takes the counter's value as lIndex and increments it; attaches the node to the parent
   // (under the key when not empty). An append under a key the parent already has fails

@@ -38,6 +38,7 @@ struct Declaration;
 struct SchemaChild;
 struct SchemaFacts;
 struct StructureInfo;
+class SchemaPrefetch;
 }  // namespace engine_detail
 
 struct XSDFileRec {
@@ -229,6 +230,8 @@ private:
   // Takes the schema trees and registers of the engine that read them, sharing their nodes.
   void adoptSchemasOf(const clsXMLViewer& source);
   bool ReadXSDImports(xml::Document& doc);
+  // The imported files of the reading under way, loaded ahead (null outside ReadXSD).
+  engine_detail::SchemaPrefetch* m_prefetch = nullptr;
   NodePtr BuildXSDMirror(const xml::Node& element, clsTreeNode* parent);
   void RegisterXSD(XSDFileRec rec);
   // The node built for the declaration (the parent itself for an extension of a base type);

@@ -14,9 +14,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -85,6 +89,91 @@ private:
   mutable bool m_hashed = false;
 };
 
+// The vector of a collection's entries: the operations the collections use, in two words
+// rather than three. A document tree has a collection of children and one of parameters per
+// node, hundreds of thousands of them, mostly small; the parameters' collection then fits a
+// smaller class of the allocator.
+template <class T>
+class CompactVector {
+  static_assert(std::is_nothrow_move_constructible_v<T>, "entries move without failing");
+
+public:
+  CompactVector() = default;
+  CompactVector(const CompactVector& other) {
+    reallocate(other.m_size);
+    std::uninitialized_copy(other.begin(), other.end(), m_data);
+    m_size = other.m_size;
+  }
+  CompactVector& operator=(const CompactVector& other) {
+    if (this != &other) {
+      CompactVector copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  CompactVector(CompactVector&& other) noexcept { swap(other); }
+  CompactVector& operator=(CompactVector&& other) noexcept {
+    CompactVector moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~CompactVector() {
+    clear();
+    std::allocator<T>().deallocate(m_data, m_capacity);
+  }
+
+  void swap(CompactVector& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+  }
+
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  T& operator[](std::size_t i) { return m_data[i]; }
+  const T& operator[](std::size_t i) const { return m_data[i]; }
+  T* begin() { return m_data; }
+  T* end() { return m_data + m_size; }
+  const T* begin() const { return m_data; }
+  const T* end() const { return m_data + m_size; }
+
+  void pushBack(T value) {
+    if (m_size == m_capacity) reallocate(m_capacity == 0 ? 1 : std::size_t{m_capacity} * 2);
+    ::new (static_cast<void*>(m_data + m_size)) T(std::move(value));
+    ++m_size;
+  }
+  void reserve(std::size_t n) {
+    if (n > m_capacity) reallocate(n);
+  }
+  void shrinkToFit() {
+    if (m_capacity > m_size) reallocate(m_size);
+  }
+  void erase(T* position) {
+    std::move(position + 1, end(), position);
+    --m_size;
+    m_data[m_size].~T();
+  }
+  void clear() {
+    std::destroy(begin(), end());
+    m_size = 0;
+  }
+
+private:
+  void reallocate(std::size_t capacity) {
+    if (capacity > std::numeric_limits<uint32_t>::max()) throw std::length_error("CompactVector");
+    T* data = capacity == 0 ? nullptr : std::allocator<T>().allocate(capacity);
+    std::uninitialized_move(begin(), end(), data);
+    std::destroy(begin(), end());
+    std::allocator<T>().deallocate(m_data, m_capacity);
+    m_data = data;
+    m_capacity = static_cast<uint32_t>(capacity);
+  }
+
+  T* m_data = nullptr;
+  uint32_t m_size = 0;
+  uint32_t m_capacity = 0;
+};
+
 }  // namespace collection_detail
 
 template <class T>
@@ -121,17 +210,19 @@ public:
   // The same with an interned key (null: no key).
   bool add(T value, const KeyRecord* record) {
     if (!record) {
-      m_entries.push_back(Entry{nullptr, std::move(value)});
+      m_entries.pushBack(Entry{nullptr, std::move(value)});
       return true;
     }
     if (findRecord(record) != npos) return false;
-    m_entries.push_back(Entry{record, std::move(value)});
+    m_entries.pushBack(Entry{record, std::move(value)});
     noteKey(record);
     index(m_entries.size() - 1);
     return true;
   }
 
   void reserve(std::size_t n) { m_entries.reserve(n); }
+  // Gives back the room reserved beyond the entries (a collection that is complete).
+  void shrinkToFit() { m_entries.shrinkToFit(); }
   std::size_t count() const { return m_entries.size(); }
   bool empty() const { return m_entries.empty(); }
 
@@ -255,7 +346,7 @@ private:
       if (m_entries[i].record) m_index->emplace(m_entries[i].record->hash, i);
   }
 
-  std::vector<Entry> m_entries;
+  collection_detail::CompactVector<Entry> m_entries;
   std::unique_ptr<Index> m_index;
   uint64_t m_keyMask = 0;
 };

@@ -190,6 +190,9 @@ public:
   void endElement() override {
     Frame& frame = m_frames[m_depth - 1];
     noteFirstChild(frame, true, {});  // an empty element has the empty text
+    // The element's children are complete: the room its child list grew into beyond them is
+    // given back (in a large document it adds up to a sizeable part of the tree).
+    frame.docNode->Children.shrinkToFit();
     if (m_viewer.bDocSchemaFound)
       m_viewer.checkElement(m_depth == 1, frame.schemaNode, frame.facts, *frame.docNode,
                             frame.children);

@@ -34,7 +34,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
+#include <future>
+#include <map>
+#include <mutex>
 #include <new>
 #include <unordered_set>
 
@@ -58,6 +62,27 @@ bool staysInSchemaFolder(std::string_view location) {
     start = end + 1;
   }
   return true;
+}
+
+// The mirror of a schema element below parent: a node per element with the attributes as
+// parameters and its text as "Text"; counter numbers the nodes.
+NodePtr buildMirror(const xml::Node& element, clsTreeNode* parent, int32_t& counter) {
+  auto params = std::make_shared<ParamCollection>();
+  for (const xml::Attribute& attribute : element.attributes())
+    params->add(attribute.value, attribute.name);
+  NodePtr node = clsTreeNode::create();
+  node->Init(parent, element.nodeName(), counter, "", params);
+  bool textAdded = false;
+  for (const xml::Node& child : element.childNodes()) {
+    const xml::NodeType type = child.nodeType();
+    if (type == xml::NodeType::Text || type == xml::NodeType::CData) {
+      if (!textAdded) params->add(element.text(), keys::xsd::Text);
+      textAdded = true;
+    } else {
+      buildMirror(child, node.get(), counter);
+    }
+  }
+  return node;
 }
 
 // The text of a mirror node's parameter (an attribute, or "Text"); "" when absent.
@@ -158,6 +183,97 @@ XSDFileRec clsXMLViewer::FindXSDByPrefix(std::string_view prefix) const {
 
 // ---- reading ---------------------------------------------------------------------------------
 
+// The files a schema imports, loaded ahead each on a thread of its own (and, as each one is
+// loaded, the files it imports in turn): the reading walks the imports one after another and
+// finds each document loaded, or waits for it, instead of loading them one by one. Only what
+// the walk would load itself is loaded: locations inside the schema folder. Every load has
+// ended when the prefetch goes.
+class engine_detail::SchemaPrefetch {
+public:
+  explicit SchemaPrefetch(std::string schemesDir) : m_schemesDir(std::move(schemesDir)) {}
+  ~SchemaPrefetch() {
+    // A load registers the loads it starts before it ends: a round that found every load
+    // ended has met them all.
+    for (bool waited = true; waited;) {
+      waited = false;
+      std::vector<const Loading*> pending;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_loads)
+          if (entry.second.valid()) pending.push_back(&entry.second);
+      }
+      for (const Loading* load : pending)
+        if (load->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+          load->wait();
+          waited = true;
+        }
+    }
+  }
+  SchemaPrefetch(const SchemaPrefetch&) = delete;
+  SchemaPrefetch& operator=(const SchemaPrefetch&) = delete;
+
+  // Starts loading the files that the document imports.
+  void importsOf(const xml::Document& document) {
+    const xml::Node root = document.documentElement();
+    if (!root) return;
+    for (const xml::Node& import : root.selectNodes("xs:import")) {
+      const std::string schemaLocation = import.getAttribute("schemaLocation");
+      if (staysInSchemaFolder(schemaLocation)) start(m_schemesDir + schemaLocation);
+    }
+  }
+
+  // A file loaded ahead, with the mirror of its document element (none when it has none)
+  // and the count of the mirror's nodes.
+  struct Loaded {
+    std::unique_ptr<xml::Document> document;
+    NodePtr mirror;
+    int32_t mirrorNodes = 0;
+  };
+
+  // The file loaded from the location, once: no document when it was not loaded ahead (or has
+  // been taken), and the caller loads it itself.
+  Loaded take(const std::string& location) {
+    Loading load;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      auto found = m_loads.find(location);
+      if (found == m_loads.end() || !found->second.valid()) return {};
+      load = std::move(found->second);
+    }
+    return load.get();
+  }
+
+private:
+  // No longer valid once taken.
+  using Loading = std::future<Loaded>;
+
+  // A load that cannot be started (no thread to be had) is left to the walk.
+  void start(const std::string& location) noexcept {
+    try {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_loads.count(location) != 0) return;
+      Loading load = std::async(std::launch::async, [this, location]() -> Loaded {
+        try {
+          Loaded loaded;
+          loaded.document = std::make_unique<xml::Document>();
+          (void)loaded.document->load(location);
+          importsOf(*loaded.document);
+          if (const xml::Node root = loaded.document->documentElement())
+            loaded.mirror = buildMirror(root, nullptr, loaded.mirrorNodes);
+          return loaded;
+        } catch (...) {
+          return {};  // the walk loads it itself, and meets the failure there
+        }
+      });
+      m_loads.emplace(location, std::move(load));
+    } catch (...) {}
+  }
+
+  const std::string m_schemesDir;
+  std::mutex m_mutex;
+  std::map<std::string, Loading> m_loads;  // nodes stay in place as others are added
+};
+
 bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
                            bool bUseAutoDscCorrection) {
   std::string path;
@@ -186,7 +302,18 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
 
     domXSD = std::make_shared<xml::Document>();
     (void)domXSD->load(path);  // a file that does not parse has no document element: no own prefix
-    if (!ReadXSDImports(*domXSD)) {
+    bool importsRead = false;
+    {
+      engine_detail::SchemaPrefetch prefetch(sSchemesDir);
+      prefetch.importsOf(*domXSD);
+      m_prefetch = &prefetch;
+      struct Unset {
+        engine_detail::SchemaPrefetch*& prefetch;
+        ~Unset() { prefetch = nullptr; }
+      } unset{m_prefetch};
+      importsRead = ReadXSDImports(*domXSD);
+    }
+    if (!importsRead) {
       domXSD.reset();
       return false;
     }
@@ -242,13 +369,22 @@ bool clsXMLViewer::ReadXSDImports(xml::Document& doc) {
           continue;
         }
         if (FindXSDByPrefix(prefix).ctnXSDDoc) continue;
-        xml::Document imported;
-        (void)imported.load(location);  // one that does not parse has no document element
-        xml::Node importedRoot = imported.documentElement();
-        NodePtr mirror = importedRoot ? BuildXSDMirror(importedRoot, nullptr) : nullptr;
+        engine_detail::SchemaPrefetch::Loaded loaded;
+        if (m_prefetch) loaded = m_prefetch->take(location);
+        NodePtr mirror;
+        if (loaded.document) {
+          mirror = std::move(loaded.mirror);
+          if (mirror) lXSDDocIndex = loaded.mirrorNodes;
+        } else {
+          loaded.document = std::make_unique<xml::Document>();
+          // One that does not parse has no document element.
+          (void)loaded.document->load(location);
+          if (xml::Node importedRoot = loaded.document->documentElement())
+            mirror = BuildXSDMirror(importedRoot, nullptr);
+        }
         // Registered before its own imports are read, so that a circle of imports ends.
         RegisterXSD(XSDFileRec{std::move(mirror), prefix, ns});
-        ReadXSDImports(imported);
+        ReadXSDImports(*loaded.document);
       } else if (isMain && prefix != "xs" && sXSDOwnPrefix.empty()) {
         sXSDOwnPrefix = prefix;
         RegisterXSD(XSDFileRec{BuildXSDMirror(root, nullptr), prefix, ns});
@@ -265,22 +401,7 @@ bool clsXMLViewer::ReadXSDImports(xml::Document& doc) {
 
 NodePtr clsXMLViewer::BuildXSDMirror(const xml::Node& element, clsTreeNode* parent) {
   if (!parent) lXSDDocIndex = 0;
-  auto params = std::make_shared<ParamCollection>();
-  for (const xml::Attribute& attribute : element.attributes())
-    params->add(attribute.value, attribute.name);
-  NodePtr node = clsTreeNode::create();
-  node->Init(parent, element.nodeName(), lXSDDocIndex, "", params);
-  bool textAdded = false;
-  for (const xml::Node& child : element.childNodes()) {
-    const xml::NodeType type = child.nodeType();
-    if (type == xml::NodeType::Text || type == xml::NodeType::CData) {
-      if (!textAdded) params->add(element.text(), keys::xsd::Text);
-      textAdded = true;
-    } else {
-      BuildXSDMirror(child, node.get());
-    }
-  }
-  return node;
+  return buildMirror(element, parent, lXSDDocIndex);
 }
 
 clsTreeNode* clsXMLViewer::findGlobalElement(const std::string& reference) const {

@@ -2,10 +2,24 @@
 
 namespace ostrel {
 
+std::string SharedSchemas::keyOf(const std::string& taken, const std::string& title,
+                                 bool useAutoDscCorrection) {
+  std::string key = taken;
+  key.append(1, '\n').append(useAutoDscCorrection ? "1" : "0").append(title);
+  return key;
+}
+
+bool SharedSchemas::firstReadingUnderWay(const std::string& title, bool useAutoDscCorrection) {
+  if (readingsUnderWay() == 0) return false;
+  const std::string key = keyOf(std::string(), title, useAutoDscCorrection);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto found = m_readings.find(key);
+  return found != m_readings.end() && found->second->underWay.load(std::memory_order_acquire);
+}
+
 bool SharedSchemas::read(clsXMLViewer& engine, const std::string& title,
                          bool useAutoDscCorrection) {
-  std::string key = engine.m_storeReadings;
-  key.append(1, '\n').append(useAutoDscCorrection ? "1" : "0").append(title);
+  std::string key = keyOf(engine.m_storeReadings, title, useAutoDscCorrection);
   Reading* reading = nullptr;
   const Reading* before = nullptr;
   {
@@ -18,6 +32,20 @@ bool SharedSchemas::read(clsXMLViewer& engine, const std::string& title,
     if (found != m_readings.end()) before = found->second.get();
   }
   std::call_once(reading->made, [&] {
+    struct UnderWay {
+      std::atomic<bool>& reading;
+      std::atomic<int>& count;
+      UnderWay(std::atomic<bool>& r, std::atomic<int>& c) : reading(r), count(c) {
+        count.fetch_add(1, std::memory_order_acq_rel);
+        reading.store(true, std::memory_order_release);
+      }
+      ~UnderWay() {
+        reading.store(false, std::memory_order_release);
+        count.fetch_sub(1, std::memory_order_acq_rel);
+      }
+      UnderWay(const UnderWay&) = delete;
+      UnderWay& operator=(const UnderWay&) = delete;
+    } underWay(reading->underWay, m_underWay);
     auto reader = std::make_unique<clsXMLViewer>();
     reader->sSchemesDir = engine.sSchemesDir;
     if (before && before->reader) reader->adoptSchemasOf(*before->reader);

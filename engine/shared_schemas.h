@@ -14,6 +14,7 @@
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,13 +34,24 @@ public:
   // trees and registers taken over by the engine.
   bool read(clsXMLViewer& engine, const std::string& title, bool useAutoDscCorrection);
 
+  // Whether the reading of the title for an engine that has taken nothing yet (a batch's
+  // engine at the start of each file) is being made now: a batch may check another file
+  // meanwhile rather than wait for it.
+  bool firstReadingUnderWay(const std::string& title, bool useAutoDscCorrection = true);
+  // How many readings are being made now.
+  int readingsUnderWay() const { return m_underWay.load(std::memory_order_acquire); }
+
 private:
   struct Reading {
     std::once_flag made;  // readings of different titles are made at the same time
     std::unique_ptr<clsXMLViewer> reader;
     bool read = false;
     std::vector<ui::Message> messages;
+    std::atomic<bool> underWay{false};
   };
+  static std::string keyOf(const std::string& taken, const std::string& title,
+                           bool useAutoDscCorrection);
+  std::atomic<int> m_underWay{0};
   std::mutex m_mutex;  // guards the map; a reading is made outside it
   // By the titles taken before and the title itself (see clsXMLViewer::m_storeReadings). The
   // readings stay where they are once made.

@@ -180,7 +180,9 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
   }
 
   // An element without an error ends its parameters with the results every such element has.
-  static const std::shared_ptr<const ParamCollection::Layer> passed = [] {
+  // One layer per thread: the count of its holders changes with every element, and threads
+  // counting on one layer would each wait for the others.
+  thread_local const std::shared_ptr<const ParamCollection::Layer> passed = [] {
     auto layer = std::make_shared<ParamCollection::Layer>();
     layer->add(Value(true), keys::CheckNodeResultBool);
     layer->add(Value(std::string()), keys::CheckNodeResultStr);

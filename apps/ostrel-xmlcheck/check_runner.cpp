@@ -3,15 +3,23 @@
 #include "driver/mdlProgUtils.h"
 #include "engine/clsTreeNode.h"
 #include "engine/shared_schemas.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/xml/dom.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <cerrno>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -63,6 +71,40 @@ std::vector<std::size_t> membersOfTree(const clsXMLViewer& engine) {
 }
 
 }  // namespace
+
+std::string rootNameHint(const std::string& file) {
+  constexpr std::size_t kLooked = 4096;
+  char buffer[kLooked];
+  fs::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) return {};
+  ssize_t got = 0;
+  do {
+    got = ::read(fd.get(), buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return {};
+  std::string_view text(buffer, static_cast<std::size_t>(got));
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  for (;;) {
+    const std::size_t open = text.find('<');
+    if (open == std::string_view::npos || open + 1 >= text.size()) return {};
+    text.remove_prefix(open + 1);
+    std::string_view end;
+    if (text.front() == '?') {
+      end = "?>";
+    } else if (text.substr(0, 3) == "!--") {
+      end = "-->";
+    } else if (text.front() == '!') {
+      return {};  // a document type declaration, or not XML
+    } else {
+      const std::size_t stop = text.find_first_of(" \t\r\n/>");
+      if (stop == std::string_view::npos) return {};
+      return std::string(text.substr(0, stop));
+    }
+    const std::size_t close = text.find(end);
+    if (close == std::string_view::npos) return {};
+    text.remove_prefix(close + end.size());
+  }
+}
 
 XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
                        const std::vector<std::size_t>& memberOfRows, xml::XsdFileVerdict verdict) {
@@ -202,6 +244,9 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   std::vector<std::optional<FileResult>> results(total);
   std::atomic<std::size_t> next{0};
   std::size_t done = 0;
+  // The next result to hand on, in input order; the calling thread is woken for that one (or
+  // for each, when it shows progress).
+  std::size_t emitted = 0;
   // The bytes of the files being checked: a file waits while others are checked and it would
   // take them beyond the budget.
   std::size_t inWork = 0;
@@ -216,19 +261,76 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
     return size;
   };
 
+  // A file whose schema another worker is reading is put off, and the worker takes the next
+  // one: while a batch starts, the workers check the documents of the schemas already read
+  // instead of all waiting for the slowest reading. A put-off file is taken as soon as its
+  // reading has ended, and at the latest when no file is left to start.
+  struct PutOff {
+    std::size_t file;
+    std::string title;
+  };
+  std::vector<PutOff> putOff;  // in input order
+  std::condition_variable readingEnded;
+  auto readableNow = [&]() -> std::optional<std::size_t> {  // under the mutex
+    for (auto it = putOff.begin(); it != putOff.end(); ++it)
+      if (!schemas->firstReadingUnderWay(it->title)) {
+        const std::size_t file = it->file;
+        putOff.erase(it);
+        return file;
+      }
+    return std::nullopt;
+  };
+  auto nextFile = [&]() -> std::optional<std::size_t> {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!putOff.empty())
+          if (std::optional<std::size_t> file = readableNow()) return file;
+      }
+      const std::size_t i = next++;
+      if (i < total) {
+        if (schemas->readingsUnderWay() == 0) return i;
+        std::string title = rootNameHint(files[i]);
+        if (title.empty() || !schemas->firstReadingUnderWay(title)) return i;
+        std::lock_guard<std::mutex> lock(mutex);
+        putOff.push_back(PutOff{i, std::move(title)});
+        continue;
+      }
+      std::unique_lock<std::mutex> lock(mutex);
+      if (putOff.empty()) return std::nullopt;
+      std::optional<std::size_t> file;
+      // Every reading ends within a worker's check, which signals when it is done; the
+      // timeout only keeps a missed signal from stalling the batch.
+      readingEnded.wait_for(lock, std::chrono::milliseconds(20), [&] {
+        file = readableNow();
+        return file.has_value();
+      });
+      if (file) return file;
+      if (!putOff.empty()) {
+        const std::size_t first = putOff.front().file;
+        putOff.erase(putOff.begin());
+        return first;  // checked now, waiting for its reading there
+      }
+    }
+  };
+
   auto work = [&] {
     auto engine = workerEngine(schemas);
-    for (std::size_t i = next++; i < total; i = next++) {
+    for (std::optional<std::size_t> file = nextFile(); file; file = nextFile()) {
+      const std::size_t i = *file;
       const std::size_t size = admit(i);
       FileResult result = check(engine.get(), i);
+      bool awaited = true;
       {
         std::lock_guard<std::mutex> lock(mutex);
         results[i] = std::move(result);
         ++done;
         inWork -= size;
+        awaited = onProgress || i == emitted;
       }
-      ready.notify_one();
+      if (awaited) ready.notify_one();
       budget.notify_all();
+      readingEnded.notify_all();
     }
     if (engine) finish(engine);
   };
@@ -237,14 +339,14 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   threads.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
 
-  std::size_t emitted = 0;
   std::size_t reported = 0;
   while (emitted < total) {
     std::vector<FileResult> batch;
     std::size_t doneNow = 0;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return done > reported || results[emitted].has_value(); });
+      ready.wait(lock,
+                 [&] { return (onProgress && done > reported) || results[emitted].has_value(); });
       doneNow = done;
       while (emitted < total && results[emitted]) {
         batch.push_back(std::move(*results[emitted]));

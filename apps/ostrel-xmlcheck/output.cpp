@@ -16,10 +16,13 @@ using Json = nlohmann::ordered_json;
 std::string terminalLineEnds(std::string text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+  std::size_t from = 0;
+  for (std::size_t cr = text.find("\r\n"); cr != std::string::npos;
+       cr = text.find("\r\n", cr + 1)) {
+    out.append(text, from, cr - from);
+    from = cr + 1;  // the LF stays
   }
+  out.append(text, from);
   return out;
 }
 

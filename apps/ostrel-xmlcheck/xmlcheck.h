@@ -98,6 +98,12 @@ inline constexpr const char* kContainerMembersPath = "ContainerDoc/DocBody";
 FileResult checkFile(clsXMLViewer& engine, const std::string& file,
                      const xml::XsdValidator* xsd = nullptr);
 
+// The qualified name of the file's root element as its first bytes give it, without parsing:
+// "" when they do not show it plainly (a document type declaration, an encoding that does not
+// keep ASCII, more than the first 4 KiB before the root, a file that cannot be read). Only a
+// hint for the order in which a batch takes its files.
+std::string rootNameHint(const std::string& file);
+
 // Puts the validator's verdicts beside the check's rows: rows are split into the documents
 // they belong to (a document's rows start with its first error or its document-level row),
 // memberOfRows gives the member number of each such document in order (0 for a plain one).
@@ -106,17 +112,17 @@ XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
 
 // Checks the files with `jobs` workers (kJobsOfCores: one per core), each with its own engine
 // reused from file to file, the engines taking their schemas from one store; a file's result
-// does not depend on the other files, their order or the number of workers. Several workers
-// check large documents no more than kWorkBudget bytes of files (or one file larger than that)
-// at a time, so that a batch of large documents takes about the memory of two of them at most,
-// not that of one per worker.
-// onResult is called on the calling thread for each file, in input order, as soon as that file
-// and all before it are done; onProgress (may be empty) after each finished file with the count
-// done so far. With processEndsAfter, the engines are not taken apart at the end: the process
-// is about to end and the system frees their trees at once, which is much cheaper than freeing
-// them node by node.
-// A worker whose engine cannot be made (makeEngine, when given, stands in for the usual
-// construction; it may throw) reports each of its files as not checked, and the run goes on.
+// does not depend on the other files, their order or the number of workers. A worker puts off
+// a file whose schema (by rootNameHint) another worker is reading and checks the next one. Several
+// workers check large documents no more than kWorkBudget bytes of files (or one file larger than
+// that) at a time, so that a batch of large documents takes about the memory of two of them at
+// most, not that of one per worker. onResult is called on the calling thread for each file, in
+// input order, as soon as that file and all before it are done; onProgress (may be empty) after
+// each finished file with the count done so far. With processEndsAfter, the engines are not taken
+// apart at the end: the process is about to end and the system frees their trees at once, which is
+// much cheaper than freeing them node by node. A worker whose engine cannot be made (makeEngine,
+// when given, stands in for the usual construction; it may throw) reports each of its files as not
+// checked, and the run goes on.
 using EngineFactory = std::function<std::unique_ptr<clsXMLViewer>()>;
 inline constexpr std::size_t kWorkBudget = std::size_t{64} << 20;
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,

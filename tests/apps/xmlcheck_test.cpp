@@ -365,5 +365,79 @@ TEST(CheckFiles, ResultsDoNotDependOnOtherFiles) {
   }
 }
 
+// The root's name as the first bytes show it: after a byte order mark, the declaration,
+// comments and processing instructions; none for a document type declaration, for a root
+// beyond the first 4 KiB, for no root at all or a missing file.
+TEST(RootNameHint, NameOfTheFirstElement) {
+  test_support::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "<ESADout_CU xmlns=\"urn:x\"><A/></ESADout_CU>", "ESADout_CU"},
+      {"declared",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- a > b -->\n"
+       "<?pi data?><p:Doc xmlns:p=\"urn:d\"/>",
+       "p:Doc"},
+      {"empty root", "<R/>", "R"},
+      {"closed at once", "<R>text</R>", "R"},
+      {"doctype", "<?xml version=\"1.0\"?><!DOCTYPE R []><R/>", ""},
+      {"far", std::string(5000, ' ') + "<R/>", ""},
+      {"no root", "<?xml version=\"1.0\"?><!-- nothing", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rootNameHint(dir.write(std::string(c.name) + ".xml", c.content)), c.expected);
+  }
+  EXPECT_EQ(rootNameHint(dir.pathOf("missing.xml")), "");
+}
+
+// Many files of two titles, one schema much larger than the other, with workers that put off
+// the files whose schema is being read: every file's result is the one it has alone.
+TEST(CheckFiles, PutOffFilesKeepTheirResults) {
+  test_support::TempDir dir;
+  const std::string schemes = dir.folder("s") + "/";
+  std::string elements;
+  for (int i = 0; i < 3000; ++i)
+    elements +=
+        "<xs:element name=\"E" + std::to_string(i) + "\" type=\"xs:string\" minOccurs=\"0\"/>";
+  dir.write("s/Big.xsd",
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:b=\"urn:b\" "
+            "targetNamespace=\"urn:b\" elementFormDefault=\"qualified\"><xs:element name=\"Big\">"
+            "<xs:complexType><xs:sequence>" +
+                elements + "</xs:sequence></xs:complexType></xs:element></xs:schema>");
+  dir.write("s/Small.xsd",
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:m=\"urn:m\" "
+            "targetNamespace=\"urn:m\" elementFormDefault=\"qualified\"><xs:element name=\"Small\">"
+            "<xs:complexType><xs:sequence><xs:element name=\"N\" type=\"xs:int\"/>"
+            "</xs:sequence></xs:complexType></xs:element></xs:schema>");
+  std::vector<std::string> files;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i);
+    files.push_back(
+        i % 3 == 0
+            ? dir.write("big" + n + ".xml", "<Big xmlns=\"urn:b\"><E1>" + n + "</E1></Big>")
+            : dir.write("small" + n + ".xml", "<Small xmlns=\"urn:m\"><N>" + n +
+                                                  (i % 5 == 0 ? "</N><Z/>" : "</N>") + "</Small>"));
+  }
+  auto outputs = [&](int jobs) {
+    std::vector<std::string> lines;
+    checkFiles(schemes, files, jobs,
+               [&](const FileResult& r) { lines.push_back(r.file + formatJsonLine(r)); }, {});
+    return lines;
+  };
+  const std::vector<std::string> one = outputs(1);
+  ASSERT_EQ(one.size(), files.size());
+  EXPECT_THAT(one[5], HasSubstr("\"checkResult\":false"));
+  EXPECT_THAT(one[1], HasSubstr("\"checkResult\":true"));
+  for (int jobs : {2, 4, 8}) {
+    SCOPED_TRACE(jobs);
+    EXPECT_EQ(outputs(jobs), one);
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::xmlcheck

@@ -283,8 +283,9 @@ TEST(SharedSchemas, EnginesCheckWithOneReading) {
   EXPECT_EQ(f.prompter.texts(), (std::vector<std::string>{warning, warning}));
 }
 
-// A batch's checks keep the work folder for the next one, which empties it before its own work;
-// removeWorkDir takes it away.
+// A batch's checks keep the work folder for the next one, which empties it before its own work
+// but for the work copies of plain documents: those stay and are written over by later checks
+// (a container's check removes them); removeWorkDir takes it away.
 TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
   Fixture f;
   std::string workDir;
@@ -300,6 +301,16 @@ TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
   EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", codeDoc("A", "12")), bCheckResult, {},
                            WorkFolderAfterCheck::Kept));
   EXPECT_THAT(names(), ElementsAre("A_0"));
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("b.xml", codeDoc("B", "34")), bCheckResult, {},
+                           WorkFolderAfterCheck::Kept));
+  EXPECT_THAT(names(), ElementsAre("A_0", "B_0"));
+  const std::string shorterA = "<A xmlns=\"urn:test:A\"><Code>1</Code></A>";
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("a2.xml", shorterA), bCheckResult, {},
+                           WorkFolderAfterCheck::Kept));
+  EXPECT_FALSE(bCheckResult);
+  EXPECT_THAT(names(), ElementsAre("A_0", "B_0"));
+  EXPECT_EQ(readAll(workDir + "A_0"), shorterA);
+  EXPECT_EQ(readAll(workDir + "B_0"), codeDoc("B", "34"));
   EXPECT_TRUE(
       CheckXMLFile(f.engine,
                    f.file("c.xml", "<ED_Container><ContainerDoc><DocBody>" + codeDoc("B", "1") +

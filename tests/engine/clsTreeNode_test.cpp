@@ -65,6 +65,21 @@ TEST(TreeNode, DuplicateKeysFoldCase) {
   }
 }
 
+// A node's key reads back as it was given, letter case kept, "" for none, also for a node that
+// a key of the same folded form kept out of the children.
+TEST(TreeNode, KeyInParentReadsAsGiven) {
+  Tree t;
+  auto keyed = t.add(t.b.get(), "n1", "i:X");
+  auto refused = t.add(t.b.get(), "n2", "I:x");
+  EXPECT_EQ(keyed->sKeyInParent, "i:X");
+  EXPECT_EQ(static_cast<const std::string&>(keyed->sKeyInParent), "i:X");
+  EXPECT_EQ(refused->sKeyInParent, "I:x");
+  EXPECT_EQ(t.b->Children.keyAt(1), "i:X");
+  EXPECT_EQ(t.a->sKeyInParent, "");
+  EXPECT_EQ(t.a->sKeyInParent.str(), "");
+  EXPECT_EQ(t.root->Children.keyAt(1), "");
+}
+
 // Path selection: no backtracking for "/", all matches for "\", exact letter case.
 TEST(TreeNode, Selection) {
   Tree t;

@@ -35,6 +35,41 @@ TEST(KeyedCollection, FoldedLookupsSmallAndLarge) {
   }
 }
 
+// Entries stay in order and found through growth, copies, removal and giving back the room:
+// small and indexed collections alike, with values that own memory.
+TEST(KeyedCollection, EntriesSurviveGrowthCopiesAndShrinking) {
+  for (int n : {1, 5, 40}) {
+    SCOPED_TRACE(n);
+    KeyedCollection<std::string> c;
+    c.reserve(3);
+    for (int i = 0; i < n; ++i)
+      ASSERT_TRUE(c.add(std::string(20, static_cast<char>('a' + i % 26)), "k" + std::to_string(i)));
+    c.shrinkToFit();
+    KeyedCollection<std::string> copy = c;
+    ASSERT_TRUE(copy.add("tail", "tail"));
+    copy.remove(1);
+    KeyedCollection<std::string> moved = std::move(copy);
+    EXPECT_EQ(c.count(), static_cast<std::size_t>(n));
+    EXPECT_EQ(moved.count(), static_cast<std::size_t>(n));
+    EXPECT_EQ(c.find("tail"), nullptr);
+    ASSERT_NE(moved.find("tail"), nullptr);
+    EXPECT_EQ(*moved.find("tail"), "tail");
+    EXPECT_EQ(moved.find("k0"), nullptr);
+    for (int i = 0; i < n; ++i) {
+      const std::string key = "k" + std::to_string(i);
+      ASSERT_NE(c.find(key), nullptr);
+      EXPECT_EQ(*c.find(key), std::string(20, static_cast<char>('a' + i % 26)));
+      EXPECT_EQ(c.keyAt(static_cast<std::size_t>(i) + 1), key);
+      if (i > 0) {
+        EXPECT_EQ(moved.keyAt(static_cast<std::size_t>(i)), key);
+      }
+    }
+    c.clear();
+    EXPECT_TRUE(c.empty());
+    EXPECT_EQ(c.find("k0"), nullptr);
+  }
+}
+
 // A layered parameter collection reads as one: shared entries first, their keys not added
 // again, and a change of a shared value stays with the one node that made it.
 TEST(ParamCollection, SharedLayer) {

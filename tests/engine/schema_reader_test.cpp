@@ -502,6 +502,60 @@ TEST(SchemaReader, CircularImportsEnd) {
   }
 }
 
+// Imports of imports, one file imported by two others: each file read once, its mirror
+// numbered from 0 in document order, the engine's mirror counter at the count of the last
+// mirror made (an imported file's here), the types of every level resolved.
+TEST(SchemaReader, ImportsOfImportsEachReadOnce) {
+  SchemaFixture f;
+  const std::string leaf =
+      "<xs:simpleType name=\"L\"><xs:restriction base=\"xs:string\">"
+      "<xs:maxLength value=\"3\"/></xs:restriction></xs:simpleType>";
+  f.dir.write("c.xsd", schema(leaf, "c", "urn:c"));
+  f.dir.write("b.xsd", schema(import("urn:c", "c.xsd") +
+                                  "<xs:simpleType name=\"B\"><xs:restriction base=\"c:L\"/>"
+                                  "</xs:simpleType>",
+                              "b", "urn:b", "xmlns:c=\"urn:c\""));
+  f.dir.write("a.xsd", schema(import("urn:b", "b.xsd") + import("urn:c", "c.xsd") +
+                                  "<xs:complexType name=\"A\"><xs:sequence>"
+                                  "<xs:element name=\"X\" type=\"b:B\"/>"
+                                  "<xs:element name=\"Y\" type=\"c:L\"/>"
+                                  "</xs:sequence></xs:complexType>",
+                              "a", "urn:a", "xmlns:b=\"urn:b\" xmlns:c=\"urn:c\""));
+  const std::string root =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:t=\"urn:t\" "
+      "xmlns:a=\"urn:a\" xmlns:c=\"urn:c\" targetNamespace=\"urn:t\">" +
+      import("urn:a", "a.xsd") + import("urn:c", "c.xsd") +
+      "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+      "<xs:element name=\"I\" type=\"a:A\"/><xs:element name=\"J\" type=\"c:L\"/>"
+      "</xs:sequence></xs:complexType></xs:element></xs:schema>";
+  ASSERT_TRUE(f.read("Root", root));
+  EXPECT_TRUE(f.prompter.messages().empty());
+  EXPECT_EQ(childNames(f.node("Root")), "I,J");
+  EXPECT_EQ(childNames(f.node("Root/I")), "a:X,a:Y");
+  for (const char* path : {"Root/I/a:X", "Root/I/a:Y", "Root/J"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(describeParams(f.node(path)),
+              "MaxOccurs=\"\"; MaxLen=d:3; DataType=i:8; Required=true; Documentation=\"\"");
+  }
+  ASSERT_EQ(f.engine.arrXSDFiles.size(), 4u);
+  std::vector<std::string> prefixes;
+  for (const XSDFileRec& file : f.engine.arrXSDFiles) {
+    SCOPED_TRACE(file.sPrefix);
+    prefixes.push_back(file.sPrefix);
+    ASSERT_TRUE(file.ctnXSDDoc);
+    int32_t expected = 0;
+    for (const clsTreeNode* node = file.ctnXSDDoc.get(); node; node = node->NextByOrder()) {
+      EXPECT_EQ(node->lIndex, expected);
+      ++expected;
+    }
+    if (&file == &f.engine.arrXSDFiles.back()) {
+      EXPECT_EQ(f.engine.lXSDDocIndex, expected);
+    }
+  }
+  EXPECT_EQ(prefixes, (std::vector<std::string>{"t", "a", "b", "c"}));
+}
+
 // Element references: resolved to the global declaration of the prefix's file, with the
 // reference's occurrence data; an unresolved reference adds no node.
 TEST(SchemaReader, ElementReferences) {

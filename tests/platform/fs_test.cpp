@@ -212,5 +212,25 @@ TEST(FileCopy, WritesAndCopiesWholeFiles) {
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"e", "s", "t"}));
 }
 
+// A target that exists is written over in place, the same file afterwards, cut to the new
+// content whether that is shorter or longer than the old one.
+TEST(FileCopy, WritesOverAnExistingTargetInPlace) {
+  TempDir dir;
+  const std::string target = dir.write("t", std::string(5000, 'x'));
+  auto inode = [&target] {
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t before = inode();
+  ASSERT_NE(before, ino_t{0});
+  EXPECT_EQ(writeWholeFile(target, "short"), 0);
+  EXPECT_EQ(readFileOrEmpty(target), "short");
+  EXPECT_EQ(copyFileContent(dir.write("s", "longer content"), target), 0);
+  EXPECT_EQ(readFileOrEmpty(target), "longer content");
+  EXPECT_EQ(copyFileContent(dir.write("e", ""), target), 0);
+  EXPECT_EQ(readFileOrEmpty(target), "");
+  EXPECT_EQ(inode(), before);
+}
+
 }  // namespace
 }  // namespace ostrel::fs
