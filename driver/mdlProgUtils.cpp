@@ -1,5 +1,6 @@
 #include "driver/mdlProgUtils.h"
 
+#include "driver/container_reading_p.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/file_copy.h"
@@ -30,7 +31,17 @@
 #include <sys/stat.h>
 
 namespace ostrel {
+
+// A document of the list that was not read (a member that could not be written, or a reading
+// cut short) leaves a document unchecked: that must show in the summary.
+bool driver_detail::keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept {
+  if (!allRead && engine.ctnXMLTree) engine.noteDocumentNotRead();
+  return engine.ctnXMLTree != nullptr;
+}
+
 namespace {
+
+using driver_detail::keepWhatWasRead;
 
 constexpr const char* kMembersPath = "ContainerDoc/DocBody";
 
@@ -140,14 +151,6 @@ std::vector<std::filesystem::path> folderFiles(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-// A document of the list that was not read (a member that could not be written, or a reading
-// cut short) leaves a document unchecked: that must show in the summary. True when the engine
-// holds a document tree.
-bool keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept {
-  if (!allRead && engine.ctnXMLTree) engine.noteDocumentNotRead();
-  return engine.ctnXMLTree != nullptr;
 }
 
 // Reads the files in order; a file whose content the caller already holds in memory is not
@@ -429,12 +432,8 @@ bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) noexcept {
   }
 }
 
-namespace {
-
-// The usual way: the file loaded as a tree; a container unpacked into its members' work files,
-// a plain document copied. True when the engine holds a document tree afterwards.
-bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std::string& workDir,
-                        FileList& written) {
+bool driver_detail::readLoadedDocument(clsXMLViewer& engine, const std::string& file,
+                                       const std::string& workDir, FileList& written) {
   std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
   if (!document) return false;
   FileList files;
@@ -454,8 +453,6 @@ bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std
   engine.EraseXMLTree();
   return ok && readFileList(engine, files, std::move(loaded));
 }
-
-}  // namespace
 
 namespace {
 
@@ -510,7 +507,10 @@ bool checkFile(clsXMLViewer& engine, const std::string& file, CheckScope& scope,
       ok = engine.ctnXMLTree != nullptr;
       break;
     case PlainRead::NeedsTree:
-      ok = readLoadedDocument(engine, file, workDir, scope.written);
+      // A container is read in one pass where it can be; anything else loaded as a tree.
+      if (driver_detail::readContainerStreamed(engine, file, workDir, scope.written, ok) ==
+          driver_detail::StreamedContainer::NotTaken)
+        ok = driver_detail::readLoadedDocument(engine, file, workDir, scope.written);
       break;
   }
   if (ok) {

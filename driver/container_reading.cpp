@@ -1,0 +1,544 @@
+// A container read as one stream: its members recorded as they go by, then, once the whole file
+// has proved well-formed, each member's schema read, its work file written from the recording
+// and its document read from the same recording.
+
+#include "driver/container_reading_p.h"
+
+#include "engine/clsXMLViewer.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/fs/file_reading.h"
+#include "platform/xml/element_writer.h"
+#include "platform/xml/stream_reader.h"
+#include "services/xml_document_services.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace ostrel::driver_detail {
+namespace {
+
+// The declaration of a member's work file, as the saver writes it.
+constexpr std::string_view kMemberDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// The member count is 16-bit.
+constexpr std::size_t kMaxMembers = std::numeric_limits<int16_t>::max();
+
+// Texts kept at fixed addresses for the whole reading.
+class TextArena {
+public:
+  std::string_view keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > kBlockSize / 4) return keepApart(text);
+    if (m_left < text.size()) {
+      m_blocks.emplace_back(new char[kBlockSize]);
+      m_next = m_blocks.back().get();
+      m_left = kBlockSize;
+    }
+    std::memcpy(m_next, text.data(), text.size());
+    const std::string_view kept(m_next, text.size());
+    m_next += text.size();
+    m_left -= text.size();
+    return kept;
+  }
+
+private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  std::string_view keepApart(std::string_view text) {
+    m_blocks.emplace_back(new char[text.size()]);
+    std::memcpy(m_blocks.back().get(), text.data(), text.size());
+    return {m_blocks.back().get(), text.size()};
+  }
+  std::vector<std::unique_ptr<char[]>> m_blocks;
+  char* m_next = nullptr;
+  std::size_t m_left = 0;
+};
+
+// One recorded piece of a member. A start tag is followed by its namespace declarations, then
+// its attributes; a processing instruction by its data.
+enum class Kind : uint8_t {
+  Start,
+  Declaration,
+  Attribute,
+  End,
+  Text,
+  CData,
+  Comment,
+  Instruction,        // text: the target; followed by InstructionData
+  InstructionData,    // text: the data
+  InstructionNoData,  // the data of one written without data
+};
+
+struct Item {
+  Kind kind;
+  uint32_t first = 0;   // Start, Attribute, Declaration: the prefix (0 for none)
+  uint32_t second = 0;  // Start, Attribute: the local name; Declaration: the namespace name
+  std::string_view text;
+};
+
+// A namespace declaration by name numbers: prefix (0 for the default namespace), name.
+using Binding = std::pair<uint32_t, uint32_t>;
+
+struct Member {
+  std::size_t begin = 0;  // its items
+  std::size_t end = 0;
+  std::vector<Binding> above;  // the declarations in force where it stands, nearest first
+  std::vector<Binding> added;  // declared on its root beyond the root's own (see addedBindings)
+};
+
+struct Recording {
+  Recording() { names.emplace_back(); }
+
+  // The number of a name from the parser's dictionary: the same for the same address.
+  uint32_t name(std::string_view text) {
+    if (text.empty()) return 0;
+    auto [found, added] = byAddress.try_emplace(text.data(), 0);
+    if (added) {
+      found->second = static_cast<uint32_t>(names.size());
+      names.push_back(arena.keep(text));
+    }
+    return found->second;
+  }
+
+  TextArena arena;
+  std::vector<std::string_view> names;  // by number; 0 is ""
+  std::unordered_map<const char*, uint32_t> byAddress;
+  std::vector<Item> items;
+  std::vector<Member> members;
+  uint64_t nameSource = xml::newNameSource();
+};
+
+std::string memberRootName(const Recording& recording, const Member& member) {
+  const Item& root = recording.items[member.begin];
+  std::string name(recording.names[root.first]);
+  if (!name.empty()) name += ':';
+  name.append(recording.names[root.second]);
+  return name;
+}
+
+// Records the members of a container as the stream goes by: the elements under the root that
+// are named "ContainerDoc", their children named "DocBody", and the one child node of such a
+// "DocBody" when that is an element. Declines what the members' work files cannot hold as the
+// unpacking writes them.
+class ContainerRecorder final : public xml::StreamHandler {
+public:
+  explicit ContainerRecorder(Recording& recording) : m_recording(recording) {}
+
+  bool declined() const { return m_declined; }
+
+  bool wantsAttributes() const override { return true; }
+
+  bool startElement(const xml::StreamElement& element) override {
+    ++m_depth;
+    if (!element.stableNames) m_declined = true;
+    if (m_inMember) {
+      record(element);
+      return !m_declined;
+    }
+    if (m_depth <= kBodyDepth) {
+      Outer outer;
+      const Role parent = m_depth == 1 ? Role::None : m_outer.back().role;
+      const bool plainName = element.prefix.empty();
+      if (m_depth == 1)
+        outer.role = Role::Root;
+      else if (parent == Role::Root && plainName && element.localName == "ContainerDoc")
+        outer.role = Role::Doc;
+      else if (parent == Role::Doc && plainName && element.localName == "DocBody")
+        outer.role = Role::Body;
+      for (const xml::NamespaceDeclaration& d : *element.declarations)
+        outer.declarations.emplace_back(m_recording.name(d.prefix), m_recording.name(d.uri));
+      m_outer.push_back(std::move(outer));
+    } else if (m_depth == kBodyDepth + 1 && m_outer.back().role == Role::Body) {
+      if (noteBodyChild(true)) {
+        startMember();
+        record(element);
+      }
+    }
+    return !m_declined;
+  }
+
+  void endElement() override {
+    if (m_inMember) {
+      m_recording.items.push_back({Kind::End, 0, 0, {}});
+      if (m_depth == kBodyDepth + 1) {
+        m_inMember = false;
+        m_recording.members.back().end = m_recording.items.size();
+      }
+    } else if (m_depth <= kBodyDepth) {
+      const Outer& outer = m_outer.back();
+      // A "DocBody" whose one child node is not an element has a member that is no document.
+      if (outer.role == Role::Body && outer.children == 1 && !outer.memberStarted)
+        m_declined = true;
+      if (m_recording.members.size() > kMaxMembers) m_declined = true;
+      m_outer.pop_back();
+    }
+    --m_depth;
+  }
+
+  void childNode(xml::NodeType type, std::string_view value) override {
+    if (m_inMember) {
+      Kind kind = Kind::Text;
+      if (type == xml::NodeType::CData) kind = Kind::CData;
+      if (type == xml::NodeType::Comment) kind = Kind::Comment;
+      m_recording.items.push_back({kind, 0, 0, m_recording.arena.keep(value)});
+    } else if (m_depth == kBodyDepth && m_outer.back().role == Role::Body) {
+      (void)noteBodyChild(false);
+    }
+  }
+
+  void processingInstruction(std::string_view target, std::string_view data,
+                             bool hasData) override {
+    if (m_inMember) {
+      m_recording.items.push_back({Kind::Instruction, 0, 0, m_recording.arena.keep(target)});
+      m_recording.items.push_back({hasData ? Kind::InstructionData : Kind::InstructionNoData, 0, 0,
+                                   m_recording.arena.keep(data)});
+    } else if (m_depth == kBodyDepth && m_outer.back().role == Role::Body) {
+      (void)noteBodyChild(false);
+    }
+  }
+
+private:
+  static constexpr std::size_t kBodyDepth = 3;  // root, "ContainerDoc", "DocBody"
+  enum class Role { None, Root, Doc, Body };
+  struct Outer {
+    Role role = Role::None;
+    std::vector<Binding> declarations;
+    int children = 0;  // of a "DocBody"
+    bool memberStarted = false;
+  };
+
+  // A child node of a "DocBody": true when it is the first and an element, whose recording
+  // begins. A second child undoes the recording of the first: that "DocBody" holds no member.
+  bool noteBodyChild(bool element) {
+    Outer& body = m_outer.back();
+    ++body.children;
+    if (body.children == 1) {
+      body.memberStarted = element;
+      return element;
+    }
+    if (body.children == 2 && body.memberStarted) {
+      m_recording.items.resize(m_recording.members.back().begin);
+      m_recording.members.pop_back();
+      body.memberStarted = false;
+    }
+    return false;
+  }
+
+  void startMember() {
+    Member member;
+    member.begin = m_recording.items.size();
+    for (auto outer = m_outer.rbegin(); outer != m_outer.rend(); ++outer)
+      for (const Binding& binding : outer->declarations)
+        if (std::none_of(member.above.begin(), member.above.end(),
+                         [&](const Binding& b) { return b.first == binding.first; }))
+          member.above.push_back(binding);
+    m_recording.members.push_back(std::move(member));
+    m_inMember = true;
+  }
+
+  void record(const xml::StreamElement& element) {
+    Recording& r = m_recording;
+    // A name in the "xml" namespace's own prefix is left to the tree.
+    if (element.prefix == "xml" || !element.attributes) m_declined = true;
+    r.items.push_back({Kind::Start, r.name(element.prefix), r.name(element.localName), {}});
+    for (const xml::NamespaceDeclaration& d : *element.declarations) {
+      if (!xml::ElementWriter::writesAsIs(d.uri) || d.prefix == "xml") m_declined = true;
+      r.items.push_back({Kind::Declaration, r.name(d.prefix), r.name(d.uri), {}});
+    }
+    if (element.attributes)
+      for (const xml::StreamAttribute& a : *element.attributes)
+        r.items.push_back(
+            {Kind::Attribute, r.name(a.prefix), r.name(a.localName), r.arena.keep(a.value)});
+  }
+
+  Recording& m_recording;
+  std::vector<Outer> m_outer;
+  std::size_t m_depth = 0;
+  bool m_inMember = false;
+  bool m_declined = false;
+};
+
+// The index past a start tag's declarations and attributes.
+std::size_t endOfStartTag(const std::vector<Item>& items, std::size_t start) {
+  std::size_t i = start + 1;
+  while (i < items.size() &&
+         (items[i].kind == Kind::Declaration || items[i].kind == Kind::Attribute))
+    ++i;
+  return i;
+}
+
+// The declarations a member's root carries in its own text beyond those it has: the namespace
+// of each name of the member (elements, then their attributes, in document order) that is
+// declared above the member and not within it, in the order of first use, as the DOM's xml()
+// declares them on a member cut out of its container. False for a name whose prefix is declared
+// nowhere.
+bool addedBindings(const Recording& recording, Member& member) {
+  const std::vector<Item>& items = recording.items;
+  std::vector<uint32_t> declared;   // prefixes declared within the member on the open path
+  std::vector<std::size_t> frames;  // where each open element's declarations begin
+  auto inScope = [&](uint32_t prefix) {
+    return std::find(declared.begin(), declared.end(), prefix) != declared.end() ||
+           std::any_of(member.added.begin(), member.added.end(),
+                       [&](const Binding& b) { return b.first == prefix; });
+  };
+  auto above = [&](uint32_t prefix) -> const Binding* {
+    for (const Binding& b : member.above)
+      if (b.first == prefix) return &b;
+    return nullptr;
+  };
+  for (std::size_t i = member.begin; i < member.end;) {
+    const Item& item = items[i];
+    if (item.kind == Kind::End) {
+      declared.resize(frames.back());
+      frames.pop_back();
+      ++i;
+      continue;
+    }
+    if (item.kind != Kind::Start) {
+      ++i;
+      continue;
+    }
+    frames.push_back(declared.size());
+    const std::size_t tagEnd = endOfStartTag(items, i);
+    for (std::size_t j = i + 1; j < tagEnd; ++j)
+      if (items[j].kind == Kind::Declaration) declared.push_back(items[j].first);
+    // The element's own namespace: a default one only when it is not empty.
+    if (!inScope(item.first)) {
+      const Binding* binding = above(item.first);
+      if (item.first != 0 && !binding) return false;
+      if (binding && !recording.names[binding->second].empty()) member.added.push_back(*binding);
+    }
+    for (std::size_t j = i + 1; j < tagEnd; ++j) {
+      const Item& attribute = items[j];
+      if (attribute.kind != Kind::Attribute || attribute.first == 0 ||
+          recording.names[attribute.first] == "xml" || inScope(attribute.first))
+        continue;
+      const Binding* binding = above(attribute.first);
+      if (!binding) return false;
+      member.added.push_back(*binding);
+    }
+    i = tagEnd;
+  }
+  return frames.empty();
+}
+
+// A start tag's declarations and attributes, as views, with the added ones for a root.
+void startTagParts(const Recording& recording, std::size_t start, std::size_t tagEnd,
+                   const std::vector<Binding>* added,
+                   std::vector<xml::NamespaceDeclaration>& declarations,
+                   std::vector<xml::StreamAttribute>* attributes) {
+  declarations.clear();
+  if (attributes) attributes->clear();
+  for (std::size_t j = start + 1; j < tagEnd; ++j) {
+    const Item& item = recording.items[j];
+    if (item.kind == Kind::Declaration)
+      declarations.push_back({recording.names[item.first], recording.names[item.second]});
+    else if (attributes)
+      attributes->push_back({recording.names[item.first], recording.names[item.second], item.text});
+  }
+  if (added)
+    for (const Binding& b : *added)
+      declarations.push_back({recording.names[b.first], recording.names[b.second]});
+}
+
+// The member's text as the DOM's xml() of the member element gives it.
+void writeMember(const Recording& recording, const Member& member, std::string& out) {
+  xml::ElementWriter writer(out);
+  std::vector<xml::NamespaceDeclaration> declarations;
+  std::vector<xml::StreamAttribute> attributes;
+  const std::vector<Item>& items = recording.items;
+  for (std::size_t i = member.begin; i < member.end;) {
+    const Item& item = items[i];
+    switch (item.kind) {
+      case Kind::Start: {
+        const std::size_t tagEnd = endOfStartTag(items, i);
+        startTagParts(recording, i, tagEnd, i == member.begin ? &member.added : nullptr,
+                      declarations, &attributes);
+        writer.startElement(recording.names[item.first], recording.names[item.second], declarations,
+                            attributes);
+        i = tagEnd;
+        continue;
+      }
+      case Kind::End:
+        writer.endElement();
+        break;
+      case Kind::Text:
+        writer.childNode(xml::NodeType::Text, item.text);
+        break;
+      case Kind::CData:
+        writer.childNode(xml::NodeType::CData, item.text);
+        break;
+      case Kind::Comment:
+        writer.childNode(xml::NodeType::Comment, item.text);
+        break;
+      case Kind::Instruction:
+        writer.processingInstruction(item.text, items[i + 1].text,
+                                     items[i + 1].kind == Kind::InstructionData);
+        ++i;
+        break;
+      default:
+        break;
+    }
+    ++i;
+  }
+}
+
+// xml:space of a start tag's own attributes: true for "preserve", false for another value, the
+// inherited setting without one.
+bool preservesSpace(const Recording& recording, std::size_t start, std::size_t tagEnd,
+                    bool inherited) {
+  for (std::size_t j = start + 1; j < tagEnd; ++j) {
+    const Item& item = recording.items[j];
+    if (item.kind == Kind::Attribute && recording.names[item.first] == "xml" &&
+        recording.names[item.second] == "space")
+      return item.text == "preserve";
+  }
+  return inherited;
+}
+
+// Plays a member's events as the stream reader delivers those of its work file: neighbouring
+// texts (and CDATA sections) of the text merged, and white-space-only texts dropped unless
+// xml:space="preserve" is in force within the member. False when the handler stopped it.
+bool playMember(const Recording& recording, const Member& member, xml::StreamHandler& handler) {
+  const std::vector<Item>& items = recording.items;
+  std::vector<bool> preserve;
+  std::vector<xml::NamespaceDeclaration> declarations;
+  xml::NodeType pendingType = xml::NodeType::None;
+  std::string_view pendingView;
+  std::string pendingJoined;
+  bool joined = false;
+  auto flush = [&] {
+    if (pendingType == xml::NodeType::None) return;
+    const std::string_view text = joined ? std::string_view(pendingJoined) : pendingView;
+    const bool keep =
+        pendingType != xml::NodeType::Text || (!preserve.empty() && preserve.back()) ||
+        !std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    if (keep) handler.childNode(pendingType, text);
+    pendingType = xml::NodeType::None;
+    joined = false;
+  };
+  auto append = [&](xml::NodeType type, std::string_view text) {
+    if (pendingType != type) {
+      flush();
+      pendingType = type;
+      pendingView = text;
+      return;
+    }
+    if (!joined) {
+      pendingJoined.assign(pendingView);
+      joined = true;
+    }
+    pendingJoined.append(text);
+  };
+  for (std::size_t i = member.begin; i < member.end;) {
+    const Item& item = items[i];
+    switch (item.kind) {
+      case Kind::Start: {
+        flush();
+        const std::size_t tagEnd = endOfStartTag(items, i);
+        startTagParts(recording, i, tagEnd, i == member.begin ? &member.added : nullptr,
+                      declarations, nullptr);
+        preserve.push_back(
+            preservesSpace(recording, i, tagEnd, !preserve.empty() && preserve.back()));
+        xml::StreamElement element{recording.names[item.first], recording.names[item.second],
+                                   &declarations, true, recording.nameSource};
+        if (!handler.startElement(element)) return false;
+        i = tagEnd;
+        continue;
+      }
+      case Kind::End:
+        flush();
+        handler.endElement();
+        preserve.pop_back();
+        break;
+      case Kind::Text:
+        append(xml::NodeType::Text, item.text);
+        break;
+      case Kind::CData:
+        append(xml::NodeType::CData, item.text);
+        break;
+      case Kind::Comment:
+        flush();
+        handler.childNode(xml::NodeType::Comment, item.text);
+        break;
+      case Kind::Instruction:
+        flush();
+        handler.processingInstruction(item.text, items[i + 1].text,
+                                      items[i + 1].kind == Kind::InstructionData);
+        ++i;
+        break;
+      default:
+        break;
+    }
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string& file,
+                                        const std::string& workDir, FileList& written,
+                                        bool& loaded) {
+  Recording recording;
+  {
+    ContainerRecorder recorder(recording);
+    if (xml::streamFile(file, recorder) != xml::StreamResult::Read || recorder.declined() ||
+        recording.members.empty())
+      return StreamedContainer::NotTaken;
+  }
+  for (Member& member : recording.members)
+    if (!addedBindings(recording, member)) return StreamedContainer::NotTaken;
+
+  // As the unpacking does: each member's schema read, then its work file written. The first
+  // file goes through the saver; when it holds the text written here, the others are written
+  // here directly, and a file holding that text is read from the recording.
+  FileList files;
+  std::vector<bool> fromRecording;
+  bool writeDirectly = false;
+  std::string text;
+  std::string bytes;
+  for (std::size_t n = 0; n < recording.members.size(); ++n) {
+    const Member& member = recording.members[n];
+    engine.ReadXSD(engine.ctnXSDTree, memberRootName(recording, member), true);
+    text.clear();
+    writeMember(recording, member, text);
+    bytes.assign(kMemberDeclaration).append(text);
+    const std::string name = "DocBody_" + std::to_string(n + 1);
+    const std::string path = workDir + name + ".XML";
+    bool asRecorded = false;
+    if (writeDirectly) asRecorded = fs::writeFileAtomically(path, bytes) == 0;
+    if (!asRecorded) {
+      // A member whose file could not be written is listed all the same: reading it reports it.
+      (void)SaveXMLFragment(text, workDir, name, false);
+      std::string onDisk;
+      asRecorded = fs::readFileBytes(path, onDisk) == 0 && onDisk == bytes;
+      writeDirectly = writeDirectly || (asRecorded && !xmlUtilsSrvFailed());
+    }
+    files.push_back(path);
+    written.push_back(path);
+    fromRecording.push_back(asRecorded);
+  }
+
+  engine.EraseXMLTree();
+  bool allRead = true;
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    const Member& member = recording.members[n];
+    const bool read =
+        fromRecording[n]
+            ? engine.readXmlPlayed(
+                  files[n], [&](xml::StreamHandler& h) { return playMember(recording, member, h); })
+            : engine.ReadXML(files[n]);
+    if (!read) allRead = false;
+  }
+  loaded = keepWhatWasRead(engine, allRead);
+  return StreamedContainer::Read;
+}
+
+}  // namespace ostrel::driver_detail
