@@ -5,7 +5,7 @@
 #include "driver/container_reading_p.h"
 
 #include "engine/clsXMLViewer.h"
-#include "platform/fs/atomic_file.h"
+#include "platform/fs/file_copy.h"
 #include "platform/fs/file_reading.h"
 #include "platform/xml/element_writer.h"
 #include "platform/xml/stream_reader.h"
@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -28,36 +28,6 @@ namespace {
 constexpr std::string_view kMemberDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 // The member count is 16-bit.
 constexpr std::size_t kMaxMembers = std::numeric_limits<int16_t>::max();
-
-// Texts kept at fixed addresses for the whole reading.
-class TextArena {
-public:
-  std::string_view keep(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > kBlockSize / 4) return keepApart(text);
-    if (m_left < text.size()) {
-      m_blocks.emplace_back(new char[kBlockSize]);
-      m_next = m_blocks.back().get();
-      m_left = kBlockSize;
-    }
-    std::memcpy(m_next, text.data(), text.size());
-    const std::string_view kept(m_next, text.size());
-    m_next += text.size();
-    m_left -= text.size();
-    return kept;
-  }
-
-private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
-  std::string_view keepApart(std::string_view text) {
-    m_blocks.emplace_back(new char[text.size()]);
-    std::memcpy(m_blocks.back().get(), text.data(), text.size());
-    return {m_blocks.back().get(), text.size()};
-  }
-  std::vector<std::unique_ptr<char[]>> m_blocks;
-  char* m_next = nullptr;
-  std::size_t m_left = 0;
-};
 
 // One recorded piece of a member. A start tag is followed by its namespace declarations, then
 // its attributes; a processing instruction by its data.
@@ -78,17 +48,28 @@ struct Item {
   Kind kind;
   uint32_t first = 0;   // Start, Attribute, Declaration: the prefix (0 for none)
   uint32_t second = 0;  // Start, Attribute: the local name; Declaration: the namespace name
-  std::string_view text;
+  uint32_t at = 0;      // the text, in the member's texts
+  uint32_t size = 0;
 };
 
 // A namespace declaration by name numbers: prefix (0 for the default namespace), name.
 using Binding = std::pair<uint32_t, uint32_t>;
 
+// A member's recording, freed once its document has been read.
 struct Member {
-  std::size_t begin = 0;  // its items
-  std::size_t end = 0;
+  std::vector<Item> items;
+  std::string texts;
   std::vector<Binding> above;  // the declarations in force where it stands, nearest first
   std::vector<Binding> added;  // declared on its root beyond the root's own (see addedBindings)
+
+  std::string_view text(const Item& item) const { return {texts.data() + item.at, item.size}; }
+  void add(Kind kind, uint32_t first = 0, uint32_t second = 0, std::string_view text = {}) {
+    items.push_back({kind, first, second, static_cast<uint32_t>(texts.size()),
+                     static_cast<uint32_t>(text.size())});
+    texts.append(text);
+  }
+  // The member's texts stay within what 32-bit positions reach.
+  bool fits() const { return texts.size() <= std::numeric_limits<uint32_t>::max(); }
 };
 
 struct Recording {
@@ -100,21 +81,20 @@ struct Recording {
     auto [found, added] = byAddress.try_emplace(text.data(), 0);
     if (added) {
       found->second = static_cast<uint32_t>(names.size());
-      names.push_back(arena.keep(text));
+      names.push_back(texts.emplace_back(text));
     }
     return found->second;
   }
 
-  TextArena arena;
+  std::deque<std::string> texts;        // of the names, at fixed addresses
   std::vector<std::string_view> names;  // by number; 0 is ""
   std::unordered_map<const char*, uint32_t> byAddress;
-  std::vector<Item> items;
   std::vector<Member> members;
   uint64_t nameSource = xml::newNameSource();
 };
 
 std::string memberRootName(const Recording& recording, const Member& member) {
-  const Item& root = recording.items[member.begin];
+  const Item& root = member.items.front();
   std::string name(recording.names[root.first]);
   if (!name.empty()) name += ':';
   name.append(recording.names[root.second]);
@@ -164,10 +144,13 @@ public:
 
   void endElement() override {
     if (m_inMember) {
-      m_recording.items.push_back({Kind::End, 0, 0, {}});
+      Member& member = m_recording.members.back();
+      member.add(Kind::End);
       if (m_depth == kBodyDepth + 1) {
         m_inMember = false;
-        m_recording.members.back().end = m_recording.items.size();
+        if (!member.fits()) m_declined = true;
+        member.items.shrink_to_fit();
+        member.texts.shrink_to_fit();
       }
     } else if (m_depth <= kBodyDepth) {
       const Outer& outer = m_outer.back();
@@ -185,7 +168,7 @@ public:
       Kind kind = Kind::Text;
       if (type == xml::NodeType::CData) kind = Kind::CData;
       if (type == xml::NodeType::Comment) kind = Kind::Comment;
-      m_recording.items.push_back({kind, 0, 0, m_recording.arena.keep(value)});
+      m_recording.members.back().add(kind, 0, 0, value);
     } else if (m_depth == kBodyDepth && m_outer.back().role == Role::Body) {
       (void)noteBodyChild(false);
     }
@@ -194,9 +177,9 @@ public:
   void processingInstruction(std::string_view target, std::string_view data,
                              bool hasData) override {
     if (m_inMember) {
-      m_recording.items.push_back({Kind::Instruction, 0, 0, m_recording.arena.keep(target)});
-      m_recording.items.push_back({hasData ? Kind::InstructionData : Kind::InstructionNoData, 0, 0,
-                                   m_recording.arena.keep(data)});
+      Member& member = m_recording.members.back();
+      member.add(Kind::Instruction, 0, 0, target);
+      member.add(hasData ? Kind::InstructionData : Kind::InstructionNoData, 0, 0, data);
     } else if (m_depth == kBodyDepth && m_outer.back().role == Role::Body) {
       (void)noteBodyChild(false);
     }
@@ -222,7 +205,6 @@ private:
       return element;
     }
     if (body.children == 2 && body.memberStarted) {
-      m_recording.items.resize(m_recording.members.back().begin);
       m_recording.members.pop_back();
       body.memberStarted = false;
     }
@@ -231,7 +213,6 @@ private:
 
   void startMember() {
     Member member;
-    member.begin = m_recording.items.size();
     for (auto outer = m_outer.rbegin(); outer != m_outer.rend(); ++outer)
       for (const Binding& binding : outer->declarations)
         if (std::none_of(member.above.begin(), member.above.end(),
@@ -245,15 +226,15 @@ private:
     Recording& r = m_recording;
     // A name in the "xml" namespace's own prefix is left to the tree.
     if (element.prefix == "xml" || !element.attributes) m_declined = true;
-    r.items.push_back({Kind::Start, r.name(element.prefix), r.name(element.localName), {}});
+    Member& member = r.members.back();
+    member.add(Kind::Start, r.name(element.prefix), r.name(element.localName));
     for (const xml::NamespaceDeclaration& d : *element.declarations) {
       if (!xml::ElementWriter::writesAsIs(d.uri) || d.prefix == "xml") m_declined = true;
-      r.items.push_back({Kind::Declaration, r.name(d.prefix), r.name(d.uri), {}});
+      member.add(Kind::Declaration, r.name(d.prefix), r.name(d.uri));
     }
     if (element.attributes)
       for (const xml::StreamAttribute& a : *element.attributes)
-        r.items.push_back(
-            {Kind::Attribute, r.name(a.prefix), r.name(a.localName), r.arena.keep(a.value)});
+        member.add(Kind::Attribute, r.name(a.prefix), r.name(a.localName), a.value);
   }
 
   Recording& m_recording;
@@ -278,7 +259,7 @@ std::size_t endOfStartTag(const std::vector<Item>& items, std::size_t start) {
 // declares them on a member cut out of its container. False for a name whose prefix is declared
 // nowhere.
 bool addedBindings(const Recording& recording, Member& member) {
-  const std::vector<Item>& items = recording.items;
+  const std::vector<Item>& items = member.items;
   std::vector<uint32_t> declared;   // prefixes declared within the member on the open path
   std::vector<std::size_t> frames;  // where each open element's declarations begin
   auto inScope = [&](uint32_t prefix) {
@@ -291,7 +272,7 @@ bool addedBindings(const Recording& recording, Member& member) {
       if (b.first == prefix) return &b;
     return nullptr;
   };
-  for (std::size_t i = member.begin; i < member.end;) {
+  for (std::size_t i = 0; i < items.size();) {
     const Item& item = items[i];
     if (item.kind == Kind::End) {
       declared.resize(frames.back());
@@ -328,21 +309,22 @@ bool addedBindings(const Recording& recording, Member& member) {
 }
 
 // A start tag's declarations and attributes, as views, with the added ones for a root.
-void startTagParts(const Recording& recording, std::size_t start, std::size_t tagEnd,
-                   const std::vector<Binding>* added,
+void startTagParts(const Recording& recording, const Member& member, std::size_t start,
+                   std::size_t tagEnd, bool root,
                    std::vector<xml::NamespaceDeclaration>& declarations,
                    std::vector<xml::StreamAttribute>* attributes) {
   declarations.clear();
   if (attributes) attributes->clear();
   for (std::size_t j = start + 1; j < tagEnd; ++j) {
-    const Item& item = recording.items[j];
+    const Item& item = member.items[j];
     if (item.kind == Kind::Declaration)
       declarations.push_back({recording.names[item.first], recording.names[item.second]});
     else if (attributes)
-      attributes->push_back({recording.names[item.first], recording.names[item.second], item.text});
+      attributes->push_back(
+          {recording.names[item.first], recording.names[item.second], member.text(item)});
   }
-  if (added)
-    for (const Binding& b : *added)
+  if (root)
+    for (const Binding& b : member.added)
       declarations.push_back({recording.names[b.first], recording.names[b.second]});
 }
 
@@ -351,14 +333,13 @@ void writeMember(const Recording& recording, const Member& member, std::string& 
   xml::ElementWriter writer(out);
   std::vector<xml::NamespaceDeclaration> declarations;
   std::vector<xml::StreamAttribute> attributes;
-  const std::vector<Item>& items = recording.items;
-  for (std::size_t i = member.begin; i < member.end;) {
+  const std::vector<Item>& items = member.items;
+  for (std::size_t i = 0; i < items.size();) {
     const Item& item = items[i];
     switch (item.kind) {
       case Kind::Start: {
         const std::size_t tagEnd = endOfStartTag(items, i);
-        startTagParts(recording, i, tagEnd, i == member.begin ? &member.added : nullptr,
-                      declarations, &attributes);
+        startTagParts(recording, member, i, tagEnd, i == 0, declarations, &attributes);
         writer.startElement(recording.names[item.first], recording.names[item.second], declarations,
                             attributes);
         i = tagEnd;
@@ -368,16 +349,16 @@ void writeMember(const Recording& recording, const Member& member, std::string& 
         writer.endElement();
         break;
       case Kind::Text:
-        writer.childNode(xml::NodeType::Text, item.text);
+        writer.childNode(xml::NodeType::Text, member.text(item));
         break;
       case Kind::CData:
-        writer.childNode(xml::NodeType::CData, item.text);
+        writer.childNode(xml::NodeType::CData, member.text(item));
         break;
       case Kind::Comment:
-        writer.childNode(xml::NodeType::Comment, item.text);
+        writer.childNode(xml::NodeType::Comment, member.text(item));
         break;
       case Kind::Instruction:
-        writer.processingInstruction(item.text, items[i + 1].text,
+        writer.processingInstruction(member.text(item), member.text(items[i + 1]),
                                      items[i + 1].kind == Kind::InstructionData);
         ++i;
         break;
@@ -390,13 +371,13 @@ void writeMember(const Recording& recording, const Member& member, std::string& 
 
 // xml:space of a start tag's own attributes: true for "preserve", false for another value, the
 // inherited setting without one.
-bool preservesSpace(const Recording& recording, std::size_t start, std::size_t tagEnd,
-                    bool inherited) {
+bool preservesSpace(const Recording& recording, const Member& member, std::size_t start,
+                    std::size_t tagEnd, bool inherited) {
   for (std::size_t j = start + 1; j < tagEnd; ++j) {
-    const Item& item = recording.items[j];
+    const Item& item = member.items[j];
     if (item.kind == Kind::Attribute && recording.names[item.first] == "xml" &&
         recording.names[item.second] == "space")
-      return item.text == "preserve";
+      return member.text(item) == "preserve";
   }
   return inherited;
 }
@@ -405,7 +386,7 @@ bool preservesSpace(const Recording& recording, std::size_t start, std::size_t t
 // texts (and CDATA sections) of the text merged, and white-space-only texts dropped unless
 // xml:space="preserve" is in force within the member. False when the handler stopped it.
 bool playMember(const Recording& recording, const Member& member, xml::StreamHandler& handler) {
-  const std::vector<Item>& items = recording.items;
+  const std::vector<Item>& items = member.items;
   std::vector<bool> preserve;
   std::vector<xml::NamespaceDeclaration> declarations;
   xml::NodeType pendingType = xml::NodeType::None;
@@ -436,16 +417,15 @@ bool playMember(const Recording& recording, const Member& member, xml::StreamHan
     }
     pendingJoined.append(text);
   };
-  for (std::size_t i = member.begin; i < member.end;) {
+  for (std::size_t i = 0; i < items.size();) {
     const Item& item = items[i];
     switch (item.kind) {
       case Kind::Start: {
         flush();
         const std::size_t tagEnd = endOfStartTag(items, i);
-        startTagParts(recording, i, tagEnd, i == member.begin ? &member.added : nullptr,
-                      declarations, nullptr);
+        startTagParts(recording, member, i, tagEnd, i == 0, declarations, nullptr);
         preserve.push_back(
-            preservesSpace(recording, i, tagEnd, !preserve.empty() && preserve.back()));
+            preservesSpace(recording, member, i, tagEnd, !preserve.empty() && preserve.back()));
         xml::StreamElement element{recording.names[item.first], recording.names[item.second],
                                    &declarations, true, recording.nameSource};
         if (!handler.startElement(element)) return false;
@@ -458,18 +438,18 @@ bool playMember(const Recording& recording, const Member& member, xml::StreamHan
         preserve.pop_back();
         break;
       case Kind::Text:
-        append(xml::NodeType::Text, item.text);
+        append(xml::NodeType::Text, member.text(item));
         break;
       case Kind::CData:
-        append(xml::NodeType::CData, item.text);
+        append(xml::NodeType::CData, member.text(item));
         break;
       case Kind::Comment:
         flush();
-        handler.childNode(xml::NodeType::Comment, item.text);
+        handler.childNode(xml::NodeType::Comment, member.text(item));
         break;
       case Kind::Instruction:
         flush();
-        handler.processingInstruction(item.text, items[i + 1].text,
+        handler.processingInstruction(member.text(item), member.text(items[i + 1]),
                                       items[i + 1].kind == Kind::InstructionData);
         ++i;
         break;
@@ -513,7 +493,9 @@ StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string&
     const std::string name = "DocBody_" + std::to_string(n + 1);
     const std::string path = workDir + name + ".XML";
     bool asRecorded = false;
-    if (writeDirectly) asRecorded = fs::writeFileAtomically(path, bytes) == 0;
+    // The work folder is the engine's own, emptied before the check: a file there needs no
+    // atomic replacement.
+    if (writeDirectly) asRecorded = fs::writeWholeFile(path, bytes) == 0;
     if (!asRecorded) {
       // A member whose file could not be written is listed all the same: reading it reports it.
       (void)SaveXMLFragment(text, workDir, name, false);
@@ -529,13 +511,14 @@ StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string&
   engine.EraseXMLTree();
   bool allRead = true;
   for (std::size_t n = 0; n < files.size(); ++n) {
-    const Member& member = recording.members[n];
+    Member& member = recording.members[n];
     const bool read =
         fromRecording[n]
             ? engine.readXmlPlayed(
                   files[n], [&](xml::StreamHandler& h) { return playMember(recording, member, h); })
             : engine.ReadXML(files[n]);
     if (!read) allRead = false;
+    member = Member();  // its document is in the tree now
   }
   loaded = keepWhatWasRead(engine, allRead);
   return StreamedContainer::Read;

@@ -7,6 +7,7 @@
 #include "driver/container_reading_p.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
+#include "services/xml_document_services.h"
 #include "tests/support/files.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ inline void describeTree(std::ostream& out, const clsTreeNode& node, int depth) 
 inline ContainerReading readContainer(const std::string& file, const std::string& schemesDir,
                                       const std::string& workDir, bool streamed) {
   ContainerReading reading;
+  resetXmlUtilsSrvFailed();  // a saver that cannot be created says so on each reading
   ui::RecordingPrompter prompter;
   ui::ScopedPrompter scope(prompter);
   clsXMLViewer engine;
