@@ -328,47 +328,6 @@ void startTagParts(const Recording& recording, const Member& member, std::size_t
       declarations.push_back({recording.names[b.first], recording.names[b.second]});
 }
 
-// The member's text as the DOM's xml() of the member element gives it.
-void writeMember(const Recording& recording, const Member& member, std::string& out) {
-  xml::ElementWriter writer(out);
-  std::vector<xml::NamespaceDeclaration> declarations;
-  std::vector<xml::StreamAttribute> attributes;
-  const std::vector<Item>& items = member.items;
-  for (std::size_t i = 0; i < items.size();) {
-    const Item& item = items[i];
-    switch (item.kind) {
-      case Kind::Start: {
-        const std::size_t tagEnd = endOfStartTag(items, i);
-        startTagParts(recording, member, i, tagEnd, i == 0, declarations, &attributes);
-        writer.startElement(recording.names[item.first], recording.names[item.second], declarations,
-                            attributes);
-        i = tagEnd;
-        continue;
-      }
-      case Kind::End:
-        writer.endElement();
-        break;
-      case Kind::Text:
-        writer.childNode(xml::NodeType::Text, member.text(item));
-        break;
-      case Kind::CData:
-        writer.childNode(xml::NodeType::CData, member.text(item));
-        break;
-      case Kind::Comment:
-        writer.childNode(xml::NodeType::Comment, member.text(item));
-        break;
-      case Kind::Instruction:
-        writer.processingInstruction(member.text(item), member.text(items[i + 1]),
-                                     items[i + 1].kind == Kind::InstructionData);
-        ++i;
-        break;
-      default:
-        break;
-    }
-    ++i;
-  }
-}
-
 // xml:space of a start tag's own attributes: true for "preserve", false for another value, the
 // inherited setting without one.
 bool preservesSpace(const Recording& recording, const Member& member, std::size_t start,
@@ -382,13 +341,22 @@ bool preservesSpace(const Recording& recording, const Member& member, std::size_
   return inherited;
 }
 
-// Plays a member's events as the stream reader delivers those of its work file: neighbouring
-// texts (and CDATA sections) of the text merged, and white-space-only texts dropped unless
-// xml:space="preserve" is in force within the member. False when the handler stopped it.
-bool playMember(const Recording& recording, const Member& member, xml::StreamHandler& handler) {
+// How a member's recording is played.
+enum class Play {
+  AsWritten,  // every node as recorded, start tags with their attributes: for its text
+  AsRead,     // as the stream reader delivers the events of its work file
+};
+
+// Plays a member's recording to the handler. As read, neighbouring texts (and CDATA sections)
+// of the text are merged, and white-space-only texts dropped unless xml:space="preserve" is in
+// force within the member. False when the handler stopped it.
+bool playMember(const Recording& recording, const Member& member, xml::StreamHandler& handler,
+                Play play) {
   const std::vector<Item>& items = member.items;
+  const bool asRead = play == Play::AsRead;
   std::vector<bool> preserve;
   std::vector<xml::NamespaceDeclaration> declarations;
+  std::vector<xml::StreamAttribute> attributes;
   xml::NodeType pendingType = xml::NodeType::None;
   std::string_view pendingView;
   std::string pendingJoined;
@@ -404,51 +372,54 @@ bool playMember(const Recording& recording, const Member& member, xml::StreamHan
     pendingType = xml::NodeType::None;
     joined = false;
   };
-  auto append = [&](xml::NodeType type, std::string_view text) {
+  auto text = [&](xml::NodeType type, std::string_view value) {
+    if (!asRead) {
+      handler.childNode(type, value);
+      return;
+    }
     if (pendingType != type) {
       flush();
       pendingType = type;
-      pendingView = text;
+      pendingView = value;
       return;
     }
     if (!joined) {
       pendingJoined.assign(pendingView);
       joined = true;
     }
-    pendingJoined.append(text);
+    pendingJoined.append(value);
   };
   for (std::size_t i = 0; i < items.size();) {
     const Item& item = items[i];
+    if (item.kind != Kind::Text && item.kind != Kind::CData) flush();
     switch (item.kind) {
       case Kind::Start: {
-        flush();
         const std::size_t tagEnd = endOfStartTag(items, i);
-        startTagParts(recording, member, i, tagEnd, i == 0, declarations, nullptr);
+        startTagParts(recording, member, i, tagEnd, i == 0, declarations,
+                      asRead ? nullptr : &attributes);
         preserve.push_back(
             preservesSpace(recording, member, i, tagEnd, !preserve.empty() && preserve.back()));
         xml::StreamElement element{recording.names[item.first], recording.names[item.second],
                                    &declarations, true, recording.nameSource};
+        if (!asRead) element.attributes = &attributes;
         if (!handler.startElement(element)) return false;
         i = tagEnd;
         continue;
       }
       case Kind::End:
-        flush();
         handler.endElement();
         preserve.pop_back();
         break;
       case Kind::Text:
-        append(xml::NodeType::Text, member.text(item));
+        text(xml::NodeType::Text, member.text(item));
         break;
       case Kind::CData:
-        append(xml::NodeType::CData, member.text(item));
+        text(xml::NodeType::CData, member.text(item));
         break;
       case Kind::Comment:
-        flush();
         handler.childNode(xml::NodeType::Comment, member.text(item));
         break;
       case Kind::Instruction:
-        flush();
         handler.processingInstruction(member.text(item), member.text(items[i + 1]),
                                       items[i + 1].kind == Kind::InstructionData);
         ++i;
@@ -488,7 +459,8 @@ StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string&
     const Member& member = recording.members[n];
     engine.ReadXSD(engine.ctnXSDTree, memberRootName(recording, member), true);
     text.clear();
-    writeMember(recording, member, text);
+    xml::ElementWriter writer(text);
+    (void)playMember(recording, member, writer, Play::AsWritten);
     bytes.assign(kMemberDeclaration).append(text);
     const std::string name = "DocBody_" + std::to_string(n + 1);
     const std::string path = workDir + name + ".XML";
@@ -512,11 +484,12 @@ StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string&
   bool allRead = true;
   for (std::size_t n = 0; n < files.size(); ++n) {
     Member& member = recording.members[n];
-    const bool read =
-        fromRecording[n]
-            ? engine.readXmlPlayed(
-                  files[n], [&](xml::StreamHandler& h) { return playMember(recording, member, h); })
-            : engine.ReadXML(files[n]);
+    const bool read = fromRecording[n] ? engine.readXmlPlayed(files[n],
+                                                              [&](xml::StreamHandler& h) {
+                                                                return playMember(recording, member,
+                                                                                  h, Play::AsRead);
+                                                              })
+                                       : engine.ReadXML(files[n]);
     if (!read) allRead = false;
     member = Member();  // its document is in the tree now
   }

@@ -8,65 +8,38 @@ void appendQualified(std::string& out, std::string_view prefix, std::string_view
   out.append(localName);
 }
 
-void appendEscapedText(std::string& out, std::string_view text) {
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* entity = nullptr;
-    switch (text[i]) {
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '&':
-        entity = "&amp;";
-        break;
-      case '\r':
-        entity = "&#13;";
-        break;
-      default:
-        continue;
-    }
-    out.append(text.substr(from, i - from)).append(entity);
-    from = i + 1;
+// What stands for a character in a text, or in an attribute value, as the DOM writes it;
+// nullptr for a character written as it is.
+const char* escapeOf(char c, bool attribute) {
+  switch (c) {
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '&':
+      return "&amp;";
+    case '\r':
+      return "&#13;";
+    case '\n':
+      return attribute ? "&#10;" : nullptr;
+    case '\t':
+      return attribute ? "&#9;" : nullptr;
+    case '"':
+      return attribute ? "&quot;" : nullptr;
+    default:
+      return nullptr;
   }
-  out.append(text.substr(from));
 }
 
-void appendEscapedValue(std::string& out, std::string_view value) {
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
   std::size_t from = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char* entity = nullptr;
-    switch (value[i]) {
-      case '\n':
-        entity = "&#10;";
-        break;
-      case '\r':
-        entity = "&#13;";
-        break;
-      case '\t':
-        entity = "&#9;";
-        break;
-      case '"':
-        entity = "&quot;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '&':
-        entity = "&amp;";
-        break;
-      default:
-        continue;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const char* escape = escapeOf(text[i], attribute)) {
+      out.append(text.substr(from, i - from)).append(escape);
+      from = i + 1;
     }
-    out.append(value.substr(from, i - from)).append(entity);
-    from = i + 1;
   }
-  out.append(value.substr(from));
+  out.append(text.substr(from));
 }
 
 }  // namespace
@@ -85,47 +58,50 @@ void ElementWriter::endStartTag() {
   m_inStartTag = false;
 }
 
-void ElementWriter::startElement(std::string_view prefix, std::string_view localName,
-                                 const std::vector<NamespaceDeclaration>& declarations,
-                                 const std::vector<StreamAttribute>& attributes) {
+bool ElementWriter::startElement(const StreamElement& element) {
   endStartTag();
   m_out += '<';
-  appendQualified(m_out, prefix, localName);
-  for (const NamespaceDeclaration& declaration : declarations) {
-    if (declaration.prefix == "xml") continue;  // never written
-    m_out.append(declaration.prefix.empty() ? " xmlns" : " xmlns:").append(declaration.prefix);
-    m_out.append("=\"").append(declaration.uri).append(1, '"');
+  appendQualified(m_out, element.prefix, element.localName);
+  if (element.declarations) {
+    for (const NamespaceDeclaration& declaration : *element.declarations) {
+      if (declaration.prefix == "xml") continue;  // never written
+      m_out.append(declaration.prefix.empty() ? " xmlns" : " xmlns:").append(declaration.prefix);
+      m_out.append("=\"").append(declaration.uri).append(1, '"');
+    }
   }
-  for (const StreamAttribute& attribute : attributes) {
-    m_out += ' ';
-    appendQualified(m_out, attribute.prefix, attribute.localName);
-    m_out.append("=\"");
-    appendEscapedValue(m_out, attribute.value);
-    m_out += '"';
+  if (element.attributes) {
+    for (const StreamAttribute& attribute : *element.attributes) {
+      m_out += ' ';
+      appendQualified(m_out, attribute.prefix, attribute.localName);
+      m_out.append("=\"");
+      appendEscaped(m_out, attribute.value, true);
+      m_out += '"';
+    }
   }
-  m_open.push_back({prefix, localName});
+  m_opened.push_back(m_openNames.size());
+  appendQualified(m_openNames, element.prefix, element.localName);
   m_inStartTag = true;
+  return true;
 }
 
 void ElementWriter::endElement() {
-  if (m_open.empty()) return;
-  const Open open = m_open.back();
-  m_open.pop_back();
+  if (m_opened.empty()) return;
+  const std::size_t begin = m_opened.back();
+  m_opened.pop_back();
   if (m_inStartTag) {
     m_out.append("/>");
     m_inStartTag = false;
-    return;
+  } else {
+    m_out.append("</").append(std::string_view(m_openNames).substr(begin)).append(1, '>');
   }
-  m_out.append("</");
-  appendQualified(m_out, open.prefix, open.localName);
-  m_out += '>';
+  m_openNames.resize(begin);
 }
 
 void ElementWriter::childNode(NodeType type, std::string_view value) {
   endStartTag();
   switch (type) {
     case NodeType::Text:
-      appendEscapedText(m_out, value);
+      appendEscaped(m_out, value, false);
       break;
     case NodeType::CData:
       // A section's text never holds its own end: the parser ends the section there.

@@ -42,6 +42,19 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+// A container file and an engine over the example schemas, messages recorded.
+struct ContainerFile {
+  ui::RecordingPrompter prompter;
+  ui::ScopedPrompter scope{prompter};
+  TempDir dir;
+  const std::string path = dir.slashed() + "c.xml";
+  clsXMLViewer engine;
+  explicit ContainerFile(const std::string& bytes) {
+    writeFile(path, bytes);
+    engine.sSchemesDir = kSchemes;
+  }
+};
+
 struct Case {
   const char* name;
   std::string bytes;
@@ -132,46 +145,44 @@ TEST(ReadContainerStreamed, SameAsUnpacking) {
 // A member's work file declares what its names use from above it, after its own declarations,
 // in the order of first use; the rest is as the member was written.
 TEST(ReadContainerStreamed, WorkFileDeclaresWhatTheMemberUses) {
-  ui::RecordingPrompter prompter;
-  ui::ScopedPrompter scope(prompter);
-  TempDir dir;
-  const std::string path = dir.slashed() + "c.xml";
-  writeFile(path,
-            "<r:ED_Container xmlns:r=\"urn:r\" xmlns:a=\"urn:a\" xmlns=\"urn:d\" "
-            "xmlns:u=\"urn:unused\"><ContainerDoc xmlns:a=\"urn:a2\"><DocBody>\n"
-            "<M xmlns:m=\"urn:m\" a:x=\"1\"><m:C r:y=\"&lt;&amp;&quot;\">t&amp;</m:C>"
-            "<![CDATA[c]]></M>\n</DocBody></ContainerDoc></r:ED_Container>");
-  clsXMLViewer engine;
-  engine.sSchemesDir = kSchemes;
+  ContainerFile f(
+      "<r:ED_Container xmlns:r=\"urn:r\" xmlns:a=\"urn:a\" xmlns=\"urn:d\" "
+      "xmlns:u=\"urn:unused\"><ContainerDoc xmlns:a=\"urn:a2\"><DocBody>\n"
+      "<M xmlns:m=\"urn:m\" a:x=\"1\"><m:C r:y=\"&lt;&amp;&quot;\">t&amp;</m:C>"
+      "<![CDATA[c]]></M>\n</DocBody></ContainerDoc></r:ED_Container>");
   FileList written;
   bool loaded = false;
-  ASSERT_EQ(driver_detail::readContainerStreamed(engine, path, dir.slashed(), written, loaded),
-            driver_detail::StreamedContainer::Read);
+  ASSERT_EQ(
+      driver_detail::readContainerStreamed(f.engine, f.path, f.dir.slashed(), written, loaded),
+      driver_detail::StreamedContainer::Read);
   EXPECT_TRUE(loaded);
-  ASSERT_EQ(written, FileList{dir.slashed() + "DocBody_1.XML"});
+  ASSERT_EQ(written, FileList{f.dir.slashed() + "DocBody_1.XML"});
   EXPECT_EQ(testing::readAll(written[0]),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<M xmlns:m=\"urn:m\" xmlns=\"urn:d\" xmlns:a=\"urn:a2\" xmlns:r=\"urn:r\" a:x=\"1\">"
             "<m:C r:y=\"&lt;&amp;&quot;\">t&amp;</m:C><![CDATA[c]]></M>");
-  ASSERT_EQ(engine.checkResults().size(), 1u);
-  EXPECT_EQ(engine.checkResults()[0].dsc, "Не найдена схема для документа M");
+  ASSERT_EQ(f.engine.checkResults().size(), 1u);
+  EXPECT_EQ(f.engine.checkResults()[0].dsc, "Не найдена схема для документа M");
 }
 
-// What the one-pass reading does not take still has the messages of today's check: a container
-// that is not well-formed shows the load error and reads no schema.
+// What the one-pass reading does not take has the messages of the usual way: a container that
+// is not well-formed (a member cut short, a member's undeclared prefix, a NUL after the root)
+// shows the load error and reads no schema.
 TEST(ReadContainerStreamed, MalformedContainerShowsTheLoadError) {
-  ui::RecordingPrompter prompter;
-  ui::ScopedPrompter scope(prompter);
-  TempDir dir;
-  const std::string path = dir.slashed() + "c.xml";
-  writeFile(path,
-            container("", {inventory(std::string(" xmlns=\"") + kInventory + "\"", "<Item>")}));
-  clsXMLViewer engine;
-  engine.sSchemesDir = kSchemes;
-  bool bCheckResult = false;
-  EXPECT_FALSE(CheckXMLFile(engine, path, bCheckResult, {}));
-  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Ошибка при загрузке файла " + path});
-  EXPECT_TRUE(engine.arrXSDFiles.empty());
+  const std::string ns = std::string(" xmlns=\"") + kInventory + "\"";
+  const std::pair<const char*, std::string> cases[] = {
+      {"member cut short", container("", {inventory(ns, "<Item>")})},
+      {"undeclared prefix in a member", container("", {inventory(ns, "<z:Item/>")})},
+      {"NUL after the root", container("", {inventory(ns, "")}) + std::string("\0<x/>", 5)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    ContainerFile f(bytes);
+    bool bCheckResult = false;
+    EXPECT_FALSE(CheckXMLFile(f.engine, f.path, bCheckResult, {}));
+    EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Ошибка при загрузке файла " + f.path});
+    EXPECT_TRUE(f.engine.arrXSDFiles.empty());
+  }
 }
 
 }  // namespace
