@@ -22,7 +22,9 @@
 #include <vector>
 
 namespace ostrel::driver_detail {
-namespace {
+
+// What a container's recording is made of (named, as the recording holds them).
+namespace recorded {
 
 // The declaration of a member's work file, as the saver writes it.
 constexpr std::string_view kMemberDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -72,8 +74,18 @@ struct Member {
   bool fits() const { return texts.size() <= std::numeric_limits<uint32_t>::max(); }
 };
 
-struct Recording {
-  Recording() { names.emplace_back(); }
+}  // namespace recorded
+
+using recorded::Binding;
+using recorded::Item;
+using recorded::Kind;
+using recorded::kMaxMembers;
+using recorded::kMemberDeclaration;
+using recorded::Member;
+
+// The members of a container, recorded.
+struct ContainerRecording {
+  ContainerRecording() { names.emplace_back(); }
 
   // The number of a name from the parser's dictionary: the same for the same address.
   uint32_t name(std::string_view text) {
@@ -93,7 +105,9 @@ struct Recording {
   uint64_t nameSource = xml::newNameSource();
 };
 
-std::string memberRootName(const Recording& recording, const Member& member) {
+namespace {
+
+std::string memberRootName(const ContainerRecording& recording, const Member& member) {
   const Item& root = member.items.front();
   std::string name(recording.names[root.first]);
   if (!name.empty()) name += ':';
@@ -107,7 +121,7 @@ std::string memberRootName(const Recording& recording, const Member& member) {
 // unpacking writes them.
 class ContainerRecorder final : public xml::StreamHandler {
 public:
-  explicit ContainerRecorder(Recording& recording) : m_recording(recording) {}
+  explicit ContainerRecorder(ContainerRecording& recording) : m_recording(recording) {}
 
   bool declined() const { return m_declined; }
 
@@ -223,7 +237,7 @@ private:
   }
 
   void record(const xml::StreamElement& element) {
-    Recording& r = m_recording;
+    ContainerRecording& r = m_recording;
     // A name in the "xml" namespace's own prefix is left to the tree.
     if (element.prefix == "xml" || !element.attributes) m_declined = true;
     Member& member = r.members.back();
@@ -237,7 +251,7 @@ private:
         member.add(Kind::Attribute, r.name(a.prefix), r.name(a.localName), a.value);
   }
 
-  Recording& m_recording;
+  ContainerRecording& m_recording;
   std::vector<Outer> m_outer;
   std::size_t m_depth = 0;
   bool m_inMember = false;
@@ -258,7 +272,7 @@ std::size_t endOfStartTag(const std::vector<Item>& items, std::size_t start) {
 // declared above the member and not within it, in the order of first use, as the DOM's xml()
 // declares them on a member cut out of its container. False for a name whose prefix is declared
 // nowhere.
-bool addedBindings(const Recording& recording, Member& member) {
+bool addedBindings(const ContainerRecording& recording, Member& member) {
   const std::vector<Item>& items = member.items;
   std::vector<uint32_t> declared;   // prefixes declared within the member on the open path
   std::vector<std::size_t> frames;  // where each open element's declarations begin
@@ -309,7 +323,7 @@ bool addedBindings(const Recording& recording, Member& member) {
 }
 
 // A start tag's declarations and attributes, as views, with the added ones for a root.
-void startTagParts(const Recording& recording, const Member& member, std::size_t start,
+void startTagParts(const ContainerRecording& recording, const Member& member, std::size_t start,
                    std::size_t tagEnd, bool root,
                    std::vector<xml::NamespaceDeclaration>& declarations,
                    std::vector<xml::StreamAttribute>* attributes) {
@@ -330,7 +344,7 @@ void startTagParts(const Recording& recording, const Member& member, std::size_t
 
 // xml:space of a start tag's own attributes: true for "preserve", false for another value, the
 // inherited setting without one.
-bool preservesSpace(const Recording& recording, const Member& member, std::size_t start,
+bool preservesSpace(const ContainerRecording& recording, const Member& member, std::size_t start,
                     std::size_t tagEnd, bool inherited) {
   for (std::size_t j = start + 1; j < tagEnd; ++j) {
     const Item& item = member.items[j];
@@ -350,8 +364,8 @@ enum class Play {
 // Plays a member's recording to the handler. As read, neighbouring texts (and CDATA sections)
 // of the text are merged, and white-space-only texts dropped unless xml:space="preserve" is in
 // force within the member. False when the handler stopped it.
-bool playMember(const Recording& recording, const Member& member, xml::StreamHandler& handler,
-                Play play) {
+bool playMember(const ContainerRecording& recording, const Member& member,
+                xml::StreamHandler& handler, Play play) {
   const std::vector<Item>& items = member.items;
   const bool asRead = play == Play::AsRead;
   std::vector<bool> preserve;
@@ -434,19 +448,32 @@ bool playMember(const Recording& recording, const Member& member, xml::StreamHan
 
 }  // namespace
 
+std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
+                                                    const std::string& file) {
+  auto recording = std::make_shared<ContainerRecording>();
+  ContainerRecorder recorder(*recording);
+  if (xml::streamContent(content, file, recorder) != xml::StreamResult::Read ||
+      recorder.declined() || recording->members.empty())
+    return nullptr;
+  for (Member& member : recording->members)
+    if (!addedBindings(*recording, member)) return nullptr;
+  return recording;
+}
+
 StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string& file,
                                         const std::string& workDir, FileList& written,
                                         bool& loaded) {
-  Recording recording;
-  {
-    ContainerRecorder recorder(recording);
-    if (xml::streamFile(file, recorder) != xml::StreamResult::Read || recorder.declined() ||
-        recording.members.empty())
-      return StreamedContainer::NotTaken;
-  }
-  for (Member& member : recording.members)
-    if (!addedBindings(recording, member)) return StreamedContainer::NotTaken;
+  std::string content;
+  if (fs::readFileBytes(file, content) != 0) return StreamedContainer::NotTaken;
+  std::shared_ptr<ContainerRecording> recording = recordContainer(content, file);
+  if (!recording) return StreamedContainer::NotTaken;
+  std::string().swap(content);
+  loaded = readRecordedContainer(engine, *recording, workDir, written);
+  return StreamedContainer::Read;
+}
 
+bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
+                           const std::string& workDir, FileList& written) {
   // As the unpacking does: each member's schema read, then its work file written. The first
   // file goes through the saver; when it holds the text written here, the others are written
   // here directly, and a file holding that text is read from the recording.
@@ -493,8 +520,7 @@ StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string&
     if (!read) allRead = false;
     member = Member();  // its document is in the tree now
   }
-  loaded = keepWhatWasRead(engine, allRead);
-  return StreamedContainer::Read;
+  return keepWhatWasRead(engine, allRead);
 }
 
 }  // namespace ostrel::driver_detail

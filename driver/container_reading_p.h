@@ -5,7 +5,9 @@
 
 #include "driver/mdlProgUtils.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace ostrel::driver_detail {
 
@@ -19,14 +21,26 @@ bool keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept;
 bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std::string& workDir,
                         FileList& written);
 
-enum class StreamedContainer { Read, NotTaken };
-// A container read in one pass: each member cut out of the stream, its schema read, its work
+// The members of a container, recorded from its content by recordContainer.
+struct ContainerRecording;
+
+// Records the members of a container from its file's content, in one pass, and does nothing
+// else: no schema is read, no file written, nothing shown. Null for content that is not a
+// container with members, that is not well-formed, or that holds what this reading does not
+// take (a document type, a member that is not an element, names it cannot write as they are
+// ...): the usual way reads such a file.
+std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
+                                                    const std::string& file);
+// Reads a recorded container as the usual way reads it: each member's schema read, its work
 // file written (the same file, name and text as unpacking writes) and its document read from
-// the same events, so that the results, rows and messages are those of the usual way. With
-// Read, loaded tells what readLoadedDocument would have returned. NotTaken, for a file that is
-// not a container with members, that is not well-formed, or that holds what this reading does
-// not take (a document type, a member that is not an element, names it cannot write as they
-// are ...): nothing has happened then, and the usual way reads the file.
+// the recording, so that the results, rows and messages are those of the usual way; the
+// recording is used up. What readLoadedDocument would return.
+bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
+                           const std::string& workDir, FileList& written);
+
+enum class StreamedContainer { Read, NotTaken };
+// The file's content recorded and read as above. NotTaken when recordContainer gives none
+// (or the file cannot be read): nothing has happened then.
 StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string& file,
                                         const std::string& workDir, FileList& written,
                                         bool& loaded);

@@ -306,15 +306,20 @@ enum class PlainRead { Read, NeedsTree };
 // The usual way loads the document before it reads the schema: a document that turns out not
 // to load here has shown nothing, and its schema is as if it had not been read; the messages
 // of a reading that completes are shown when it has.
+// A possible container's content goes to possibleContainer (while it is held), and the
+// document to the usual way.
 PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
-                            const std::string& workDir, FileList& written) {
+                            const std::string& workDir, FileList& written,
+                            const std::function<void(std::string_view)>& possibleContainer) {
   std::optional<clsXMLViewer::SchemaState> before;
   // The work copy is written from the content read for the stream, while that is held.
   std::optional<std::string_view> content;
   clsXMLViewer::DirectReadHooks hooks;
   hooks.admits = [&](std::string_view bytes) {
     if (bytes.size() <= xml::kContentKeptWhileRead) content = bytes;
-    return !mayBeContainer(bytes);
+    if (!mayBeContainer(bytes)) return true;
+    possibleContainer(bytes);
+    return false;
   };
   hooks.recordAs = [&](const std::string& rootName) {
     before = engine.saveSchemas();
@@ -502,15 +507,20 @@ bool checkFile(clsXMLViewer& engine, const std::string& file, CheckScope& scope,
       after == WorkFolderAfterCheck::Kept && keptFolders().reuse(engine.workDirTag(), workDir);
   if (!reused && !prepareWorkDir(engine, workDir)) return false;
   bool ok = false;
-  switch (readPlainDocument(engine, file, workDir, scope.written)) {
+  // A container is recorded from the content read for the direct reading, in the same pass.
+  std::shared_ptr<driver_detail::ContainerRecording> container;
+  auto record = [&](std::string_view content) {
+    container = driver_detail::recordContainer(content, file);
+  };
+  switch (readPlainDocument(engine, file, workDir, scope.written, record)) {
     case PlainRead::Read:
       ok = engine.ctnXMLTree != nullptr;
       break;
     case PlainRead::NeedsTree:
-      // A container is read in one pass where it can be; anything else loaded as a tree.
-      if (driver_detail::readContainerStreamed(engine, file, workDir, scope.written, ok) ==
-          driver_detail::StreamedContainer::NotTaken)
-        ok = driver_detail::readLoadedDocument(engine, file, workDir, scope.written);
+      // A recorded container is read from its recording; anything else loaded as a tree.
+      ok = container
+               ? driver_detail::readRecordedContainer(engine, *container, workDir, scope.written)
+               : driver_detail::readLoadedDocument(engine, file, workDir, scope.written);
       break;
   }
   if (ok) {

@@ -342,7 +342,7 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
 
 // Looks the whole content over; Read when it may be parsed. A NUL character makes it
 // malformed wherever it is (the parser would stop reading at one after the root element).
-StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
+StreamResult admitContent(std::string_view bytes, StreamHandler& handler) {
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return StreamResult::NeedsDocument;
   if (int32_t line = 0; detail::findNulCharacter(bytes, false, line)) return StreamResult::NotRead;
@@ -379,6 +379,16 @@ StreamResult streamFile(const std::string& path, StreamHandler& handler) {
     }
   }
   return result;
+}
+
+StreamResult streamContent(std::string_view content, const std::string& url,
+                           StreamHandler& handler) {
+  initLibrary();
+  StreamResult result = admitContent(content, handler);
+  if (result != StreamResult::Read) return result;
+  Source source;
+  source.memory = content;
+  return parseFrom(source, url, handler);
 }
 
 StreamResult playTree(Node element, StreamHandler& handler, bool releaseAsRead) {

@@ -87,6 +87,9 @@ inline constexpr std::size_t kContentKeptWhileRead = std::size_t{1} << 20;
 // nor a copy of it is held while the events are delivered. An exception thrown by the handler
 // stops the reading and is thrown on from here.
 [[nodiscard]] StreamResult streamFile(const std::string& path, StreamHandler& handler);
+// The same for a file's content that the caller holds (url names the file), parsed from memory.
+[[nodiscard]] StreamResult streamContent(std::string_view content, const std::string& url,
+                                         StreamHandler& handler);
 
 // A name source of its own for names kept by a reader of events (StreamElement::nameSource),
 // never the number of another source.
