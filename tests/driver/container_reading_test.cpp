@@ -142,6 +142,29 @@ TEST(ReadContainerStreamed, SameAsUnpacking) {
   }
 }
 
+// A member whose work file cannot be written (a folder stands in its place) shows the saver's
+// messages and is reported when it is read, either way; the members around it are read.
+TEST(ReadContainerStreamed, MemberThatCannotBeWritten) {
+  const std::string ns = std::string(" xmlns=\"") + kInventory + "\"";
+  TempDir dir;
+  const std::string work = dir.slashed() + "work/";
+  const std::string path = dir.slashed() + "container.xml";
+  writeFile(path, container("", {inventory(ns, "<Item>1</Item>"), inventory(ns, "<Item>2</Item>"),
+                                 inventory(ns, "<Item>3</Item>")}));
+  std::string outcomes[2];
+  for (bool streamed : {true, false}) {
+    std::filesystem::create_directories(work + "DocBody_2.XML");
+    const test_support::ContainerReading reading =
+        test_support::readContainer(path, kSchemes, work, streamed);
+    EXPECT_TRUE(reading.taken);
+    outcomes[streamed ? 0 : 1] = reading.outcome;
+  }
+  EXPECT_EQ(outcomes[0], outcomes[1]);
+  EXPECT_NE(outcomes[0].find("message 2 Файл не найден: " + work + "DocBody_2.XML"),
+            std::string::npos)
+      << outcomes[0];
+}
+
 // A member's work file declares what its names use from above it, after its own declarations,
 // in the order of first use; the rest is as the member was written.
 TEST(ReadContainerStreamed, WorkFileDeclaresWhatTheMemberUses) {

@@ -88,8 +88,11 @@ inline ContainerReading readContainer(const std::string& file, const std::string
     files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path& path : files) {
-    out << "file " << path.filename().string() << "\n" << testing::readAll(path) << "\n";
-    std::filesystem::remove(path, ec);
+    if (std::filesystem::is_regular_file(path, ec))
+      out << "file " << path.filename().string() << "\n" << testing::readAll(path) << "\n";
+    else
+      out << "entry " << path.filename().string() << "\n";
+    std::filesystem::remove_all(path, ec);
   }
   reading.outcome = out.str();
   return reading;
