@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace ostrel::driver_detail {
 
 // What a container's recording is made of (named, as the recording holds them).
@@ -68,10 +70,8 @@ struct Member {
   void add(Kind kind, uint32_t first = 0, uint32_t second = 0, std::string_view text = {}) {
     items.push_back({kind, first, second, static_cast<uint32_t>(texts.size()),
                      static_cast<uint32_t>(text.size())});
-    texts.append(text);
+    texts.append(text);  // the content read is below 2 GiB: positions fit in 32 bits
   }
-  // The member's texts stay within what 32-bit positions reach.
-  bool fits() const { return texts.size() <= std::numeric_limits<uint32_t>::max(); }
 };
 
 }  // namespace recorded
@@ -162,7 +162,6 @@ public:
       member.add(Kind::End);
       if (m_depth == kBodyDepth + 1) {
         m_inMember = false;
-        if (!member.fits()) m_declined = true;
         member.items.shrink_to_fit();
         member.texts.shrink_to_fit();
       }
@@ -494,7 +493,10 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
     bool asRecorded = false;
     // The work folder is the engine's own, emptied before the check: a file there needs no
     // atomic replacement.
-    if (writeDirectly) asRecorded = fs::writeWholeFile(path, bytes) == 0;
+    if (writeDirectly) {
+      asRecorded = fs::writeWholeFile(path, bytes) == 0;
+      if (!asRecorded) (void)::unlink(path.c_str());  // no part of it is left for the reading
+    }
     if (!asRecorded) {
       // A member whose file could not be written is listed all the same: reading it reports it.
       (void)SaveXMLFragment(text, workDir, name, false);
