@@ -143,26 +143,51 @@ TEST(ReadContainerStreamed, SameAsUnpacking) {
 }
 
 // A member whose work file cannot be written (a folder stands in its place) shows the saver's
-// messages and is reported when it is read, either way; the members around it are read.
+// messages in their place, before the next member's schema messages, and is reported when it is
+// read, either way; the members around it are read. In a small container and in a larger one,
+// whose files are written beside the reading.
 TEST(ReadContainerStreamed, MemberThatCannotBeWritten) {
   const std::string ns = std::string(" xmlns=\"") + kInventory + "\"";
-  TempDir dir;
-  const std::string work = dir.slashed() + "work/";
-  const std::string path = dir.slashed() + "container.xml";
-  writeFile(path, container("", {inventory(ns, "<Item>1</Item>"), inventory(ns, "<Item>2</Item>"),
-                                 inventory(ns, "<Item>3</Item>")}));
-  std::string outcomes[2];
-  for (bool streamed : {true, false}) {
-    std::filesystem::create_directories(work + "DocBody_2.XML");
-    const test_support::ContainerReading reading =
-        test_support::readContainer(path, kSchemes, work, streamed);
-    EXPECT_TRUE(reading.taken);
-    outcomes[streamed ? 0 : 1] = reading.outcome;
+  const std::string member = inventory(ns, "<Item>1</Item>");
+  // A schema whose reading shows a message: it imports a file that is not there.
+  TempDir schemes;
+  for (const auto& entry : std::filesystem::directory_iterator(kSchemes))
+    std::filesystem::copy_file(entry.path(), schemes.slashed() + entry.path().filename().string());
+  writeFile(schemes.slashed() + "W.xsd",
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:m=\"urn:test:M\" "
+            "targetNamespace=\"urn:test:W\"><xs:import namespace=\"urn:test:M\" "
+            "schemaLocation=\"Missing.xsd\"/><xs:element name=\"W\" type=\"xs:string\"/>"
+            "</xs:schema>");
+  const std::string unknown = "<W xmlns=\"urn:test:W\">x</W>";
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {container("", {member, member, unknown}), {"DocBody_2.XML"}},
+      {container("", {member, member, unknown, member, member, member, member, member, member,
+                      unknown, member}),
+       {"DocBody_2.XML", "DocBody_9.XML"}},
+  };
+  for (const auto& [bytes, blocked] : cases) {
+    SCOPED_TRACE(blocked.size());
+    TempDir dir;
+    const std::string work = dir.slashed() + "work/";
+    const std::string path = dir.slashed() + "container.xml";
+    writeFile(path, bytes);
+    std::string outcomes[2];
+    for (bool streamed : {true, false}) {
+      for (const std::string& name : blocked) std::filesystem::create_directories(work + name);
+      const test_support::ContainerReading reading =
+          test_support::readContainer(path, schemes.slashed(), work, streamed);
+      EXPECT_TRUE(reading.taken);
+      outcomes[streamed ? 0 : 1] = reading.outcome;
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+    for (const std::string& name : blocked)
+      EXPECT_NE(outcomes[0].find("message 2 Файл не найден: " + work + name), std::string::npos)
+          << outcomes[0];
+    // The saver's messages of the second member come before the schema's of the third.
+    EXPECT_LT(outcomes[0].find("DocBody_2.XML: Is a directory"),
+              outcomes[0].find("Не найден файл " + schemes.slashed() + "Missing.xsd"))
+        << outcomes[0];
   }
-  EXPECT_EQ(outcomes[0], outcomes[1]);
-  EXPECT_NE(outcomes[0].find("message 2 Файл не найден: " + work + "DocBody_2.XML"),
-            std::string::npos)
-      << outcomes[0];
 }
 
 // A member's work file declares what its names use from above it, after its own declarations,
