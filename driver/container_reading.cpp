@@ -479,15 +479,13 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
   FileList files;
   std::vector<bool> fromRecording;
   bool writeDirectly = false;
-  std::string text;
-  std::string bytes;
+  std::string bytes;  // the declaration, then the member's text
   for (std::size_t n = 0; n < recording.members.size(); ++n) {
     const Member& member = recording.members[n];
     engine.ReadXSD(engine.ctnXSDTree, memberRootName(recording, member), true);
-    text.clear();
-    xml::ElementWriter writer(text);
+    bytes.assign(kMemberDeclaration);
+    xml::ElementWriter writer(bytes);
     (void)playMember(recording, member, writer, Play::AsWritten);
-    bytes.assign(kMemberDeclaration).append(text);
     const std::string name = "DocBody_" + std::to_string(n + 1);
     const std::string path = workDir + name + ".XML";
     bool asRecorded = false;
@@ -499,7 +497,8 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
     }
     if (!asRecorded) {
       // A member whose file could not be written is listed all the same: reading it reports it.
-      (void)SaveXMLFragment(text, workDir, name, false);
+      (void)SaveXMLFragment(std::string_view(bytes).substr(kMemberDeclaration.size()), workDir,
+                            name, false);
       std::string onDisk;
       asRecorded = fs::readFileBytes(path, onDisk) == 0 && onDisk == bytes;
       writeDirectly = writeDirectly || (asRecorded && !xmlUtilsSrvFailed());
