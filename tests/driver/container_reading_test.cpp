@@ -33,6 +33,13 @@ std::string container(const std::string& rootAttributes, std::initializer_list<s
   return text + "</ED_Container>\n";
 }
 
+// A member whose names use namespaces declared on the root and on "ContainerDoc".
+const std::string kNamespacesFromAbove =
+    "<r:ED_Container xmlns:r=\"urn:r\" xmlns:a=\"urn:a\" xmlns=\"urn:d\" "
+    "xmlns:u=\"urn:unused\"><ContainerDoc xmlns:a=\"urn:a2\"><DocBody>\n"
+    "<M xmlns:m=\"urn:m\" a:x=\"1\"><m:C r:y=\"&lt;&amp;&quot;\">t&amp;</m:C>"
+    "<![CDATA[c]]></M>\n</DocBody></ContainerDoc></r:ED_Container>";
+
 std::string inventory(const std::string& attributes, const std::string& content) {
   return "<ExampleInventory" + attributes + ">" + content + "</ExampleInventory>";
 }
@@ -124,6 +131,7 @@ TEST(ReadContainerStreamed, SameAsUnpacking) {
        "<!DOCTYPE ED_Container [<!ENTITY e \"v\">]>" +
            container("", {inventory(ns, "<Item>&e;</Item>")}).substr(39),
        false},
+      {"namespaces from every level above, one of them unused", kNamespacesFromAbove, true},
       {"namespace name that is not written as it is",
        container("", {inventory(" xmlns=\"urn:a&amp;b\"", "")}), false},
   };
@@ -193,11 +201,7 @@ TEST(ReadContainerStreamed, MemberThatCannotBeWritten) {
 // A member's work file declares what its names use from above it, after its own declarations,
 // in the order of first use; the rest is as the member was written.
 TEST(ReadContainerStreamed, WorkFileDeclaresWhatTheMemberUses) {
-  ContainerFile f(
-      "<r:ED_Container xmlns:r=\"urn:r\" xmlns:a=\"urn:a\" xmlns=\"urn:d\" "
-      "xmlns:u=\"urn:unused\"><ContainerDoc xmlns:a=\"urn:a2\"><DocBody>\n"
-      "<M xmlns:m=\"urn:m\" a:x=\"1\"><m:C r:y=\"&lt;&amp;&quot;\">t&amp;</m:C>"
-      "<![CDATA[c]]></M>\n</DocBody></ContainerDoc></r:ED_Container>");
+  ContainerFile f(kNamespacesFromAbove);
   FileList written;
   bool loaded = false;
   ASSERT_EQ(
