@@ -1,5 +1,6 @@
 #include "driver/mdlProgUtils.h"
 
+#include "driver/container_reading_p.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/file_copy.h"
@@ -30,7 +31,17 @@
 #include <sys/stat.h>
 
 namespace ostrel {
+
+// A document of the list that was not read (a member that could not be written, or a reading
+// cut short) leaves a document unchecked: that must show in the summary.
+bool driver_detail::keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept {
+  if (!allRead && engine.ctnXMLTree) engine.noteDocumentNotRead();
+  return engine.ctnXMLTree != nullptr;
+}
+
 namespace {
+
+using driver_detail::keepWhatWasRead;
 
 constexpr const char* kMembersPath = "ContainerDoc/DocBody";
 
@@ -186,14 +197,6 @@ std::vector<std::filesystem::path> folderFiles(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-// A document of the list that was not read (a member that could not be written, or a reading
-// cut short) leaves a document unchecked: that must show in the summary. True when the engine
-// holds a document tree.
-bool keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept {
-  if (!allRead && engine.ctnXMLTree) engine.noteDocumentNotRead();
-  return engine.ctnXMLTree != nullptr;
 }
 
 // Reads the files in order; a file whose content the caller already holds in memory is not
@@ -383,15 +386,20 @@ enum class PlainRead { Read, NeedsTree };
 // The usual way loads the document before it reads the schema: a document that turns out not
 // to load here has shown nothing, and its schema is as if it had not been read; the messages
 // of a reading that completes are shown when it has.
+// A possible container's content goes to possibleContainer (while it is held), and the
+// document to the usual way.
 PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
-                            const std::string& workDir, FileList& copies) {
+                            const std::string& workDir, FileList& copies,
+                            const std::function<void(std::string_view)>& possibleContainer) {
   std::optional<clsXMLViewer::SchemaState> before;
   // The work copy is written from the content read for the stream, while that is held.
   std::optional<std::string_view> content;
   clsXMLViewer::DirectReadHooks hooks;
   hooks.admits = [&](std::string_view bytes) {
     if (bytes.size() <= xml::kContentKeptWhileRead) content = bytes;
-    return !mayBeContainer(bytes);
+    if (!mayBeContainer(bytes)) return true;
+    possibleContainer(bytes);
+    return false;
   };
   hooks.recordAs = [&](const std::string& rootName) {
     before = engine.saveSchemas();
@@ -509,12 +517,8 @@ bool ReadXMLFiles(clsXMLViewer& engine, const FileList& files) noexcept {
   }
 }
 
-namespace {
-
-// The usual way: the file loaded as a tree; a container unpacked into its members' work files,
-// a plain document copied. True when the engine holds a document tree afterwards.
-bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std::string& workDir,
-                        FileList& written) {
+bool driver_detail::readLoadedDocument(clsXMLViewer& engine, const std::string& file,
+                                       const std::string& workDir, FileList& written) {
   std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
   if (!document) return false;
   FileList files;
@@ -534,8 +538,6 @@ bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std
   engine.EraseXMLTree();
   return ok && readFileList(engine, files, std::move(loaded));
 }
-
-}  // namespace
 
 namespace {
 
@@ -589,7 +591,12 @@ bool checkFile(clsXMLViewer& engine, const std::string& file, CheckScope& scope,
                       keptFolders().reuse(engine.workDirTag(), workDir, scope.copies);
   if (!reused && !prepareWorkDir(engine, workDir)) return false;
   bool ok = false;
-  switch (readPlainDocument(engine, file, workDir, scope.copies)) {
+  // A container is recorded from the content read for the direct reading, in the same pass.
+  std::shared_ptr<driver_detail::ContainerRecording> container;
+  auto record = [&](std::string_view content) {
+    container = driver_detail::recordContainer(content, file);
+  };
+  switch (readPlainDocument(engine, file, workDir, scope.copies, record)) {
     case PlainRead::Read:
       ok = engine.ctnXMLTree != nullptr;
       break;
@@ -597,7 +604,10 @@ bool checkFile(clsXMLViewer& engine, const std::string& file, CheckScope& scope,
       // The usual way works in a folder that holds only what it writes itself.
       for (const std::string& copy : scope.copies) (void)::unlink(copy.c_str());
       scope.copies.clear();
-      ok = readLoadedDocument(engine, file, workDir, scope.written);
+      // A recorded container is read from its recording; anything else loaded as a tree.
+      ok = container
+               ? driver_detail::readRecordedContainer(engine, *container, workDir, scope.written)
+               : driver_detail::readLoadedDocument(engine, file, workDir, scope.written);
       break;
   }
   if (ok) {

@@ -25,6 +25,7 @@ namespace xml {
 class Document;
 class Node;
 struct StreamElement;
+class StreamHandler;
 }  // namespace xml
 
 class SharedSchemas;
@@ -154,6 +155,11 @@ public:
     std::function<Record(const std::string& rootName)> recordAs;
   };
   DirectRead readXmlDirect(const std::string& sourceFile, const DirectReadHooks& hooks);
+  // Reads the document of a file the caller has just written, from events the caller plays
+  // (play hands them to the handler and tells whether all of them were played): the same
+  // document, nodes and rows as ReadXML of the file, without reading the file again.
+  bool readXmlPlayed(const std::string& sXMLFile,
+                     const std::function<bool(xml::StreamHandler&)>& play);
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 

@@ -359,6 +359,16 @@ bool clsXMLViewer::ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Doc
   return builder.finish();
 }
 
+bool clsXMLViewer::readXmlPlayed(const std::string& sXMLFile,
+                                 const std::function<bool(xml::StreamHandler&)>& play) {
+  DocumentBuilder builder(*this, sXMLFile);
+  if (!play(builder)) {
+    builder.rollBack();
+    return false;
+  }
+  return builder.finish();
+}
+
 clsXMLViewer::DirectRead clsXMLViewer::readXmlDirect(const std::string& sourceFile,
                                                      const DirectReadHooks& hooks) {
   DocumentBuilder builder(*this, std::string(), &hooks);

@@ -12,7 +12,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-25}
-targets=${FUZZ_TARGETS:-"dom schema document like_pattern pattern_translation"}
+targets=${FUZZ_TARGETS:-"dom schema document container like_pattern pattern_translation"}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DOSTREL_FUZZ=ON -DOSTREL_BUILD_QT=OFF \
@@ -58,13 +58,14 @@ for target in $targets; do
   fi
   cp -r "tests/fuzz/corpus/$target/." "$work/corpus/" 2>/dev/null
   dict=()
-  case $target in dom|schema|document) dict=(-dict=tests/fuzz/xml.dict) ;; esac
+  case $target in dom|schema|document|container) dict=(-dict=tests/fuzz/xml.dict) ;; esac
   runs=()
   if [ "${FUZZ_RUNS:-}" = fixed ]; then
     case $target in
       dom) runs=(-runs=20000) ;;
       schema) runs=(-runs=2500) ;;
       document) runs=(-runs=5000) ;;
+      container) runs=(-runs=3000) ;;
       like_pattern) runs=(-runs=300000) ;;
       pattern_translation) runs=(-runs=20000) ;;
     esac

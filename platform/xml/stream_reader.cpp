@@ -56,6 +56,9 @@ struct StreamState {
   std::string pending;         // text or CDATA not yet delivered: neighbours merge
   NodeType pendingType = NodeType::None;
   std::vector<NamespaceDeclaration> declarations;
+  bool wantsAttributes = false;
+  std::vector<StreamAttribute> attributes;
+  std::vector<std::string> decodedValues;  // values the tree holds otherwise than the parser
   uint64_t nameSource = 0;
   bool stopped = false;
   bool needsDocument = false;
@@ -117,6 +120,34 @@ bool preserveSpace(bool inherited, int count, const xmlChar** attributes) {
   return inherited;
 }
 
+// The attributes as the tree holds them. Without a document type the parser hands over an
+// ampersand of the value (written as a reference) as "&#38;", which the tree turns back into
+// the character.
+void collectAttributes(StreamState& s, int count, const xmlChar** attributes) {
+  s.attributes.clear();
+  s.decodedValues.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** a = attributes + 5 * i;  // localname, prefix, URI, value, end
+    std::string_view value(reinterpret_cast<const char*>(a[3]),
+                           static_cast<std::size_t>(a[4] - a[3]));
+    if (value.find('&') != std::string_view::npos) {
+      std::string& decoded = s.decodedValues[static_cast<std::size_t>(i)];
+      decoded.clear();
+      constexpr std::string_view kAmpersand = "&#38;";
+      for (std::size_t at = 0; at < value.size();) {
+        if (value.compare(at, kAmpersand.size(), kAmpersand) == 0) {
+          decoded += '&';
+          at += kAmpersand.size();
+        } else {
+          decoded += value[at++];
+        }
+      }
+      value = decoded;
+    }
+    s.attributes.push_back({view(a[1]), view(a[0]), value});
+  }
+}
+
 void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
                     int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
                     const xmlChar** attributes) {
@@ -128,6 +159,10 @@ void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
   s.preserve.push_back(
       preserveSpace(!s.preserve.empty() && s.preserve.back(), attributeCount, attributes));
   StreamElement element{view(prefix), view(localname), &s.declarations, true, s.nameSource};
+  if (s.wantsAttributes) {
+    collectAttributes(s, attributeCount, attributes);
+    element.attributes = &s.attributes;
+  }
   s.call([&] {
     if (!s.handler->startElement(element)) {
       s.stopped = true;
@@ -158,11 +193,11 @@ void onComment(void* ctx, const xmlChar* value) {
   s.call([&] { s.handler->childNode(NodeType::Comment, view(value)); });
 }
 
-void onProcessingInstruction(void* ctx, const xmlChar*, const xmlChar* data) {
+void onProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
   StreamState& s = stateOf(ctx);
   if (s.preserve.empty()) return;
   s.flush();
-  s.call([&] { s.handler->childNode(NodeType::ProcessingInstruction, view(data)); });
+  s.call([&] { s.handler->processingInstruction(view(target), view(data), data != nullptr); });
 }
 
 // A document type declaration brings entities, defaults and the rest of DTD processing: such a
@@ -246,10 +281,9 @@ public:
 private:
   static constexpr int kMaxNames = 100'000;
   void renew() {
-    static std::atomic<uint64_t> counter{0};
     m_dict.reset();
     m_dict.reset(xmlDictCreate());
-    m_id = ++counter;
+    m_id = newNameSource();
   }
   DictPtr m_dict;
   uint64_t m_id = 0;
@@ -274,6 +308,7 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
   state.handler = &handler;
   state.ctxt = ctxt.get();
   state.nameSource = nameSource;
+  state.wantsAttributes = handler.wantsAttributes();
   std::memset(ctxt->sax, 0, sizeof *ctxt->sax);
   ctxt->sax->initialized = XML_SAX2_MAGIC;
   ctxt->sax->startElementNs = onStartElement;
@@ -307,7 +342,7 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
 
 // Looks the whole content over; Read when it may be parsed. A NUL character makes it
 // malformed wherever it is (the parser would stop reading at one after the root element).
-StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
+StreamResult admitContent(std::string_view bytes, StreamHandler& handler) {
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return StreamResult::NeedsDocument;
   if (int32_t line = 0; detail::findNulCharacter(bytes, false, line)) return StreamResult::NotRead;
@@ -317,6 +352,11 @@ StreamResult admitContent(const std::string& bytes, StreamHandler& handler) {
 }
 
 }  // namespace
+
+uint64_t newNameSource() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
 
 StreamResult streamFile(const std::string& path, StreamHandler& handler) {
   initLibrary();
@@ -339,6 +379,16 @@ StreamResult streamFile(const std::string& path, StreamHandler& handler) {
     }
   }
   return result;
+}
+
+StreamResult streamContent(std::string_view content, const std::string& url,
+                           StreamHandler& handler) {
+  initLibrary();
+  StreamResult result = admitContent(content, handler);
+  if (result != StreamResult::Read) return result;
+  Source source;
+  source.memory = content;
+  return parseFrom(source, url, handler);
 }
 
 StreamResult playTree(Node element, StreamHandler& handler, bool releaseAsRead) {

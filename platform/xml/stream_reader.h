@@ -19,6 +19,13 @@
 
 namespace ostrel::xml {
 
+// An attribute of a start tag, its value as the tree holds it.
+struct StreamAttribute {
+  std::string_view prefix;  // "" for none
+  std::string_view localName;
+  std::string_view value;
+};
+
 // A start tag. The views are valid during the call only.
 struct StreamElement {
   std::string_view prefix;  // "" for none
@@ -29,6 +36,8 @@ struct StreamElement {
   // (not 0: the calling thread's dictionary), across those readings too.
   bool stableNames = false;
   uint64_t nameSource = 0;
+  // The attributes in document order, for a handler that wants them; otherwise none.
+  const std::vector<StreamAttribute>* attributes = nullptr;
 
   // The namespace this element itself declares for the prefix; "" when it declares none.
   std::string_view declaredNamespace(std::string_view forPrefix) const;
@@ -45,6 +54,14 @@ public:
   // A child of the current element that is not an element: Text, CData, Comment (the value is
   // the text) or ProcessingInstruction (the value is its data).
   virtual void childNode(NodeType type, std::string_view value) = 0;
+  // A processing instruction among the children, with its target; hasData is false for one
+  // written without data ("<?name?>"). By default its data goes to childNode.
+  virtual void processingInstruction(std::string_view /*target*/, std::string_view data,
+                                     bool /*hasData*/) {
+    childNode(NodeType::ProcessingInstruction, data);
+  }
+  // Whether start tags carry their attributes (StreamElement::attributes).
+  virtual bool wantsAttributes() const { return false; }
   // Sees a file's whole content before it is read (streamFile only). False stops the reading
   // before the first event: the result is then Stopped.
   virtual bool admit(std::string_view /*content*/) { return true; }
@@ -70,6 +87,13 @@ inline constexpr std::size_t kContentKeptWhileRead = std::size_t{1} << 20;
 // nor a copy of it is held while the events are delivered. An exception thrown by the handler
 // stops the reading and is thrown on from here.
 [[nodiscard]] StreamResult streamFile(const std::string& path, StreamHandler& handler);
+// The same for a file's content that the caller holds (url names the file), parsed from memory.
+[[nodiscard]] StreamResult streamContent(std::string_view content, const std::string& url,
+                                         StreamHandler& handler);
+
+// A name source of its own for names kept by a reader of events (StreamElement::nameSource),
+// never the number of another source.
+uint64_t newNameSource();
 
 // Plays the element and its subtree as events. With releaseAsRead, the children of every
 // element are freed once its end has been delivered, so that the DOM shrinks as it is played.

@@ -15,6 +15,8 @@ int fuzzDom(const uint8_t* data, std::size_t size);
 int fuzzSchema(const uint8_t* data, std::size_t size);
 // A document of these bytes checked end to end against the example schemas.
 int fuzzDocument(const uint8_t* data, std::size_t size);
+// A container of these bytes read in one pass and loaded as a tree: the same outcome.
+int fuzzContainer(const uint8_t* data, std::size_t size);
 // matchesLike(value, pattern), the two split at the first NUL byte.
 int fuzzLikePattern(const uint8_t* data, std::size_t size);
 // TranslatePattern(pattern), then every clause used as a pattern.

@@ -24,6 +24,7 @@ constexpr Target kTargets[] = {
     {"dom", ostrel::fuzz::fuzzDom},
     {"schema", ostrel::fuzz::fuzzSchema},
     {"document", ostrel::fuzz::fuzzDocument},
+    {"container", ostrel::fuzz::fuzzContainer},
     {"like_pattern", ostrel::fuzz::fuzzLikePattern},
     {"pattern_translation", ostrel::fuzz::fuzzPatternTranslation},
 };

@@ -1,0 +1,527 @@
+// A container read as one stream: its members recorded as they go by, then, once the whole file
+// has proved well-formed, each member's schema read, its work file written from the recording
+// and its document read from the same recording.
+
+#include "driver/container_reading_p.h"
+
+#include "engine/clsXMLViewer.h"
+#include "platform/fs/file_copy.h"
+#include "platform/fs/file_reading.h"
+#include "platform/xml/element_writer.h"
+#include "platform/xml/stream_reader.h"
+#include "services/xml_document_services.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace ostrel::driver_detail {
+
+// What a container's recording is made of (named, as the recording holds them).
+namespace recorded {
+
+// The declaration of a member's work file, as the saver writes it.
+constexpr std::string_view kMemberDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// The member count is 16-bit.
+constexpr std::size_t kMaxMembers = std::numeric_limits<int16_t>::max();
+
+// One recorded piece of a member. A start tag is followed by its namespace declarations, then
+// its attributes; a processing instruction by its data.
+enum class Kind : uint8_t {
+  Start,
+  Declaration,
+  Attribute,
+  End,
+  Text,
+  CData,
+  Comment,
+  Instruction,        // text: the target; followed by InstructionData
+  InstructionData,    // text: the data
+  InstructionNoData,  // the data of one written without data
+};
+
+struct Item {
+  Kind kind;
+  uint32_t first = 0;   // Start, Attribute, Declaration: the prefix (0 for none)
+  uint32_t second = 0;  // Start, Attribute: the local name; Declaration: the namespace name
+  uint32_t at = 0;      // the text, in the member's texts
+  uint32_t size = 0;
+};
+
+// A namespace declaration by name numbers: prefix (0 for the default namespace), name.
+using Binding = std::pair<uint32_t, uint32_t>;
+
+// A member's recording, freed once its document has been read.
+struct Member {
+  std::vector<Item> items;
+  std::string texts;
+  std::vector<Binding> above;  // the declarations in force where it stands, nearest first
+  std::vector<Binding> added;  // declared on its root beyond the root's own (see addedBindings)
+
+  std::string_view text(const Item& item) const { return {texts.data() + item.at, item.size}; }
+  void add(Kind kind, uint32_t first = 0, uint32_t second = 0, std::string_view text = {}) {
+    items.push_back({kind, first, second, static_cast<uint32_t>(texts.size()),
+                     static_cast<uint32_t>(text.size())});
+    texts.append(text);  // the content read is below 2 GiB: positions fit in 32 bits
+  }
+};
+
+}  // namespace recorded
+
+using recorded::Binding;
+using recorded::Item;
+using recorded::Kind;
+using recorded::kMaxMembers;
+using recorded::kMemberDeclaration;
+using recorded::Member;
+
+// The members of a container, recorded.
+struct ContainerRecording {
+  ContainerRecording() { names.emplace_back(); }
+
+  // The number of a name from the parser's dictionary: the same for the same address.
+  uint32_t name(std::string_view text) {
+    if (text.empty()) return 0;
+    auto [found, added] = byAddress.try_emplace(text.data(), 0);
+    if (added) {
+      found->second = static_cast<uint32_t>(names.size());
+      names.push_back(texts.emplace_back(text));
+    }
+    return found->second;
+  }
+
+  std::deque<std::string> texts;        // of the names, at fixed addresses
+  std::vector<std::string_view> names;  // by number; 0 is ""
+  std::unordered_map<const char*, uint32_t> byAddress;
+  std::vector<Member> members;
+  uint64_t nameSource = xml::newNameSource();
+};
+
+namespace {
+
+std::string memberRootName(const ContainerRecording& recording, const Member& member) {
+  const Item& root = member.items.front();
+  std::string name(recording.names[root.first]);
+  if (!name.empty()) name += ':';
+  name.append(recording.names[root.second]);
+  return name;
+}
+
+// Records the members of a container as the stream goes by: the elements under the root that
+// are named "ContainerDoc", their children named "DocBody", and the one child node of such a
+// "DocBody" when that is an element. Declines what the members' work files cannot hold as the
+// unpacking writes them.
+class ContainerRecorder final : public xml::StreamHandler {
+public:
+  explicit ContainerRecorder(ContainerRecording& recording) : m_recording(recording) {}
+
+  bool declined() const { return m_declined; }
+
+  bool wantsAttributes() const override { return true; }
+
+  bool startElement(const xml::StreamElement& element) override {
+    ++m_depth;
+    if (!element.stableNames) m_declined = true;
+    if (m_inMember) {
+      record(element);
+      return !m_declined;
+    }
+    if (m_depth <= kBodyDepth) {
+      Outer outer;
+      const Role parent = m_depth == 1 ? Role::None : m_outer.back().role;
+      const bool plainName = element.prefix.empty();
+      if (m_depth == 1)
+        outer.role = Role::Root;
+      else if (parent == Role::Root && plainName && element.localName == "ContainerDoc")
+        outer.role = Role::Doc;
+      else if (parent == Role::Doc && plainName && element.localName == "DocBody")
+        outer.role = Role::Body;
+      for (const xml::NamespaceDeclaration& d : *element.declarations)
+        outer.declarations.emplace_back(m_recording.name(d.prefix), m_recording.name(d.uri));
+      m_outer.push_back(std::move(outer));
+    } else if (m_depth == kBodyDepth + 1 && m_outer.back().role == Role::Body) {
+      if (noteBodyChild(true)) {
+        startMember();
+        record(element);
+      }
+    }
+    return !m_declined;
+  }
+
+  void endElement() override {
+    if (m_inMember) {
+      Member& member = m_recording.members.back();
+      member.add(Kind::End);
+      if (m_depth == kBodyDepth + 1) {
+        m_inMember = false;
+        member.items.shrink_to_fit();
+        member.texts.shrink_to_fit();
+      }
+    } else if (m_depth <= kBodyDepth) {
+      const Outer& outer = m_outer.back();
+      // A "DocBody" whose one child node is not an element has a member that is no document.
+      if (outer.role == Role::Body && outer.children == 1 && !outer.memberStarted)
+        m_declined = true;
+      if (m_recording.members.size() > kMaxMembers) m_declined = true;
+      m_outer.pop_back();
+    }
+    --m_depth;
+  }
+
+  void childNode(xml::NodeType type, std::string_view value) override {
+    if (m_inMember) {
+      Kind kind = Kind::Text;
+      if (type == xml::NodeType::CData) kind = Kind::CData;
+      if (type == xml::NodeType::Comment) kind = Kind::Comment;
+      m_recording.members.back().add(kind, 0, 0, value);
+    } else if (m_depth == kBodyDepth && m_outer.back().role == Role::Body) {
+      (void)noteBodyChild(false);
+    }
+  }
+
+  void processingInstruction(std::string_view target, std::string_view data,
+                             bool hasData) override {
+    if (m_inMember) {
+      Member& member = m_recording.members.back();
+      member.add(Kind::Instruction, 0, 0, target);
+      member.add(hasData ? Kind::InstructionData : Kind::InstructionNoData, 0, 0, data);
+    } else if (m_depth == kBodyDepth && m_outer.back().role == Role::Body) {
+      (void)noteBodyChild(false);
+    }
+  }
+
+private:
+  static constexpr std::size_t kBodyDepth = 3;  // root, "ContainerDoc", "DocBody"
+  enum class Role { None, Root, Doc, Body };
+  struct Outer {
+    Role role = Role::None;
+    std::vector<Binding> declarations;
+    int children = 0;  // of a "DocBody"
+    bool memberStarted = false;
+  };
+
+  // A child node of a "DocBody": true when it is the first and an element, whose recording
+  // begins. A second child undoes the recording of the first: that "DocBody" holds no member.
+  bool noteBodyChild(bool element) {
+    Outer& body = m_outer.back();
+    ++body.children;
+    if (body.children == 1) {
+      body.memberStarted = element;
+      return element;
+    }
+    if (body.children == 2 && body.memberStarted) {
+      m_recording.members.pop_back();
+      body.memberStarted = false;
+    }
+    return false;
+  }
+
+  void startMember() {
+    Member member;
+    for (auto outer = m_outer.rbegin(); outer != m_outer.rend(); ++outer)
+      for (const Binding& binding : outer->declarations)
+        if (std::none_of(member.above.begin(), member.above.end(),
+                         [&](const Binding& b) { return b.first == binding.first; }))
+          member.above.push_back(binding);
+    m_recording.members.push_back(std::move(member));
+    m_inMember = true;
+  }
+
+  void record(const xml::StreamElement& element) {
+    ContainerRecording& r = m_recording;
+    // A name in the "xml" namespace's own prefix is left to the tree.
+    if (element.prefix == "xml" || !element.attributes) m_declined = true;
+    Member& member = r.members.back();
+    member.add(Kind::Start, r.name(element.prefix), r.name(element.localName));
+    for (const xml::NamespaceDeclaration& d : *element.declarations) {
+      if (!xml::ElementWriter::writesAsIs(d.uri) || d.prefix == "xml") m_declined = true;
+      member.add(Kind::Declaration, r.name(d.prefix), r.name(d.uri));
+    }
+    if (element.attributes)
+      for (const xml::StreamAttribute& a : *element.attributes)
+        member.add(Kind::Attribute, r.name(a.prefix), r.name(a.localName), a.value);
+  }
+
+  ContainerRecording& m_recording;
+  std::vector<Outer> m_outer;
+  std::size_t m_depth = 0;
+  bool m_inMember = false;
+  bool m_declined = false;
+};
+
+// The index past a start tag's declarations and attributes.
+std::size_t endOfStartTag(const std::vector<Item>& items, std::size_t start) {
+  std::size_t i = start + 1;
+  while (i < items.size() &&
+         (items[i].kind == Kind::Declaration || items[i].kind == Kind::Attribute))
+    ++i;
+  return i;
+}
+
+// The declarations a member's root carries in its own text beyond those it has: the namespace
+// of each name of the member (elements, then their attributes, in document order) that is
+// declared above the member and not within it, in the order of first use, as the DOM's xml()
+// declares them on a member cut out of its container. False for a name whose prefix is declared
+// nowhere.
+bool addedBindings(const ContainerRecording& recording, Member& member) {
+  const std::vector<Item>& items = member.items;
+  std::vector<uint32_t> declared;   // prefixes declared within the member on the open path
+  std::vector<std::size_t> frames;  // where each open element's declarations begin
+  auto inScope = [&](uint32_t prefix) {
+    return std::find(declared.begin(), declared.end(), prefix) != declared.end() ||
+           std::any_of(member.added.begin(), member.added.end(),
+                       [&](const Binding& b) { return b.first == prefix; });
+  };
+  auto above = [&](uint32_t prefix) -> const Binding* {
+    for (const Binding& b : member.above)
+      if (b.first == prefix) return &b;
+    return nullptr;
+  };
+  for (std::size_t i = 0; i < items.size();) {
+    const Item& item = items[i];
+    if (item.kind == Kind::End) {
+      declared.resize(frames.back());
+      frames.pop_back();
+      ++i;
+      continue;
+    }
+    if (item.kind != Kind::Start) {
+      ++i;
+      continue;
+    }
+    frames.push_back(declared.size());
+    const std::size_t tagEnd = endOfStartTag(items, i);
+    for (std::size_t j = i + 1; j < tagEnd; ++j)
+      if (items[j].kind == Kind::Declaration) declared.push_back(items[j].first);
+    // The element's own namespace: a default one only when it is not empty.
+    if (!inScope(item.first)) {
+      const Binding* binding = above(item.first);
+      if (item.first != 0 && !binding) return false;
+      if (binding && !recording.names[binding->second].empty()) member.added.push_back(*binding);
+    }
+    for (std::size_t j = i + 1; j < tagEnd; ++j) {
+      const Item& attribute = items[j];
+      if (attribute.kind != Kind::Attribute || attribute.first == 0 ||
+          recording.names[attribute.first] == "xml" || inScope(attribute.first))
+        continue;
+      const Binding* binding = above(attribute.first);
+      if (!binding) return false;
+      member.added.push_back(*binding);
+    }
+    i = tagEnd;
+  }
+  return frames.empty();
+}
+
+// A start tag's declarations and attributes, as views, with the added ones for a root.
+void startTagParts(const ContainerRecording& recording, const Member& member, std::size_t start,
+                   std::size_t tagEnd, bool root,
+                   std::vector<xml::NamespaceDeclaration>& declarations,
+                   std::vector<xml::StreamAttribute>* attributes) {
+  declarations.clear();
+  if (attributes) attributes->clear();
+  for (std::size_t j = start + 1; j < tagEnd; ++j) {
+    const Item& item = member.items[j];
+    if (item.kind == Kind::Declaration)
+      declarations.push_back({recording.names[item.first], recording.names[item.second]});
+    else if (attributes)
+      attributes->push_back(
+          {recording.names[item.first], recording.names[item.second], member.text(item)});
+  }
+  if (root)
+    for (const Binding& b : member.added)
+      declarations.push_back({recording.names[b.first], recording.names[b.second]});
+}
+
+// xml:space of a start tag's own attributes: true for "preserve", false for another value, the
+// inherited setting without one.
+bool preservesSpace(const ContainerRecording& recording, const Member& member, std::size_t start,
+                    std::size_t tagEnd, bool inherited) {
+  for (std::size_t j = start + 1; j < tagEnd; ++j) {
+    const Item& item = member.items[j];
+    if (item.kind == Kind::Attribute && recording.names[item.first] == "xml" &&
+        recording.names[item.second] == "space")
+      return member.text(item) == "preserve";
+  }
+  return inherited;
+}
+
+// How a member's recording is played.
+enum class Play {
+  AsWritten,  // every node as recorded, start tags with their attributes: for its text
+  AsRead,     // as the stream reader delivers the events of its work file
+};
+
+// Plays a member's recording to the handler. As read, neighbouring texts (and CDATA sections)
+// of the text are merged, and white-space-only texts dropped unless xml:space="preserve" is in
+// force within the member. False when the handler stopped it.
+bool playMember(const ContainerRecording& recording, const Member& member,
+                xml::StreamHandler& handler, Play play) {
+  const std::vector<Item>& items = member.items;
+  const bool asRead = play == Play::AsRead;
+  std::vector<bool> preserve;
+  std::vector<xml::NamespaceDeclaration> declarations;
+  std::vector<xml::StreamAttribute> attributes;
+  xml::NodeType pendingType = xml::NodeType::None;
+  std::string_view pendingView;
+  std::string pendingJoined;
+  bool joined = false;
+  auto flush = [&] {
+    if (pendingType == xml::NodeType::None) return;
+    const std::string_view text = joined ? std::string_view(pendingJoined) : pendingView;
+    const bool keep =
+        pendingType != xml::NodeType::Text || (!preserve.empty() && preserve.back()) ||
+        !std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    if (keep) handler.childNode(pendingType, text);
+    pendingType = xml::NodeType::None;
+    joined = false;
+  };
+  auto text = [&](xml::NodeType type, std::string_view value) {
+    if (!asRead) {
+      handler.childNode(type, value);
+      return;
+    }
+    if (pendingType != type) {
+      flush();
+      pendingType = type;
+      pendingView = value;
+      return;
+    }
+    if (!joined) {
+      pendingJoined.assign(pendingView);
+      joined = true;
+    }
+    pendingJoined.append(value);
+  };
+  for (std::size_t i = 0; i < items.size();) {
+    const Item& item = items[i];
+    if (item.kind != Kind::Text && item.kind != Kind::CData) flush();
+    switch (item.kind) {
+      case Kind::Start: {
+        const std::size_t tagEnd = endOfStartTag(items, i);
+        startTagParts(recording, member, i, tagEnd, i == 0, declarations,
+                      asRead ? nullptr : &attributes);
+        preserve.push_back(
+            preservesSpace(recording, member, i, tagEnd, !preserve.empty() && preserve.back()));
+        xml::StreamElement element{recording.names[item.first], recording.names[item.second],
+                                   &declarations, true, recording.nameSource};
+        if (!asRead) element.attributes = &attributes;
+        if (!handler.startElement(element)) return false;
+        i = tagEnd;
+        continue;
+      }
+      case Kind::End:
+        handler.endElement();
+        preserve.pop_back();
+        break;
+      case Kind::Text:
+        text(xml::NodeType::Text, member.text(item));
+        break;
+      case Kind::CData:
+        text(xml::NodeType::CData, member.text(item));
+        break;
+      case Kind::Comment:
+        handler.childNode(xml::NodeType::Comment, member.text(item));
+        break;
+      case Kind::Instruction:
+        handler.processingInstruction(member.text(item), member.text(items[i + 1]),
+                                      items[i + 1].kind == Kind::InstructionData);
+        ++i;
+        break;
+      default:
+        break;
+    }
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
+                                                    const std::string& file) {
+  auto recording = std::make_shared<ContainerRecording>();
+  ContainerRecorder recorder(*recording);
+  if (xml::streamContent(content, file, recorder) != xml::StreamResult::Read ||
+      recorder.declined() || recording->members.empty())
+    return nullptr;
+  for (Member& member : recording->members)
+    if (!addedBindings(*recording, member)) return nullptr;
+  return recording;
+}
+
+StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string& file,
+                                        const std::string& workDir, FileList& written,
+                                        bool& loaded) {
+  std::string content;
+  if (fs::readFileBytes(file, content) != 0) return StreamedContainer::NotTaken;
+  std::shared_ptr<ContainerRecording> recording = recordContainer(content, file);
+  if (!recording) return StreamedContainer::NotTaken;
+  std::string().swap(content);
+  loaded = readRecordedContainer(engine, *recording, workDir, written);
+  return StreamedContainer::Read;
+}
+
+bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
+                           const std::string& workDir, FileList& written) {
+  // As the unpacking does: each member's schema read, then its work file written. The first
+  // file goes through the saver; when it holds the text written here, the others are written
+  // here directly, and a file holding that text is read from the recording.
+  FileList files;
+  std::vector<bool> fromRecording;
+  bool writeDirectly = false;
+  std::string bytes;  // the declaration, then the member's text
+  for (std::size_t n = 0; n < recording.members.size(); ++n) {
+    const Member& member = recording.members[n];
+    engine.ReadXSD(engine.ctnXSDTree, memberRootName(recording, member), true);
+    bytes.assign(kMemberDeclaration);
+    xml::ElementWriter writer(bytes);
+    (void)playMember(recording, member, writer, Play::AsWritten);
+    const std::string name = "DocBody_" + std::to_string(n + 1);
+    const std::string path = workDir + name + ".XML";
+    bool asRecorded = false;
+    // The work folder is the engine's own, emptied before the check: a file there needs no
+    // atomic replacement.
+    if (writeDirectly) {
+      asRecorded = fs::writeWholeFile(path, bytes) == 0;
+      if (!asRecorded) (void)::unlink(path.c_str());  // no part of it is left for the reading
+    }
+    if (!asRecorded) {
+      // A member whose file could not be written is listed all the same: reading it reports it.
+      (void)SaveXMLFragment(std::string_view(bytes).substr(kMemberDeclaration.size()), workDir,
+                            name, false);
+      std::string onDisk;
+      asRecorded = fs::readFileBytes(path, onDisk) == 0 && onDisk == bytes;
+      writeDirectly = writeDirectly || (asRecorded && !xmlUtilsSrvFailed());
+    }
+    files.push_back(path);
+    written.push_back(path);
+    fromRecording.push_back(asRecorded);
+  }
+
+  engine.EraseXMLTree();
+  bool allRead = true;
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    Member& member = recording.members[n];
+    const bool read = fromRecording[n] ? engine.readXmlPlayed(files[n],
+                                                              [&](xml::StreamHandler& h) {
+                                                                return playMember(recording, member,
+                                                                                  h, Play::AsRead);
+                                                              })
+                                       : engine.ReadXML(files[n]);
+    if (!read) allRead = false;
+    member = Member();  // its document is in the tree now
+  }
+  return keepWhatWasRead(engine, allRead);
+}
+
+}  // namespace ostrel::driver_detail
