@@ -2,6 +2,7 @@
 accessibility bus on a session bus that cannot start the component, ostrel-view opens the window
 through its private bus, and the window's controls are read through AT-SPI with what a user
 sees in them: the document tree with the schema's names, the element list, the file list."""
+import json
 import os
 import shutil
 import signal
@@ -19,10 +20,6 @@ if not (shutil.which("Xvfb") and os.path.exists(LAUNCHER)):
     print("Xvfb or the accessibility bus launcher is missing")
     sys.exit(1)
 
-schemes, valid, _ = h.examples()
-scratch = tempfile.mkdtemp(prefix="ostrel-a11y-")
-runtime = os.path.join(scratch, "run")
-os.mkdir(runtime, 0o700)
 processes = []
 
 
@@ -85,15 +82,41 @@ def read_tree(accessible, depth=0, out=None):
     return out
 
 
-def viewer_read(pyatspi):
-    """What the screen reader reads of the component's window, once it has the document."""
+def viewer_read():
+    """What the screen reader reads of the component's window once it shows the document, and
+    the names of the applications it sees."""
+    import pyatspi  # reads the session bus of the environment when imported
+    names, seen = [], None
     for application in pyatspi.Registry.getDesktop(0):
-        if application is None or application.name != "OstrelXMLViewer":
+        if application is None:
             continue
-        seen = read_tree(application)
-        if ("table cell", "Декларация на товары (пример)") in seen:
-            return seen
-    return None
+        names.append(application.name)
+        if application.name == "OstrelXMLViewer":
+            tree = read_tree(application)
+            if ("table cell", "Декларация на товары (пример)") in tree:
+                seen = tree
+    return {"applications": names, "seen": seen}
+
+
+if sys.argv[1:] == ["--read"]:
+    # A reader of its own each time, so that nothing it cached of an earlier look stays.
+    print(json.dumps(viewer_read()))
+    sys.exit(0)
+
+
+schemes, valid, _ = h.examples()
+scratch = tempfile.mkdtemp(prefix="ostrel-a11y-")
+runtime = os.path.join(scratch, "run")
+os.mkdir(runtime, 0o700)
+
+
+def read_once(env):
+    try:
+        done = subprocess.run([sys.executable, __file__, "--read"], env=env, capture_output=True,
+                              timeout=30, stdin=subprocess.DEVNULL)
+        return json.loads(done.stdout or b"null") or {}
+    except (subprocess.TimeoutExpired, ValueError):
+        return {}
 
 
 try:
@@ -114,15 +137,21 @@ try:
     view = start([VIEW, "--schemes", schemes, valid], view_env, stdout=subprocess.PIPE,
                  stderr=subprocess.PIPE, cwd=h.SOURCE_DIR)
 
-    os.environ.update({name: env[name] for name in
+    reader_env = dict(os.environ)
+    reader_env.update({name: env[name] for name in
                        ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME")})
-    import pyatspi  # noqa: E402  (reads the session bus of the environment when imported)
+    last = {}
+
+    def window_read():
+        last.clear()
+        last.update(read_once(reader_env))
+        return last.get("seen") or view.poll() is not None
 
     # Until the window is read, or ostrel-view has its answer without one.
-    seen = h.wait_until(lambda: viewer_read(pyatspi) or view.poll() is not None, timeout=60.0,
-                        step=0.25)
-    seen = seen if isinstance(seen, list) else None
+    h.wait_until(window_read, timeout=90.0, step=0.5)
+    seen = [tuple(item) for item in last.get("seen") or []] or None
     if not h.check(seen is not None, "the viewer window is read, with the document in its tree"):
+        print("applications read: %r" % last.get("applications"))
         view.terminate()
         out, err = view.communicate(timeout=30)
         print("ostrel-view: status %r\n%s%s" % (view.returncode, out.decode(), err.decode()))
