@@ -304,6 +304,8 @@ void XMLViewForm::buildToolbar() {
     const QString key = QString::fromLatin1(spec.key).toUpper();
     connect(action, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
     if (key == QLatin1String("SEARCH")) action->setShortcut(QKeySequence::Find);
+    // Only while the button is shown: a hidden action's key does nothing.
+    if (key == QLatin1String("SAVE")) action->setShortcut(QKeySequence::Save);
   }
   tbTreeMode->findChild<QAction*>(QStringLiteral("Save"))->setVisible(false);
   QAction* separator = tbTreeMode->addSeparator();

@@ -656,6 +656,27 @@ private slots:
     QVERIFY(m_recorder.texts().empty());
   }
 
+  // Ctrl+S saves as the button does, and only while there is something to save.
+  void ctrlSSavesWhileTheButtonIsShown() {
+    std::string file;
+    editDeclarationKind("ctrl-s", file);
+    QTreeView* list = m_form->views().list();
+    m_form->activateWindow();
+    QTRY_VERIFY(m_form->isActiveWindow());
+    list->setFocus();
+    m_recorder.clear();
+    m_recorder.script(ui::Answer::Yes);
+    m_recorder.script(ui::Answer::No);
+    QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>({"Сохранить изменения в файле " + file + " ?",
+                                       "Выполнить проверку файла заново ?"}));
+    QVERIFY(readFile(file).find("<DeclarationKind>ЭК<") != std::string::npos);
+    m_recorder.clear();
+    QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(m_recorder.texts().empty());
+  }
+
   // Declining to save on closing drops the edits and leaves the file as it was.
   void declinedSaveKeepsTheFile() {
     std::string file;
