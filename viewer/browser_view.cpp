@@ -149,8 +149,8 @@ BrowserView::BrowserView(const QString& objectName, const QString& accessibleNam
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  // A page reads the files of its own folder; the interceptor holds it to them.
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  // Local files only for a page, set when the view is sent to one (navigateTo).
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
   settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
   settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
@@ -193,6 +193,9 @@ void BrowserView::navigateTo(const std::string& file, const std::string& pageFol
   m_sentUrl = isPage ? pageUrl(path) : xmlSourceUrl(path);
   m_loadDone = false;
   m_loadSucceeded = false;
+  // A page reads the files of its own folder, the interceptor holding it to them; the XML view
+  // reads no file but its own.
+  m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, isPage);
   m_page->setUrl(m_sentUrl);
 }
 

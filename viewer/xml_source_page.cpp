@@ -10,6 +10,8 @@ namespace {
 
 // Bytes of the file turned into page per step.
 constexpr qint64 kChunk = 256 * 1024;
+// Characters of a block of the page before it ends at the next line end.
+constexpr qsizetype kBlockSize = 64 * 1024;
 // Bytes searched for the declaration's encoding.
 constexpr qsizetype kDeclarationSpan = 512;
 
@@ -62,24 +64,55 @@ void XmlSourceFormatter::close(QString& out) {
   --m_openSpans;
 }
 
+void XmlSourceFormatter::lineEnd(QString& out) {
+  // A block ends at a line end once it is long enough; no span is open between tags.
+  if (m_blockSize + (out.size() - m_callStart) <= kBlockSize) return;
+  out += QLatin1String("</pre><pre>");
+  m_blockSize = -(out.size() - m_callStart);
+}
+
+void XmlSourceFormatter::breakLine(QString& out) {
+  lineEnd(out);
+  out += u'\n';
+  out += QString(2 * m_depth, u' ');
+}
+
 void XmlSourceFormatter::format(const QString& text, QString& out) {
   out.reserve(out.size() + text.size() + text.size() / 4);
+  m_callStart = out.size();
   for (const QChar c : text) {
     switch (m_state) {
       case State::Text:
         if (c == u'<') {
-          open("t", out);
+          m_breakBefore = m_previous[1] == u'>';
           m_state = State::TagStart;
+        } else {
+          escapeInto(c, out);
+          if (c == u'\n') lineEnd(out);
         }
-        escapeInto(c, out);
         break;
       case State::TagStart:
+        m_endTag = c == u'/';
+        if (m_endTag && m_depth > 0) --m_depth;
+        if (m_breakBefore) breakLine(out);
+        open("t", out);
+        out += QLatin1String("&lt;");
         escapeInto(c, out);
-        m_state = c == u'!' ? State::Bang : (c == u'?' ? State::Special : State::Tag);
+        if (c == u'!') {
+          m_state = State::Bang;
+        } else if (c == u'?') {
+          m_state = State::Special;
+        } else {
+          m_state = State::Tag;
+          if (c == u'>') {
+            close(out);
+            m_state = State::Text;
+          }
+        }
         break;
       case State::Bang:
         escapeInto(c, out);
-        m_state = c == u'-' ? State::BangDash : (c == u'[' ? State::Special : State::Tag);
+        m_state = c == u'-' ? State::BangDash : State::Special;
         break;
       case State::BangDash:
         escapeInto(c, out);
@@ -88,7 +121,7 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
           open("c", out);
           m_state = State::Comment;
         } else {
-          m_state = State::Tag;
+          m_state = State::Special;
         }
         break;
       case State::Tag:
@@ -100,6 +133,8 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
         } else {
           escapeInto(c, out);
           if (c == u'>') {
+            // A start tag opens an element; an end tag and an empty element do not.
+            if (!m_endTag && m_previous[1] != u'/') ++m_depth;
             close(out);
             m_state = State::Text;
           }
@@ -131,9 +166,11 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
     m_previous[0] = m_previous[1];
     m_previous[1] = c;
   }
+  m_blockSize += out.size() - m_callStart;
 }
 
 void XmlSourceFormatter::finish(QString& out) {
+  if (m_state == State::TagStart) out += QLatin1String("&lt;");
   while (m_openSpans > 0) close(out);
   m_state = State::Text;
 }

@@ -26,7 +26,10 @@ inline constexpr qint64 kColouredSourceLimit = 4 * 1024 * 1024;
 QByteArray xmlEncodingOf(const QByteArray& start);
 
 // Turns decoded text into escaped HTML, chunk by chunk: a chunk may end inside a tag, a
-// comment or an attribute value, and the next one goes on from there.
+// comment or an attribute value, and the next one goes on from there. A tag that follows
+// another with nothing between them starts a new line, indented by its depth, so that a file
+// written on one line reads as a tree and the browser lays out short lines; the page is cut
+// into blocks at line ends, so that it grows without laying out again what it already shows.
 class XmlSourceFormatter {
 public:
   explicit XmlSourceFormatter(bool coloured) : m_coloured(coloured) {}
@@ -39,12 +42,21 @@ private:
   enum class State : uint8_t { Text, TagStart, Bang, BangDash, Tag, Value, Comment, Special };
   void open(const char* cls, QString& out);
   void close(QString& out);
+  // Ends the current block after a line end when it is long enough.
+  void lineEnd(QString& out);
+  // The line break and indentation before a tag that follows another directly.
+  void breakLine(QString& out);
 
   bool m_coloured;
   State m_state = State::Text;
   QChar m_quote;
   QChar m_previous[2];  // the two characters before the current one
   int m_openSpans = 0;
+  int m_depth = 0;             // open elements
+  bool m_breakBefore = false;  // the tag being started follows another directly
+  bool m_endTag = false;       // the tag being read is an end tag
+  qsizetype m_blockSize = 0;   // characters written into the current block
+  qsizetype m_callStart = 0;   // where the output of the current format() began
 };
 
 // A sequential device that yields the HTML page of one XML file. It is read on the browser's

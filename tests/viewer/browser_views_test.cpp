@@ -242,7 +242,7 @@ private slots:
     QTest::newRow("comment with markup")
         << QStringList{"<!-- <b> -", "-><c/>"} << true
         << "<span class=\"t\">&lt;!--</span><span class=\"c\"> &lt;b&gt; --&gt;</span>"
-           "<span class=\"t\">&lt;c/&gt;</span>";
+           "\n<span class=\"t\">&lt;c/&gt;</span>";
     QTest::newRow("declaration") << QStringList{"<?xml version=\"1.0\"?>"} << true
                                  << "<span class=\"t\">&lt;?xml version=\"1.0\"?&gt;</span>";
     QTest::newRow("unfinished tag closed") << QStringList{"<a x=\"1"} << true
@@ -250,6 +250,11 @@ private slots:
                                               "</span></span>";
     QTest::newRow("plain") << QStringList{"<a x=\"1\">&</a>"} << false
                            << "&lt;a x=\"1\"&gt;&amp;&lt;/a&gt;";
+    QTest::newRow("one line as a tree") << QStringList{"<a><b>1</b><c", "/></a>"} << false
+                                        << "&lt;a&gt;\n  &lt;b&gt;1&lt;/b&gt;\n  &lt;c/&gt;\n"
+                                           "&lt;/a&gt;";
+    QTest::newRow("own lines kept")
+        << QStringList{"<a>\n  <b/>\n</a>"} << false << "&lt;a&gt;\n  &lt;b/&gt;\n&lt;/a&gt;";
     QTest::newRow("script is text") << QStringList{"<script>alert(1)</script>"} << false
                                     << "&lt;script&gt;alert(1)&lt;/script&gt;";
   }
@@ -304,6 +309,13 @@ private slots:
     QVERIFY(large.open(QIODevice::ReadOnly));
     const QByteArray bytes = large.readAll();
     QVERIFY(!bytes.contains("<span"));
+    // Blocks of bounded size, cut at line ends.
+    qsizetype longest = 0;
+    for (const QString& block : QString::fromUtf8(bytes).split("</pre><pre>"))
+      longest = std::max(longest, block.size());
+    QVERIFY(bytes.count("</pre><pre>") > 10);
+    QVERIFY(longest < 80 * 1024);
+    QVERIFY(bytes.contains("\n</pre><pre>&lt;g n="));
     QVERIFY(bytes.contains("&lt;g n=\"1\"&gt;текст &amp;amp; ещё&lt;/g&gt;"));
     QVERIFY(bytes.endsWith("&lt;/r&gt;</pre></body></html>"));
     QVERIFY(large.atEnd());
