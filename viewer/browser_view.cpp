@@ -43,7 +43,8 @@ QUrl pageUrl(const QString& path) { return QUrl::fromLocalFile(path); }
 QUrl xmlSourceUrl(const QString& path) {
   QUrl url;
   url.setScheme(QString::fromLatin1(kXmlSourceScheme));
-  url.setPath(path);
+  // The path as it is: "%", "#" and "?" are characters of the name here.
+  url.setPath(path, QUrl::DecodedMode);
   return url;
 }
 

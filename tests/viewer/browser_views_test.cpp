@@ -195,6 +195,17 @@ private slots:
     QCOMPARE(navigationAllowed(target, QUrl("file:///tmp/HTMLVIEW/DocBody_1.html")), allowed);
   }
 
+  // The XML view's address keeps every character of the file's path.
+  void sourceUrlKeepsThePath() {
+    const QString path = QStringLiteral("/tmp/a%41 #1?x=Документ.xml");
+    const QUrl url = xmlSourceUrl(path);
+    QCOMPARE(url.scheme(), QString(kXmlSourceScheme));
+    QCOMPARE(url.path(), path);
+    QVERIFY(!url.hasQuery());
+    QVERIFY(!url.hasFragment());
+    QCOMPARE(QUrl(url.toString(QUrl::FullyEncoded)).path(), path);
+  }
+
   // The request rule: the sent file, and for a page the existing files of its own folder.
   void requestRule_data() {
     QTest::addColumn<QString>("request");
