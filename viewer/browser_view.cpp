@@ -108,6 +108,8 @@ public:
     if (!page->open(QIODevice::ReadOnly)) {
       delete page;
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      // The browser does not report a navigation that fails while another one still loads.
+      m_view.reportFailure();
       return;
     }
     // The browser reads the page on its own thread until the job ends.
@@ -166,21 +168,19 @@ BrowserView::BrowserView(const QString& objectName, const QString& accessibleNam
       emit navigationComplete();
     } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
                info.errorCode() != kAbortedError) {
-      m_loadDone = true;
-      emit navigationFailed();
+      reportFailure();
     }
   });
   setPage(m_page);
+  // Children go in the order they were given: the page before its profile, the profile before
+  // the interceptor and the handler it uses.
+  m_page->setParent(this);
+  m_profile->setParent(this);
+  m_interceptor->setParent(this);
+  m_sourceHandler->setParent(this);
 }
 
-BrowserView::~BrowserView() {
-  // The page goes before its profile, and the profile before the objects it uses.
-  setPage(nullptr);
-  delete m_page;
-  delete m_profile;
-  delete m_sourceHandler;
-  delete m_interceptor;
-}
+BrowserView::~BrowserView() = default;
 
 void BrowserView::navigateTo(const std::string& file, const std::string& pageFolder) {
   std::error_code ec;
@@ -198,6 +198,13 @@ void BrowserView::navigateTo(const std::string& file, const std::string& pageFol
   // reads no file but its own.
   m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, isPage);
   m_page->setUrl(m_sentUrl);
+}
+
+void BrowserView::reportFailure() {
+  // Once per navigation, whoever sees the failure first.
+  if (m_loadDone) return;
+  m_loadDone = true;
+  emit navigationFailed();
 }
 
 void BrowserView::stopAndClose() {

@@ -65,6 +65,9 @@ signals:
   void navigationFailed();
 
 private:
+  // The sent file could not be shown: navigationFailed, once per navigation.
+  void reportFailure();
+
   friend class LockedPage;
   friend class SentFileInterceptor;
   friend class XmlSourceHandler;

@@ -399,9 +399,12 @@ private slots:
     list->setCurrentRow(1);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!m_form->isBusy());
-    QTRY_COMPARE(m_recorder.texts(),
-                 std::vector<std::string>({"Ошибка при загрузке файла " + folder + "b.xml",
-                                           "Ошибка при отображении файла"}));
+    // The browser engine may be starting still: a generous bound, not a delay.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_recorder.texts(),
+        std::vector<std::string>(
+            {"Ошибка при загрузке файла " + folder + "b.xml", "Ошибка при отображении файла"}),
+        60000);
     QCOMPARE(treeRows(), 0);
     QVERIFY(list->isEnabled());
     QTest::mouseClick(child<QToolButton>("cmdApply"), Qt::LeftButton);

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace ostrel::viewer::test {
 namespace {
@@ -127,14 +128,11 @@ private:
   // The text a view shows once it has loaded.
   static QString shownText(BrowserView* view) {
     if (!QTest::qWaitFor([&] { return view->loadDone(); }, kLoadTimeout)) return "<not loaded>";
-    QString text;
-    bool done = false;
-    view->page()->toPlainText([&](const QString& t) {
-      text = t;
-      done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kLoadTimeout)) return "<no text>";
-    return text;
+    // Shared with the callback, which may come after a wait that gave up.
+    auto text = std::make_shared<std::optional<QString>>();
+    view->page()->toPlainText([text](const QString& t) { *text = t; });
+    if (!QTest::qWaitFor([&] { return text->has_value(); }, kLoadTimeout)) return "<no text>";
+    return **text;
   }
 
   // A templates folder holding one template for the example declaration, and the style sheet.
