@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWebEnginePage>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -347,6 +349,27 @@ private slots:
     QVERIFY2(text.contains("<DeclarationKind>ИМ</DeclarationKind>"), qPrintable(text.left(300)));
     QVERIFY(xmlView()->loadSucceeded());
     QVERIFY(m_recorder.messages().empty());
+  }
+
+  // A page loaded into a hidden view leaves the shown window as it was made: the window is not
+  // made anew (which ended the process on X11).
+  void windowNotMadeAnewByAHiddenView() {
+    m_form.reset();
+    m_engine = std::make_unique<clsXMLViewer>();
+    m_engine->sSchemesDir = kExamples + "schemes/";
+    QVERIFY(
+        m_registry.PutNumber(RegistryRoot::CurrentUser, XMLViewForm::settingsKey(), "ViewMode", 0));
+    m_form = std::make_unique<XMLViewForm>(*m_engine);
+    m_form->sInitialDir = declarationFolder("window");
+    m_form->Load();
+    m_form->show();
+    // The window as first made, before the display loads the file into the hidden view.
+    const QPointer<QWindow> shown = m_form->windowHandle();
+    QVERIFY(shown);
+    QVERIFY(!xmlView()->isVisible());
+    QVERIFY(!shownText(xmlView()).isEmpty());
+    QVERIFY(xmlView()->loadSucceeded());
+    QCOMPARE(m_form->windowHandle(), shown.data());
   }
 
   // A container of documents of different kinds: each document's node shows its own template;
