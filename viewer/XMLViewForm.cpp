@@ -12,10 +12,12 @@
 #include "services/xml_document_services.h"
 #include "viewer/XMLCheckResultsForm.h"
 #include "viewer/XMLSearchForm.h"
+#include "viewer/browser_views.h"
 #include "viewer/check_strip.h"
 #include "viewer/edit_commands.h"
 #include "viewer/file_list.h"
 #include "viewer/folder_chooser.h"
+#include "viewer/html_view_menu.h"
 #include "viewer/splitter_widgets_p.h"
 #include "viewer/tree_list_views.h"
 
@@ -86,18 +88,6 @@ QToolButton* graphicalButton(QWidget* parent, const char* name, const char* capt
   return button;
 }
 
-// A placeholder for a browser control: it only remembers what it was sent to.
-QWidget* browserPlaceholder(QWidget* parent, const char* name, const char* accessibleName) {
-  auto* view = new QWidget(parent);
-  view->setObjectName(QLatin1String(name));
-  view->setAccessibleName(QString::fromUtf8(accessibleName));
-  view->setAutoFillBackground(true);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  view->setPalette(palette);
-  return view;
-}
-
 // Whether the content may be a container (it names "ContainerDoc"); content in an encoding
 // that is not a superset of ASCII is not searched and counts as one as well.
 bool mayHoldContainer(std::string_view content) {
@@ -108,8 +98,6 @@ bool mayHoldContainer(std::string_view content) {
        content.substr(0, 3) == "\xEF\xBB\xBF");
   return !asciiStart || content.find("ContainerDoc") != std::string_view::npos;
 }
-
-void navigate(QWidget* browser, const std::string& file) { browser->setProperty("url", q(file)); }
 
 }  // namespace
 
@@ -155,8 +143,6 @@ void XMLViewForm::buildLayout() {
   pctBrowser->setObjectName(QStringLiteral("pctBrowser"));
   auto* browserLayout = new QVBoxLayout(pctBrowser);
   browserLayout->setContentsMargins(0, 0, 0, 0);
-  wbViewXML = browserPlaceholder(pctBrowser, "wbViewXML", "Просмотр файла");
-  browserLayout->addWidget(wbViewXML);
   outer->addWidget(pctBrowser, 1);
 
   pctTreeView = new QWidget(this);
@@ -198,8 +184,15 @@ void XMLViewForm::buildLayout() {
   pctHTMLView->setObjectName(QStringLiteral("pctHTMLView"));
   auto* htmlLayout = new QVBoxLayout(pctHTMLView);
   htmlLayout->setContentsMargins(0, 0, 0, 0);
-  wbHTMLView = browserPlaceholder(pctHTMLView, "wbHTMLView", "Просмотр документа");
-  htmlLayout->addWidget(wbHTMLView);
+  htmlLayout->setSpacing(0);
+  // The browser controls fill their panes; a click on a tree node shows its document in the
+  // graphical view.
+  m_browsers = new BrowserViews(oXMLViewer, m_views->treeModel(), pctBrowser, pctHTMLView, this);
+  connect(m_views, &TreeListViews::nodeShown, this, [this](int32_t n) {
+    if (m_browsers->available()) m_browsers->ShowDocumentInHTMLView(n);
+  });
+  m_htmlMenu = new HtmlViewMenu(*m_browsers, this, pctHTMLView);
+  m_htmlMenu->setModalHooks([this] { dropTopmost(); }, [this] { restoreTopmost(); });
   pctHTMLView->hide();
   tvXML->setGeometry(0, 0, px(4485), 100);
   pctSplitterVert->setGeometry(px(4485), 0, px(120), 100);
@@ -314,8 +307,13 @@ void XMLViewForm::buildToolbar() {
       tbTreeMode->addAction(dialogs::ImageListMenuBitmaps().image(QStringLiteral("IE")),
                             QStringLiteral("Функции окна просмотра документа"));
   htmlView->setObjectName(QStringLiteral("HTMLView"));
-  htmlView->setMenu(new QMenu(tbTreeMode));
-  htmlView->setEnabled(false);
+  htmlView->setMenu(m_htmlMenu->menu());
+  // The button itself saves the page; its arrow opens the menu.
+  connect(htmlView, &QAction::triggered, this, [this] {
+    if (!m_busy) m_htmlMenu->run(QStringLiteral("SAVE"));
+  });
+  if (auto* button = qobject_cast<QToolButton*>(tbTreeMode->widgetForAction(htmlView)))
+    button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 // ---- lifecycle -------------------------------------------------------------------------------
@@ -351,8 +349,10 @@ void XMLViewForm::Load() {
   FillFileList();
 
   int mode = registry.GetValueAsNumber(RegistryRoot::CurrentUser, key, "ViewMode", 0);
-  optViewMode[2]->setVisible(bHTMLViewAvailable);
-  if (mode == 2 && !bHTMLViewAvailable) mode = 0;
+  m_browsers->PrepareHTMLView();
+  const bool graphical = m_browsers->available();
+  optViewMode[2]->setVisible(graphical);
+  if (mode == 2 && !graphical) mode = 0;
   // A stored mode outside the options selects the first one.
   if (mode < 0 || mode > 2) mode = 0;
   optViewMode[mode]->setChecked(true);
@@ -408,11 +408,10 @@ void XMLViewForm::Unload() {
   tmrDisplayFile.stop();
   try {
     ClearViews();
-    navigate(wbViewXML, "");
+    m_browsers->unloadXMLView();
     oXMLDocument.reset();
     RemoveDirIfSet(sWorkDir);
-    navigate(wbHTMLView, "");
-    RemoveDirIfSet(sHTMLViewDir);
+    m_browsers->unloadHTMLView();
     clsRegistry& registry = clsRegistry::shared();
     if (sInitialFile.empty()) {
       sInitialDir = AddBackslash(s(txtDir->text()));
@@ -483,8 +482,7 @@ void XMLViewForm::DisplayFile() {
   try {
     // The edits of the file shown so far, before its work copies are emptied.
     SaveChangesToFile();
-    sHTMLViewXMLFile.clear();
-    sHTMLViewPage.clear();
+    m_browsers->forgetHTMLView();
     const std::string line = selectedLine();
     if (line.empty()) {
       ui::showMessage("Не выбран файл", ui::Icon::Warning);
@@ -494,16 +492,20 @@ void XMLViewForm::DisplayFile() {
       // The work folder is made here when missing (with its message when it cannot be).
       const std::string marker = EmptyDirMarkerFile();
       writeEmptyDirMarker(marker);
-      navigate(wbViewXML, marker);
+      m_browsers->NavigateBrowser(*m_browsers->viewXML(), marker);
+      if (m_browsers->available()) m_browsers->NavigateHTMLView(marker, marker);
     } else {
       SetWaitCursor();
-      wbViewXML->hide();
-      wbHTMLView->hide();
+      m_browsers->hideBoth();
       notifyStatus("Загрузка файла в редактируемый список ...");
       LoadFileIntoTree();
       notifyStatus("Загрузка файла в окно стиля Internet Explorer ...");
-      wbViewXML->show();
-      navigate(wbViewXML, CurrentFile());
+      m_browsers->NavigateBrowser(*m_browsers->viewXML(), CurrentFile());
+      if (m_browsers->available()) {
+        notifyStatus("Загрузка документа в окно просмотра ...");
+        // With an empty tree the graphical view shows nothing and stays hidden.
+        if (m_views->treeModel().nodeCount() > 0) m_browsers->ShowDocumentInHTMLView(1);
+      }
     }
   } catch (const std::exception& e) {
     setCurrentError(51, e.what());

@@ -37,7 +37,9 @@ class Document;
 
 namespace ostrel::viewer {
 
+class BrowserViews;
 class EditCommands;
+class HtmlViewMenu;
 class SplitterWidgets;
 class TreeListViews;
 
@@ -87,6 +89,9 @@ public:
   void DisplayErrorItem(clsTreeNode& ctnItem);
   TreeListViews& views() { return *m_views; }
   EditCommands& editCommands() { return *m_edit; }
+  // The browser controls and the graphical view, and the menu of its toolbar button.
+  BrowserViews& browsers() { return *m_browsers; }
+  HtmlViewMenu& htmlViewMenu() { return *m_htmlMenu; }
 
   // The index of the selected view-mode option; -1 when none is selected.
   int selectedViewMode() const;
@@ -138,7 +143,6 @@ private:
 
   // Controls, named as their objectName.
   QWidget* pctBrowser = nullptr;
-  QWidget* wbViewXML = nullptr;
   QWidget* pctTreeView = nullptr;
   QToolBar* tbTreeMode = nullptr;
   QWidget* pctCheckResults = nullptr;
@@ -147,7 +151,6 @@ private:
   QWidget* pctSplitterVert = nullptr;
   QTreeView* lvXML = nullptr;
   QWidget* pctHTMLView = nullptr;
-  QWidget* wbHTMLView = nullptr;
   QWidget* pctViewMode = nullptr;
   QRadioButton* optViewMode[3] = {nullptr, nullptr, nullptr};
   QWidget* pctDirAndFiles = nullptr;
@@ -160,6 +163,9 @@ private:
   TreeListViews* m_views = nullptr;  // the tree, the list and the check strip
   EditCommands* m_edit = nullptr;    // the editing commands of the tree and the list
 
+  BrowserViews* m_browsers = nullptr;  // wbViewXML, wbHTMLView and the graphical view's state
+  HtmlViewMenu* m_htmlMenu = nullptr;  // the menu of the toolbar button "HTMLView"
+
   // Window state.
   bool bShowResultsOnActivate = false;
   int32_t lTreeNodeCount = 0;
@@ -168,12 +174,8 @@ private:
   // members back); empty for a plain document, which the engine reads straight from its file.
   std::unique_ptr<xml::Document> oXMLDocument;
   bool bModified = false;
-  FileStamp m_displayedStamp;       // the displayed file on disk when it was loaded
-  bool bHTMLViewAvailable = false;  // no renderer of the graphical view yet
+  FileStamp m_displayedStamp;  // the displayed file on disk when it was loaded
   std::string sModifiedFile;
-  std::string sHTMLViewDir;
-  std::string sHTMLViewXMLFile;
-  std::string sHTMLViewPage;
   std::string m_listedFolder;  // the folder the file list last listed, with "/"
   bool m_busy = false;
   bool m_loaded = false;

@@ -107,6 +107,10 @@ bool prepareDisplay() {
   // Qt tries the platforms in turn: the offscreen one takes over if the chosen one fails.
   ::setenv("QT_QPA_PLATFORM", (platform.empty() ? "offscreen" : platform + ";offscreen").c_str(),
            1);
+  // Without a display the offscreen platform must not reach for the X server named in DISPLAY
+  // for OpenGL (the browser engine asks for a context at start): one that never answers would
+  // hold the process.
+  if (platform.empty()) ::setenv("QT_QPA_OFFSCREEN_NO_GLX", "1", 1);
   return !platform.empty();
 }
 

@@ -169,7 +169,7 @@ private slots:
     QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleContainer.xml");
     QCOMPARE(treeRows(), 3);
     QVERIFY(listRows() > 0);
-    QCOMPARE(child<QWidget>("wbViewXML")->property("url").toString().toStdString(),
+    QCOMPARE(child<QWidget>("wbViewXML")->property("sentFile").toString().toStdString(),
              m_docs + "ExampleContainer.xml");
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Просмотр на диске"));
     QCOMPARE(child<QLineEdit>("txtDir")->text().toStdString(), m_docs);
@@ -233,7 +233,7 @@ private slots:
     QVERIFY(marker.size() > 12);
     QCOMPARE(marker.substr(marker.size() - 13), std::string("/emptydir.xml"));
     QCOMPARE(readFile(marker), std::string("<EmptyDir/>\n"));
-    QCOMPARE(child<QWidget>("wbViewXML")->property("url").toString().toStdString(), marker);
+    QCOMPARE(child<QWidget>("wbViewXML")->property("sentFile").toString().toStdString(), marker);
     QCOMPARE(treeRows(), 0);
     QCOMPARE(listRows(), 0);
     QCOMPARE(child<QPushButton>("lblCheckResults")->text(), QString());
@@ -379,11 +379,12 @@ private slots:
              std::vector<std::string>({"Ошибка при загрузке файла " + bad + "broken.xml"}));
     QCOMPARE(treeRows(), 0);
     QCOMPARE(child<QPushButton>("lblCheckResults")->text(), QString());
-    QCOMPARE(child<QWidget>("wbViewXML")->property("url").toString().toStdString(),
+    QCOMPARE(child<QWidget>("wbViewXML")->property("sentFile").toString().toStdString(),
              bad + "broken.xml");
   }
 
-  // A file that vanished after the listing: the loader's message, and the window stays usable.
+  // A file that vanished after the listing: the loader's message, then the browser's, and the
+  // window stays usable.
   void vanishedFileIsReported() {
     const std::string folder = root() + "vanishing/";
     std::filesystem::create_directories(folder);
@@ -398,8 +399,12 @@ private slots:
     list->setCurrentRow(1);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!m_form->isBusy());
-    QCOMPARE(m_recorder.texts(),
-             std::vector<std::string>({"Ошибка при загрузке файла " + folder + "b.xml"}));
+    // The browser engine may be starting still: a generous bound, not a delay.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_recorder.texts(),
+        std::vector<std::string>(
+            {"Ошибка при загрузке файла " + folder + "b.xml", "Ошибка при отображении файла"}),
+        60000);
     QCOMPARE(treeRows(), 0);
     QVERIFY(list->isEnabled());
     QTest::mouseClick(child<QToolButton>("cmdApply"), Qt::LeftButton);

@@ -1,0 +1,195 @@
+#include "viewer/html_view_menu.h"
+
+#include "services/file_services.h"
+#include "viewer/browser_views.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QShortcut>
+#include <QToolButton>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+
+namespace ostrel::viewer {
+namespace {
+
+class QtPrintDialogs : public PrintDialogs {
+public:
+  bool choosePrinter(QPrinter& printer, QWidget* parent) override {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+  }
+  void preview(QPrinter& printer, const std::function<void(QPrinter*)>& paint,
+               QWidget* parent) override {
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+    dialog.exec();
+  }
+};
+
+PrintDialogs* g_printDialogs = nullptr;
+
+PrintDialogs& printDialogs() {
+  static QtPrintDialogs qtDialogs;
+  return g_printDialogs ? *g_printDialogs : qtDialogs;
+}
+
+// A4 portrait, as the page is laid out on screen.
+void setA4(QPrinter& printer) {
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                    QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+}
+
+struct Entry {
+  const char* key;
+  const char* text;
+};
+constexpr Entry kEntries[] = {
+    {"SAVE", "Сохранить"},
+    {"FIND", "Поиск"},
+    {"PRINTPREVIEW", "Просмотр печати"},
+    {"PRINT", "Печать"},
+    {"OPENINBROWSER", "Открыть в браузере"},
+};
+
+}  // namespace
+
+void setPrintDialogs(PrintDialogs* dialogs) { g_printDialogs = dialogs; }
+
+HtmlViewMenu::HtmlViewMenu(BrowserViews& views, QWidget* window, QWidget* findBarPane)
+    : QObject(window), m_views(views), m_window(window), m_menu(new QMenu(window)) {
+  for (const Entry& entry : kEntries) {
+    QAction* action = m_menu->addAction(QString::fromUtf8(entry.text));
+    const QString key = QLatin1String(entry.key);
+    action->setObjectName(key);
+    connect(action, &QAction::triggered, this, [this, key] { run(key); });
+  }
+
+  // The find bar: the text looked for in the page; Enter finds the next place, Escape closes.
+  m_findBar = new QWidget(findBarPane);
+  m_findBar->setObjectName(QStringLiteral("htmlFindBar"));
+  auto* row = new QHBoxLayout(m_findBar);
+  row->setContentsMargins(4, 2, 4, 2);
+  auto* label = new QLabel(QStringLiteral("Найти:"), m_findBar);
+  m_findText = new QLineEdit(m_findBar);
+  m_findText->setObjectName(QStringLiteral("htmlFindText"));
+  label->setBuddy(m_findText);
+  auto* close = new QToolButton(m_findBar);
+  close->setText(QStringLiteral("×"));
+  close->setAccessibleName(QStringLiteral("Закрыть поиск"));
+  row->addWidget(label);
+  row->addWidget(m_findText, 1);
+  row->addWidget(close);
+  m_findBar->hide();
+  if (auto* layout = qobject_cast<QBoxLayout*>(findBarPane->layout()))
+    layout->insertWidget(0, m_findBar);
+  connect(m_findText, &QLineEdit::returnPressed, this,
+          [this] { m_views.htmlView()->findText(m_findText->text()); });
+  const auto hideBar = [this] {
+    m_views.htmlView()->findText(QString());
+    m_findBar->hide();
+    m_views.htmlView()->setFocus();
+  };
+  connect(close, &QToolButton::clicked, this, hideBar);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_findBar);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, hideBar);
+
+  connect(m_views.htmlView(), &QWebEngineView::printFinished, this, [this](bool success) {
+    if (!m_printer) return;
+    m_printer.reset();
+    emit printDone(success);
+  });
+}
+
+HtmlViewMenu::~HtmlViewMenu() = default;
+
+void HtmlViewMenu::setSaveAsker(std::function<QString(const QString&)> asker) {
+  m_saveAsker = std::move(asker);
+}
+
+void HtmlViewMenu::setModalHooks(std::function<void()> before, std::function<void()> after) {
+  m_beforeModal = std::move(before);
+  m_afterModal = std::move(after);
+}
+
+void HtmlViewMenu::run(const QString& key) {
+  if (key == QLatin1String("SAVE")) {
+    save();
+  } else if (key == QLatin1String("FIND")) {
+    find();
+  } else if (key == QLatin1String("PRINTPREVIEW")) {
+    printPreview();
+  } else if (key == QLatin1String("PRINT")) {
+    print();
+  } else if (key == QLatin1String("OPENINBROWSER")) {
+    openInBrowser();
+  }
+}
+
+void HtmlViewMenu::save() {
+  const QString suggested = QFileInfo(QString::fromStdString(m_views.htmlViewPage())).fileName();
+  if (m_beforeModal) m_beforeModal();
+  const QString path =
+      m_saveAsker ? m_saveAsker(suggested)
+                  : QFileDialog::getSaveFileName(m_window, QStringLiteral("Сохранить"), suggested,
+                                                 QStringLiteral("Веб-страница (*.html *.htm)"));
+  if (m_afterModal) m_afterModal();
+  if (path.isEmpty()) return;
+  m_views.htmlView()->page()->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+void HtmlViewMenu::find() {
+  m_findBar->show();
+  m_findText->setFocus();
+  m_findText->selectAll();
+}
+
+void HtmlViewMenu::printPreview() {
+  QPrinter printer(QPrinter::HighResolution);
+  setA4(printer);
+  BrowserView* view = m_views.htmlView();
+  const auto paint = [view](QPrinter* target) {
+    // The view prints in the background; the preview needs its pages now.
+    QEventLoop loop;
+    const QMetaObject::Connection done =
+        connect(view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+    view->print(target);
+    loop.exec();
+    disconnect(done);
+  };
+  if (m_beforeModal) m_beforeModal();
+  printDialogs().preview(printer, paint, m_window);
+  if (m_afterModal) m_afterModal();
+}
+
+void HtmlViewMenu::print() {
+  if (m_printer) return;
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  setA4(*printer);
+  if (m_beforeModal) m_beforeModal();
+  const bool chosen = printDialogs().choosePrinter(*printer, m_window);
+  if (m_afterModal) m_afterModal();
+  if (!chosen) return;
+  m_printer = std::move(printer);
+  m_views.htmlView()->print(m_printer.get());
+}
+
+void HtmlViewMenu::openInBrowser() {
+  (void)OpenWithShell("open", m_views.htmlViewPage(), m_views.htmlViewDir(), false);
+}
+
+}  // namespace ostrel::viewer
