@@ -213,7 +213,10 @@ void XMLViewForm::buildLayout() {
     optViewMode[mode] = new QRadioButton(QString::fromUtf8(modeTexts[mode]), pctViewMode);
     optViewMode[mode]->setObjectName(QStringLiteral("optViewMode%1").arg(mode));
     modes->addWidget(optViewMode[mode]);
-    connect(optViewMode[mode], &QRadioButton::clicked, this, [this] { ApplyViewMode(); });
+    // Chosen by a click, a key or a screen reader's toggle: each checks the option.
+    connect(optViewMode[mode], &QRadioButton::toggled, this, [this](bool checked) {
+      if (checked) ApplyViewMode();
+    });
   }
   optViewMode[2]->hide();
   modes->addStretch(1);

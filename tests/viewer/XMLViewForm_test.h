@@ -505,6 +505,14 @@ private slots:
     QVERIFY(!child<QWidget>("pctBrowser")->isVisible());
     QVERIFY(child<QWidget>("lvXML")->isVisible());
     QVERIFY(!child<QWidget>("pctHTMLView")->isVisible());
+    // A screen reader toggles the option through its action, without a click: the same switch.
+    QAccessibleInterface* option =
+        QAccessible::queryAccessibleInterface(child<QRadioButton>("optViewMode1"));
+    QVERIFY(option && option->actionInterface());
+    option->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(child<QRadioButton>("optViewMode1")->isChecked());
+    QVERIFY(child<QWidget>("pctBrowser")->isVisible());
+    QVERIFY(!child<QWidget>("pctTreeView")->isVisible());
   }
 
   // The chooser starts at the folder shown with its title, without the topmost state; the
