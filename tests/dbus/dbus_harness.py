@@ -146,6 +146,17 @@ class Bus:
         self.daemon.stdout.close()
 
 
+def config_without_component(folder):
+    """A session bus configuration like the build tree's whose service folder (created in folder)
+    is empty: a bus that cannot start the component. Returns the configuration's path."""
+    services = os.path.join(folder, "services")
+    os.mkdir(services)
+    config = os.path.join(folder, "session.conf")
+    with open(SESSION_CONF) as template, open(config, "w") as out:
+        out.write(template.read().replace(os.path.join(BINARY_DIR, "dbus", "services"), services))
+    return config
+
+
 def remote_error(error):
     """The D-Bus error name of a GLib error from a call."""
     name = Gio.DBusError.get_remote_error(error)

@@ -55,12 +55,7 @@ def xvfb_display():
 
 def desktop_bus(env):
     """The desktop's session bus: the build tree's configuration without the component."""
-    services = os.path.join(scratch, "services")
-    os.mkdir(services)
-    config = os.path.join(scratch, "session.conf")
-    with open(h.SESSION_CONF) as template, open(config, "w") as out:
-        out.write(template.read().replace(os.path.join(h.BINARY_DIR, "dbus", "services"),
-                                          services))
+    config = h.config_without_component(scratch)
     daemon = start(["dbus-daemon", "--config-file=" + config, "--print-address", "--nofork"],
                    env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     return daemon.stdout.readline().decode().strip()

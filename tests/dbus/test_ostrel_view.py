@@ -86,12 +86,7 @@ with tempfile.TemporaryFile(mode="w+") as bus_stderr:
 
 # A session bus that cannot start the component: ostrel-view falls back to its private bus.
 with tempfile.TemporaryDirectory(prefix="ostrel-view-bus-") as folder:
-    services = os.path.join(folder, "services")
-    os.mkdir(services)
-    config = os.path.join(folder, "session.conf")
-    with open(h.SESSION_CONF) as template, open(config, "w") as out:
-        out.write(template.read().replace(os.path.join(h.BINARY_DIR, "dbus", "services"),
-                                          services))
+    config = h.config_without_component(folder)
     plain = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--print-address",
                               "--nofork"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                              stdin=subprocess.DEVNULL, env=h.clean_environment())
