@@ -20,13 +20,6 @@ long daysFromCivil(int y, int m, int d) {
 
 }  // namespace
 
-int daysInMonth(int month, int year) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 int weekdayColumn(const CalendarDate& date) {
   // 1970-01-01 was a Thursday (column 3).
   const long days = daysFromCivil(date.year, date.month, date.day);

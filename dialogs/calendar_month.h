@@ -12,7 +12,7 @@ namespace ostrel::dialogs {
 
 inline constexpr int kCalendarCells = 42;
 
-int daysInMonth(int month, int year);
+using ostrel::daysInMonth;
 // Column of the date in a Monday-first week: 0 Monday ... 6 Sunday.
 int weekdayColumn(const CalendarDate& date);
 

@@ -58,12 +58,10 @@ void DateEnter(TextField& field) {
   if (field.isLocked()) return;
   const std::string text = field.text();
   const std::size_t length = text::charLength(text);
-  if (length > 10 && !isBlank(text)) {
+  // A longer text, or a short date (two-digit year, or day and month of one digit), is written
+  // in full when it reads as a date; a blank text never does.
+  if (length != 10)
     if (const auto date = readInputDate(text)) field.setText(formatDate(*date));
-  } else if (length < 10) {
-    // A short date (two-digit year, or day and month of one digit) is written in full.
-    if (const auto date = readInputDate(text)) field.setText(formatDate(*date));
-  }
   field.setMaxLength(10);
   MaskEnter(field, kDateMask);
 }

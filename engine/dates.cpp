@@ -24,13 +24,16 @@ int readDigits(std::string_view text, std::size_t& pos, std::size_t minDigits,
 
 }  // namespace
 
-bool isExistingDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+int daysInMonth(int month, int year) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int last = kDays[month - 1];
+  if (month < 1 || month > 12) return 0;
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month == 2 && leap) last = 29;
-  return day <= last;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+bool isExistingDate(int year, int month, int day) {
+  if (year < 1 || year > 9999 || day < 1) return false;
+  return day <= daysInMonth(month, year);
 }
 
 std::optional<CalendarDate> readDayFirstDate(std::string_view text) {

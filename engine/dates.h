@@ -31,6 +31,9 @@ bool IsValidDayFirstDate(std::string_view text, bool allowBefore1900);
 // "yyyy-mm-dd".
 std::string formatIsoDate(const CalendarDate& date);
 
+// The number of days of the month (1 to 12) in the Gregorian year; 0 for another month.
+int daysInMonth(int month, int year);
+
 // True when year, month and day form an existing Gregorian date (year 1 to 9999).
 bool isExistingDate(int year, int month, int day);
 
