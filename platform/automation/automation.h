@@ -129,8 +129,6 @@ public:
   void watchConnection(const QDBusConnection& connection);
   // The bus name that the process gives up before it ends.
   void releaseNameFirst(const QDBusConnection& connection, const QString& name);
-  // Whether the process has given its bus name up.
-  bool nameReleased() const { return m_nameReleased; }
 
 private:
   void endIfIdle();
