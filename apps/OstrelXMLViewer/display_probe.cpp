@@ -1,5 +1,7 @@
 #include "display_probe.h"
 
+#include "platform/ui/qt/qt_ui.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -26,10 +28,6 @@ constexpr int kXAnswerTimeoutMs = 3000;
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-bool isHeadlessPlatform(std::string_view name) {
-  return name.starts_with("offscreen") || name.starts_with("minimal");
 }
 
 // Connects to the X server in a child process, so that a server that does not answer costs a
@@ -92,7 +90,7 @@ bool waylandSocketAccepts(const std::string& display) {
 
 bool prepareDisplay() {
   const std::string chosen = environment("QT_QPA_PLATFORM");
-  if (isHeadlessPlatform(chosen)) return false;
+  if (ui::isHeadlessPlatform(chosen)) return false;
   const std::string x11 = environment("DISPLAY");
   const std::string wayland = environment("WAYLAND_DISPLAY");
   const bool wantsX = chosen.empty() || chosen.starts_with("xcb");

@@ -126,8 +126,6 @@ Answer fromQtButton(int button, Buttons buttons, Answer defaultAnswer) {
   return escapeAnswer(buttons, defaultAnswer);
 }
 
-bool isHeadlessPlatform(std::string_view name) { return name == "offscreen" || name == "minimal"; }
-
 }  // namespace
 
 Answer QtPrompter::show(const Message& message) {
@@ -152,6 +150,10 @@ void QtWaitCursor::set() {
 
 void QtWaitCursor::reset() {
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+bool isHeadlessPlatform(std::string_view name) {
+  return name.starts_with("offscreen") || name.starts_with("minimal");
 }
 
 bool displayAvailable() {

@@ -5,6 +5,8 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/wait_cursor.h"
 
+#include <string_view>
+
 namespace ostrel::ui {
 
 // A modal QMessageBox with the title, icon, buttons and default of the message. Only usable
@@ -24,5 +26,9 @@ public:
 // False when nobody can see a window: neither DISPLAY nor WAYLAND_DISPLAY is set, or
 // QT_QPA_PLATFORM (or, once an application exists, its platform) is "offscreen" or "minimal".
 bool displayAvailable();
+
+// Whether a Qt platform name (or QT_QPA_PLATFORM's value, with its options or fallbacks after
+// it) starts with a platform on which nobody sees a window: offscreen, minimal.
+bool isHeadlessPlatform(std::string_view name);
 
 }  // namespace ostrel::ui

@@ -167,6 +167,14 @@ TEST(QtWaitCursor, SetsOnceAndResetRestoresAll) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// Platform names as Qt reports them or as QT_QPA_PLATFORM gives them, with options and fallbacks.
+TEST(IsHeadlessPlatform, NamesWithOptionsAndFallbacks) {
+  for (const char* name : {"offscreen", "minimal", "offscreen;xcb", "minimal:enable_fonts"})
+    EXPECT_TRUE(isHeadlessPlatform(name)) << name;
+  for (const char* name : {"xcb", "wayland", "xcb;offscreen", ""})
+    EXPECT_FALSE(isHeadlessPlatform(name)) << name;
+}
+
 // Without DISPLAY and WAYLAND_DISPLAY, or on the offscreen platform, nobody can see a window.
 TEST(DisplayAvailable, FollowsEnvironmentAndPlatform) {
   application();  // offscreen
