@@ -129,6 +129,12 @@ const Value* clsTreeNode::param(const KeyRecord* key) const {
   return collParams ? std::as_const(*collParams).find(key) : nullptr;
 }
 
+std::string clsTreeNode::textParam(const KeyRecord* key) const {
+  const Value* value = param(key);
+  const auto* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
+  return text != nullptr ? *text : std::string();
+}
+
 bool clsTreeNode::addParam(const KeyRecord* key, Value value) {
   if (!collParams) collParams = std::make_shared<ParamCollection>();
   return collParams->add(std::move(value), key);

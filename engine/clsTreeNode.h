@@ -114,6 +114,8 @@ public:
   // Parameter helpers: nullptr when there is no collection or no such key.
   const Value* param(std::string_view key) const;
   const Value* param(const KeyRecord* key) const;
+  // A text parameter's text; "" when it is missing or not a text.
+  std::string textParam(const KeyRecord* key) const;
   // Adds a parameter, creating the collection when missing; false when the key is present.
   bool addParam(std::string_view key, Value value);
   bool addParam(const KeyRecord* key, Value value);

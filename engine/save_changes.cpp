@@ -27,12 +27,6 @@ namespace {
 constexpr const char* kDeletionMark = "Ostrel_Deleted";
 constexpr const char* kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 
-std::string stringParam(const clsTreeNode& node, const KeyRecord* key) {
-  const Value* value = node.param(key);
-  const auto* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
-  return text != nullptr ? *text : std::string();
-}
-
 // The "TextValue" the document reader gives the element: "" without child nodes, the value of
 // a first child that is a text, a CDATA section or a comment; none otherwise.
 std::optional<std::string> valueAsRead(const xml::Node& element) {
@@ -84,7 +78,7 @@ public:
     if (element.nodeName() != node.sItem) return false;
     if (node.Children.count() == 0) {
       if (node.param(keys::TextValue) != nullptr) {
-        const std::string value = stringParam(node, keys::TextValue);
+        const std::string value = node.textParam(keys::TextValue);
         // A value as it was read is not written again: a CDATA section, a comment or a blank
         // of the layout stays as it is.
         const std::optional<std::string> read = valueAsRead(element);
@@ -258,7 +252,7 @@ bool clsXMLViewer::SaveChanges() {
     outcome = false;
     try {
       const clsTreeNode& documentNode = *ctnXMLTree->Children.item(d);
-      const std::string file = stringParam(documentNode, keys::XMLFile);
+      const std::string file = documentNode.textParam(keys::XMLFile);
       if (file.empty()) continue;
       std::string bytes;
       xml::Document document;
@@ -292,7 +286,7 @@ bool clsXMLViewer::AddSchemesInfoToXMLFiles(const std::string& sDstDir) {
   try {
     for (std::size_t d = 1; d <= ctnXMLTree->Children.count(); ++d) {
       const clsTreeNode& documentNode = *ctnXMLTree->Children.item(d);
-      const std::string file = stringParam(documentNode, keys::XMLFile);
+      const std::string file = documentNode.textParam(keys::XMLFile);
       if (file.empty()) {
         setCurrentError(5, "У документа " + documentNode.sItem + " нет файла");
         return fail();

@@ -763,15 +763,14 @@ bool XMLViewForm::SaveChangesToFile() {
     std::unique_ptr<xml::Document> displayed;
     if (!mayOverwrite(sModifiedFile, m_displayedStamp)) {
       result = false;
-    } else if (save && save->isVisible()) {
-      displayed = LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
-      result = displayed && refreshWorkCopies(*displayed, sModifiedFile, sWorkDir) &&
-               oXMLViewer.SaveChanges();
-      if (result) save->setVisible(false);
-      failed = !result;
     } else {
       displayed = LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
       result = true;
+      if (save && save->isVisible()) {
+        result = displayed && refreshWorkCopies(*displayed, sModifiedFile, sWorkDir) &&
+                 oXMLViewer.SaveChanges();
+        failed = !result;
+      }
     }
     if (result) {
       result = displayed && writeBackDisplayedFile(*displayed, sModifiedFile, sWorkDir);

@@ -29,12 +29,6 @@ BrowserView* makeView(QWidget* pane, const char* name, const char* accessibleNam
   return view;
 }
 
-std::string textParam(const clsTreeNode& node, const KeyRecord* key) {
-  const Value* value = node.param(key);
-  const auto* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
-  return text != nullptr ? *text : std::string();
-}
-
 }  // namespace
 
 BrowserViews::BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* browserPane,
@@ -78,7 +72,7 @@ void BrowserViews::ShowDocumentInHTMLView(int32_t n) {
   const clsTreeNode* topNode = m_tree.nodeOfNumber(top);
   if (topNode && m_engine.ctnXMLTree) {
     if (const clsTreeNode* document = m_engine.ctnXMLTree->SearchByIndex(topNode->lIndex)) {
-      xmlFile = textParam(*document, keys::XMLFile);
+      xmlFile = document->textParam(keys::XMLFile);
       name = document->sItem;
     }
   }

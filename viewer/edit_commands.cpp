@@ -29,13 +29,6 @@ void removeParam(clsTreeNode& node, const KeyRecord* key) {
     if (params.keyAt(position) == key->key) params.remove(position);
 }
 
-void inform(const std::string& text, ui::Icon icon = ui::Icon::Information) {
-  ui::Message message;
-  message.text = text;
-  message.icon = icon;
-  ui::prompter().show(message);
-}
-
 bool plainKey(const QKeyEvent& key) {
   return (key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
 }
@@ -96,7 +89,7 @@ bool EditCommands::EditTargetSelected(bool bShowMessage) {
       selected = isValueImage(selectedRowImage().toStdString());
     }
   }
-  if (!selected && bShowMessage) inform("Не отмечен элемент");
+  if (!selected && bShowMessage) ui::showMessage("Не отмечен элемент", ui::Icon::Information);
   return selected;
 }
 
@@ -161,7 +154,7 @@ void EditCommands::DeleteSelectedElement() {
   question.buttons = ui::Buttons::YesNo;
   if (ui::prompter().show(question) != ui::Answer::Yes) return;
   if (m_engine.ParameterIsDeleted(*item)) {
-    inform("Элемент уже отмечен для удаления.");
+    ui::showMessage("Элемент уже отмечен для удаления.", ui::Icon::Information);
     return;
   }
   if (m_engine.ParameterIsRequired(*item)) {
@@ -179,7 +172,7 @@ void EditCommands::DeleteSelectedElement() {
       }
     }
     if (!another) {
-      inform("Элемент является обязательным - удаление запрещено");
+      ui::showMessage("Элемент является обязательным - удаление запрещено", ui::Icon::Information);
       return;
     }
   }
