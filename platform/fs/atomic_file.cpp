@@ -24,19 +24,6 @@ struct RemovedUnlessKept {
   }
 };
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Whether the path lies in the system's temporary folder, as the work folders do.
 bool inTemporaryFolder(const std::string& path) {
   auto below = [&path](std::string folder) {
@@ -77,7 +64,7 @@ int writeFileAtomically(const std::string& path, std::string_view bytes) {
     mode = 0666 & ~mask;
   }
   const bool flush = !inTemporaryFolder(path);
-  if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes.data(), bytes.size()) ||
+  if (::fchmod(fd.get(), mode) != 0 || writeAll(fd.get(), bytes) != 0 ||
       (flush && ::fsync(fd.get()) != 0))
     return errno;
   if (int err = fd.close()) return err;

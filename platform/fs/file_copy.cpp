@@ -30,18 +30,6 @@ int endTarget(UniqueFd& fd, off_t length, off_t before) {
   return fd.close();
 }
 
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return 0;
-}
-
 // The rest of the source after the system could not copy it; written counts the bytes.
 int readAndWrite(int from, int to, off_t& written) {
   constexpr std::size_t kBuffer = 1 << 16;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace ostrel::fs {
@@ -43,5 +44,19 @@ public:
 private:
   int m_fd = -1;
 };
+
+// Writes all the bytes, going on after interrupted and partial writes: 0, or the errno of the
+// write that failed.
+[[nodiscard]] inline int writeAll(int fd, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return 0;
+}
 
 }  // namespace ostrel::fs
