@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
   const bool display = ostrel::component::prepareDisplay();
   // Started on ostrel-view's private bus: serve there, and be seen on the desktop's session bus.
   const QString starterAddress = ostrel::automation::adoptDesktopSessionBus();
+
+  // The browser engine's sandbox cannot run for root, and the engine would end the process at
+  // the first view: for root the views go without it (their pages run no script and reach no
+  // file but their own).
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(ostrel::ui::kApplicationTitle));

@@ -129,6 +129,9 @@ try:
           stderr=subprocess.DEVNULL)
     view_env = dict(env)
     view_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    # As a user starts it: the component itself knows what the browser engine needs (as root,
+    # no sandbox).
+    view_env.pop("QTWEBENGINE_DISABLE_SANDBOX", None)
     view = start([VIEW, "--schemes", schemes, valid], view_env, stdout=subprocess.PIPE,
                  stderr=subprocess.PIPE, cwd=h.SOURCE_DIR)
 
