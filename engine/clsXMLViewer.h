@@ -40,6 +40,7 @@ struct SchemaChild;
 struct SchemaFacts;
 struct StructureInfo;
 class SchemaPrefetch;
+class SchemaReadingMemo;
 }  // namespace engine_detail
 
 struct XSDFileRec {
@@ -238,6 +239,8 @@ private:
   bool ReadXSDImports(xml::Document& doc);
   // The imported files of the reading under way, loaded ahead (null outside ReadXSD).
   engine_detail::SchemaPrefetch* m_prefetch = nullptr;
+  // What the walk of the reading under way has worked out (null outside it).
+  engine_detail::SchemaReadingMemo* m_readingMemo = nullptr;
   NodePtr BuildXSDMirror(const xml::Node& element, clsTreeNode* parent);
   void RegisterXSD(XSDFileRec rec);
   // The node built for the declaration (the parent itself for an extension of a base type);

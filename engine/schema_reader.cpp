@@ -40,7 +40,10 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace ostrel {
 namespace {
@@ -48,6 +51,19 @@ namespace {
 constexpr int kMaxElementDepth = 256;
 constexpr std::ptrdiff_t kMaxTypeRepetition = 8;
 constexpr int32_t kRecursionNodeBudget = 100000;
+
+// Points an engine's member at a helper of the reading under way for as long as the scope lasts.
+template <typename T>
+class UsedDuring {
+public:
+  UsedDuring(T*& slot, T& helper) : m_slot(slot) { m_slot = &helper; }
+  ~UsedDuring() { m_slot = nullptr; }
+  UsedDuring(const UsedDuring&) = delete;
+  UsedDuring& operator=(const UsedDuring&) = delete;
+
+private:
+  T*& m_slot;
+};
 
 // Whether an import's schemaLocation names a file inside the schema folder: relative, without
 // ".." steps. Schemas come from outside; a location that would leave the folder is treated as a
@@ -181,6 +197,58 @@ XSDFileRec clsXMLViewer::FindXSDByPrefix(std::string_view prefix) const {
   return arrXSDFiles[static_cast<std::size_t>(*position)];
 }
 
+// A declaration as the schema tree takes it. For an element reference the global declaration
+// gives name, documentation and type, and the reference itself keeps its place for the
+// occurrence data.
+struct engine_detail::Declaration {
+  clsTreeNode* source = nullptr;  // the global declaration of a reference; else the declaration
+  std::string name;               // with its prefix when that is not the main schema's own
+  std::string documentation;  // of the declaration, else of its source, else of its complex type
+  // The type the declaration names; for one without a type name, the prefix its anonymous
+  // type's content takes (that of the reference, if any) and an empty local name.
+  std::string typePrefix;
+  std::string typeLocal;
+  bool isBase = false;                 // the type is the base of an extension
+  clsTreeNode* complexType = nullptr;  // the complex type, if it is one
+};
+
+// What the walk of one schema works out once and meets again wherever a type or a declaration
+// is used more than once. It holds while the registers and the own prefix stay as they are, for
+// one walk from the root declaration.
+class engine_detail::SchemaReadingMemo {
+public:
+  struct Resolved {
+    Declaration declaration;
+    std::optional<std::string> documentation;  // corrected, once asked for
+  };
+  // The declaration as read under the prefix, resolved on first use.
+  template <typename Resolve>
+  Resolved& declaration(const clsTreeNode* decl, const std::string& prefix, Resolve resolve) {
+    auto found = m_declarations.find({decl, prefix});
+    if (found == m_declarations.end())
+      found = m_declarations.emplace(std::make_pair(decl, prefix), Resolved{resolve(), {}}).first;
+    return found->second;
+  }
+
+  // What a chain of simple types gives: the facets of its restrictions, in the order they were
+  // read, and the built-in type it ends at ("" when it ends at none).
+  struct Chain {
+    ParamCollection facets;
+    std::string builtIn;
+  };
+  const Chain* chainFrom(const clsTreeNode* simpleType) const {
+    auto found = m_chains.find(simpleType);
+    return found == m_chains.end() ? nullptr : &found->second;
+  }
+  void keepChain(const clsTreeNode* simpleType, Chain chain) {
+    m_chains.emplace(simpleType, std::move(chain));
+  }
+
+private:
+  std::map<std::pair<const clsTreeNode*, std::string>, Resolved> m_declarations;
+  std::unordered_map<const clsTreeNode*, Chain> m_chains;
+};
+
 // ---- reading ---------------------------------------------------------------------------------
 
 // The files a schema imports, loaded ahead each on a thread of its own (and, as each one is
@@ -306,11 +374,7 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     {
       engine_detail::SchemaPrefetch prefetch(sSchemesDir);
       prefetch.importsOf(*domXSD);
-      m_prefetch = &prefetch;
-      struct Unset {
-        engine_detail::SchemaPrefetch*& prefetch;
-        ~Unset() { prefetch = nullptr; }
-      } unset{m_prefetch};
+      UsedDuring<engine_detail::SchemaPrefetch> used(m_prefetch, prefetch);
       importsRead = ReadXSDImports(*domXSD);
     }
     if (!importsRead) {
@@ -323,7 +387,11 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     m_expandingTypes.clear();
     m_elementDepth = 0;
     m_readFirstIndex = lXSDIndex;
-    if (rootDecl) ReadXSDElement(ctnXSDTree.get(), rootDecl, own.sPrefix);
+    if (rootDecl) {
+      engine_detail::SchemaReadingMemo memo;
+      UsedDuring<engine_detail::SchemaReadingMemo> used(m_readingMemo, memo);
+      ReadXSDElement(ctnXSDTree.get(), rootDecl, own.sPrefix);
+    }
     domXSD.reset();
     return true;
   } catch (const std::bad_alloc&) {
@@ -411,25 +479,15 @@ clsTreeNode* clsXMLViewer::findGlobalElement(const std::string& reference) const
   return findNamedChild(FindXSDByPrefix(prefix).ctnXSDDoc.get(), "xs:element", localName);
 }
 
-// A declaration as the schema tree takes it. For an element reference the global declaration
-// gives name, documentation and type, and the reference itself keeps its place for the
-// occurrence data.
-struct engine_detail::Declaration {
-  clsTreeNode* source = nullptr;  // the global declaration of a reference; else the declaration
-  std::string name;               // with its prefix when that is not the main schema's own
-  std::string documentation;  // of the declaration, else of its source, else of its complex type
-  // The type the declaration names; for one without a type name, the prefix its anonymous
-  // type's content takes (that of the reference, if any) and an empty local name.
-  std::string typePrefix;
-  std::string typeLocal;
-  bool isBase = false;                 // the type is the base of an extension
-  clsTreeNode* complexType = nullptr;  // the complex type, if it is one
-};
-
 NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
                                      const std::string& prefix) {
   if (!parent || !decl) return nullptr;
-  const engine_detail::Declaration declaration = resolveDeclaration(decl, prefix);
+  using Resolved = engine_detail::SchemaReadingMemo::Resolved;
+  auto resolve = [&] { return resolveDeclaration(decl, prefix); };
+  Resolved unmemoised;
+  Resolved& resolved = m_readingMemo ? m_readingMemo->declaration(decl, prefix, resolve)
+                                     : (unmemoised = Resolved{resolve(), {}});
+  const engine_detail::Declaration& declaration = resolved.declaration;
   // An extension of a base type adds the base's content to the parent; any other declaration
   // makes a node, which needs a name.
   const bool extendsParent = declaration.complexType && declaration.isBase;
@@ -443,7 +501,9 @@ NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
     GetOccursParams(decl, *params);
     if (!declaration.complexType) readSimpleType(declaration, *params);
     params->add(true, keys::Required);
-    params->add(CorrectDocumentation(declaration.documentation), keys::Documentation);
+    if (!resolved.documentation)
+      resolved.documentation = CorrectDocumentation(declaration.documentation);
+    params->add(*resolved.documentation, keys::Documentation);
     // Numbered and attached before its children are read. A second declaration of the same
     // name under one parent is not attached; the first one stands.
     node = clsTreeNode::create();
@@ -496,25 +556,44 @@ engine_detail::Declaration clsXMLViewer::resolveDeclaration(clsTreeNode* decl,
 void clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
                                   ParamCollection& params) {
   // The chain of named simple types to a built-in type, each restriction's facets on the way.
-  std::string referencePrefix = declaration.typePrefix;
-  std::string referenceLocal = declaration.typeLocal;
-  std::string reference;
+  // A name that no simple type has stands for the declaration itself.
+  auto simpleTypeNamed = [&](const std::string& prefix, const std::string& localName) {
+    clsTreeNode* simpleType =
+        findNamedChild(FindXSDByPrefix(prefix).ctnXSDDoc.get(), "xs:simpleType", localName);
+    return simpleType ? simpleType : declaration.source;
+  };
+  clsTreeNode* first = simpleTypeNamed(declaration.typePrefix, declaration.typeLocal);
+  if (const auto* chain = m_readingMemo ? m_readingMemo->chainFrom(first) : nullptr) {
+    for (const auto& facet : chain->facets) params.add(facet.value, facet.record);
+    SetBuiltInTypeParams(chain->builtIn, params);
+    return;
+  }
+  // The facets are gathered apart and then added: the parameters so far are those of the
+  // occurrence, which no facet shares.
+  engine_detail::SchemaReadingMemo::Chain chain;
+  bool standsForDeclaration = first == declaration.source;
   std::unordered_set<const clsTreeNode*> visited;
-  while (true) {
-    clsTreeNode* simpleType = findNamedChild(FindXSDByPrefix(referencePrefix).ctnXSDDoc.get(),
-                                             "xs:simpleType", referenceLocal);
-    if (!simpleType) simpleType = declaration.source;
+  std::string base;
+  for (clsTreeNode* simpleType = first;;) {
     if (!visited.insert(simpleType).second) {
-      reference.clear();  // the chain came round: no built-in type at its end
+      base.clear();  // the chain came round: no built-in type at its end
       break;
     }
     clsTreeNode* restriction = firstChildNamed(simpleType, "xs:restriction");
-    ReadRestriction(restriction, params);
-    reference = textParam(restriction, keys::xsd::Base);
-    if (reference.empty() || reference.rfind("xs:", 0) == 0) break;
-    splitReference(reference, referencePrefix, referenceLocal);
+    ReadRestriction(restriction, chain.facets);
+    base = textParam(restriction, keys::xsd::Base);
+    if (base.empty() || base.rfind("xs:", 0) == 0) break;
+    std::string referencePrefix;
+    std::string referenceLocal;
+    splitReference(base, referencePrefix, referenceLocal);
+    simpleType = simpleTypeNamed(referencePrefix, referenceLocal);
+    standsForDeclaration = standsForDeclaration || simpleType == declaration.source;
   }
-  SetBuiltInTypeParams(reference, params);
+  chain.builtIn = std::move(base);
+  for (const auto& facet : chain.facets) params.add(facet.value, facet.record);
+  SetBuiltInTypeParams(chain.builtIn, params);
+  // A chain that reached the declaration itself is that declaration's alone.
+  if (m_readingMemo && !standsForDeclaration) m_readingMemo->keepChain(first, std::move(chain));
 }
 
 void clsXMLViewer::readComplexContent(clsTreeNode* node,

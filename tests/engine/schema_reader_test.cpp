@@ -472,6 +472,46 @@ TEST(SchemaReader, CircularSimpleTypesEnd) {
   EXPECT_TRUE(f.prompter.messages().empty());
 }
 
+// A chain of simple types gives each element that uses it the same facets wherever it is met:
+// from its start and from its middle, in a type expanded under two parents, after occurrence
+// keys of its own, and with a base that names no simple type.
+TEST(SchemaReader, SimpleTypeChainsMetAgain) {
+  SchemaFixture f;
+  ASSERT_TRUE(f.read(
+      "Root",
+      rootWith(
+          "<xs:sequence><xs:element name=\"P\" type=\"t:Pair\"/>"
+          "<xs:element name=\"Q\" type=\"t:Pair\" minOccurs=\"0\"/>"
+          "<xs:element name=\"M1\" type=\"t:M\"/><xs:element name=\"M2\" type=\"t:M\"/>"
+          "</xs:sequence>",
+          "<xs:complexType name=\"Pair\"><xs:sequence><xs:element name=\"A\" type=\"t:S3\"/>"
+          "<xs:element name=\"B\" type=\"t:S2\" maxOccurs=\"3\"/></xs:sequence>"
+          "</xs:complexType>"
+          "<xs:simpleType name=\"S3\"><xs:restriction base=\"t:S2\"><xs:maxLength value=\"7\"/>"
+          "</xs:restriction></xs:simpleType>"
+          "<xs:simpleType name=\"S2\"><xs:restriction base=\"xs:token\">"
+          "<xs:minLength value=\"2\"/><xs:maxLength value=\"9\"/></xs:restriction>"
+          "</xs:simpleType>"
+          "<xs:simpleType name=\"M\"><xs:restriction base=\"t:Missing\">"
+          "<xs:length value=\"4\"/></xs:restriction></xs:simpleType>")));
+  const char* tokenFacets =
+      "InvalidSymbols=[\r,\n,\t]; NoLeadingSpaces=true; NoTrailingSpaces=true; "
+      "NoInternalDupSpaces=true; DataType=i:8; Required=true; Documentation=\"\"";
+  const std::string fromStart =
+      std::string("MaxOccurs=\"\"; MaxLen=d:7; MinLen=d:2; ") + tokenFacets;
+  const std::string fromMiddle =
+      std::string("MaxOccurs=\"3\"; MinLen=d:2; MaxLen=d:9; ") + tokenFacets;
+  const char* missingBase =
+      "MaxOccurs=\"\"; Length=d:4; DataType=i:8; Required=true; Documentation=\"\"";
+  expectParams(f, {{"Root/P/A", fromStart.c_str()},
+                   {"Root/Q/A", fromStart.c_str()},
+                   {"Root/P/B", fromMiddle.c_str()},
+                   {"Root/Q/B", fromMiddle.c_str()},
+                   {"Root/M1", missingBase},
+                   {"Root/M2", missingBase}});
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
 // Circular imports and a file that imports itself end, in either order of the declarations.
 TEST(SchemaReader, CircularImportsEnd) {
   const std::string imported =
