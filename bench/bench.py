@@ -16,15 +16,20 @@ Tools per case:
   xerces-domcount      DOMCount -v=always -n -s -f over copies carrying xsi:schemaLocation
                        (DOMCount has no external schema location option); several files go
                        through one process with -l (a list file)
+On the separate files also ostrel-xmlcheck --jobs N, and as the machine's ceiling for those
+speed-ups "ostrel-xmlcheck x N processes": N processes with --jobs 1, started together, each on a
+round-robin slice of the files.
 Results: a table on the terminal, bench/out/results.json, bench/out/time_vs_size.png.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import platform
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -154,12 +159,13 @@ def prepare(album, jobs_list):
 
 # ---- the tools ------------------------------------------------------------------------------
 
-def tool_commands(case, tool, album, checker, jobs=None):
-    """[argv, ...] run one after another for one measurement."""
+def tool_commands(case, tool, album, checker, jobs=None, processes=1):
+    """[argv, ...] run one after another for one measurement (or all at once: measure)."""
     if tool == OSTREL:
-        # One worker unless asked: the checker's own default is one per core.
+        # One worker unless asked: the checker's own default is one per core. Several processes
+        # share the files round-robin, each slice in the input order.
         argv = [checker, "--schemes", album, "--jobs", str(jobs or 1)]
-        return [argv + case.files]
+        return [argv + case.files[k::processes] for k in range(min(processes, len(case.files)))]
     if tool == PARSE:
         return [["xmllint", "--noout"] + case.files]
     if tool == SCHEMA:
@@ -173,34 +179,69 @@ def tool_commands(case, tool, album, checker, jobs=None):
 GNU_TIME = "/usr/bin/time"
 
 
-def measure(commands, timeout):
+# Holds a child until the gate's write end closes, then becomes the command (same process).
+GATE = 'read _ <&3; exec "$@" 3<&-'
+
+
+def measure(commands, timeout, parallel=False):
     """(wall seconds, peak RSS in KiB, worst exit status, stderr tail) of running commands in turn.
 
     Each command runs under GNU time, which reports the child's ru_maxrss: a child forked from
     this (large) Python process would carry its resident size into the figure, one forked from
     GNU time carries next to nothing. The wall time is taken here around the whole run.
+
+    parallel: all commands at once instead. Each waits at a gate until all are started, so that
+    they set off together and their starting one after another stays outside the time; the wall
+    time runs from opening the gate to the last exit, the peak RSS is the largest of any one.
     """
     wall, rss, status, err = 0.0, 0, 0, ""
-    for argv in commands:
-        with tempfile.TemporaryFile() as errf, tempfile.NamedTemporaryFile("r") as rssf:
-            t0 = time.perf_counter()
-            p = subprocess.Popen([GNU_TIME, "-f", "%M", "-o", rssf.name] + argv,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errf)
-            # A blocking wait (Popen.wait with a timeout polls, which would round the times).
-            killer = threading.Timer(timeout, p.kill)
-            killer.start()
-            p.wait()
-            elapsed = time.perf_counter() - t0
-            killer.cancel()
+    for batch in [commands] if parallel else [[argv] for argv in commands]:
+        with tempfile.TemporaryFile() as errf, contextlib.ExitStack() as files:
+            rssfs = [files.enter_context(tempfile.NamedTemporaryFile("r")) for _ in batch]
+            gate_r, gate_w = os.pipe() if parallel else (None, None)
+            procs = []
+
+            def kill():
+                for p in procs:
+                    if p.returncode is None:
+                        try:
+                            os.killpg(p.pid, signal.SIGKILL)
+                        except ProcessLookupError:
+                            pass
+            killer = threading.Timer(timeout, kill)
+            try:
+                t0 = time.perf_counter()
+                for argv, rssf in zip(batch, rssfs):
+                    wrapped = ["sh", "-c", GATE, "sh"] + argv if parallel else argv
+                    # A session of its own, so that a kill ends the command with GNU time.
+                    procs.append(subprocess.Popen([GNU_TIME, "-f", "%M", "-o", rssf.name] + wrapped,
+                                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                  stderr=errf, start_new_session=True,
+                                                  pass_fds=(gate_r,) if parallel else ()))
+                if parallel:
+                    os.close(gate_r)
+                    t0 = time.perf_counter()
+                    os.close(gate_w)
+                # Blocking waits (Popen.wait with a timeout polls, which would round the times).
+                killer.start()
+                for p in procs:
+                    p.wait()
+                elapsed = time.perf_counter() - t0
+            except BaseException:
+                kill()  # an interrupted run leaves nothing behind in the other sessions
+                raise
+            finally:
+                killer.cancel()
             if elapsed >= timeout:
                 return None, None, "timeout", ""
             wall += elapsed
-            lines = rssf.read().split()
-            rss = max(rss, int(lines[-1]) if lines and lines[-1].isdigit() else 0)
-            status = max(status, p.returncode)
+            for p, rssf in zip(procs, rssfs):
+                lines = rssf.read().split()
+                rss = max(rss, int(lines[-1]) if lines and lines[-1].isdigit() else 0)
+                status = max(status, p.returncode)
             errf.seek(0, os.SEEK_END)
             errf.seek(max(0, errf.tell() - 600))
-            err = err or (errf.read().decode("utf-8", "replace") if p.returncode else "")
+            err = err or (errf.read().decode("utf-8", "replace") if status else "")
     return wall, rss, status, err
 
 
@@ -297,6 +338,10 @@ def targets(rows, nproc):
     def add(what, value, limit, ok):
         out.append({"target": what, "value": value, "limit": limit, "met": ok})
 
+    def reference(what, value):
+        """A figure to read a target against, with neither limit nor verdict."""
+        out.append({"target": what, "value": value, "limit": None, "met": None, "reference": True})
+
     big = max(gen_corpus.GOODS_SIZES)
     o, x = get("declaration", big, OSTREL), get("declaration", big, SCHEMA)
     if o and x:
@@ -344,6 +389,10 @@ def targets(rows, nproc):
                 continue
             speed = one["median"] / r["summary"]["median"]
             add("--jobs %d: speed-up over --jobs 1" % n, round(speed, 2), round(0.7 * n, 2), speed >= 0.7 * n)
+            procs = get("files", nfiles, "%s x %d processes" % (OSTREL, n))
+            if procs:
+                reference("%d separate processes: speed-up over --jobs 1" % n,
+                          round(one["median"] / procs["median"], 2))
     return out
 
 
@@ -400,21 +449,27 @@ def main():
     cases = [c for c in prepare(album, jobs_list) if c.kind in args.cases.split(",")
              and (args.max_size is None or c.size <= args.max_size)]
 
-    plan = []  # (case, tool label, commands)
+    plan = []  # (case, tool label, commands, whether they run all at once)
     for case in cases:
         for tool in tools:
             label = tool
-            plan.append((case, label, tool_commands(case, tool, album, checker)))
+            plan.append((case, label, tool_commands(case, tool, album, checker), False))
         if case.kind == "files" and OSTREL in tools:
             for j in case.jobs_list:
-                plan.append((case, "%s --jobs %d" % (OSTREL, j), tool_commands(case, OSTREL, album, checker, j)))
+                plan.append((case, "%s --jobs %d" % (OSTREL, j), tool_commands(case, OSTREL, album, checker, j),
+                             False))
+            # What the machine gives to N independent one-job processes on the same files: the
+            # ceiling for the --jobs speed-ups.
+            for j in case.jobs_list:
+                plan.append((case, "%s x %d processes" % (OSTREL, j),
+                             tool_commands(case, OSTREL, album, checker, processes=j), True))
 
     if OSTREL in tools:
         sample = os.path.join(CORPUS, "declaration", "ESADout_CU_goods_10.xml")
         with open(os.path.join(OUT, "ostrel-rows.txt"), "wb") as f:
             subprocess.run([checker, "--schemes", album, sample], stdout=f, stderr=subprocess.STDOUT)
     load_before = os.getloadavg()
-    runs = {(c.name, label): [] for c, label, _ in plan}
+    runs = {(c.name, label): [] for c, label, _, _ in plan}
     notes = {}
     t_start = time.time()
     # The tools of a case start in turn from round to round: a run pays for what the run before
@@ -429,11 +484,11 @@ def main():
     for rep in range(args.reps):
         print("round %d/%d ..." % (rep + 1, args.reps), file=sys.stderr)
         ordered = [g[(rep + i) % len(g)] for g in groups for i in range(len(g))]
-        for case, label, commands in ordered:
+        for case, label, commands, parallel in ordered:
             key = (case.name, label)
             if notes.get(key) == "timeout" or sum(r["wall"] for r in runs[key]) >= args.budget:
                 continue
-            wall, rss, status, err = measure(commands, args.timeout)
+            wall, rss, status, err = measure(commands, args.timeout, parallel)
             if status == "timeout":
                 notes[key] = "timeout"
                 continue
@@ -443,10 +498,11 @@ def main():
                 print("  %s %s: exit %d: %s" % (case.name, label, status, err.strip()[-300:]), file=sys.stderr)
 
     rows = []
-    for case, label, commands in plan:
+    for case, label, commands, parallel in plan:
         key = (case.name, label)
         rows.append({"case": case.kind, "size": case.size, "unit": case.unit, "tool": label,
-                     "commands": len(commands), "summary": summarise(runs[key]), "runs": runs[key],
+                     "commands": len(commands), "parallel": parallel, "summary": summarise(runs[key]),
+                     "runs": runs[key],
                      "note": notes.get(key, "")})
     for r in rows:
         base = {t: x["summary"] for x in rows if x["case"] == r["case"] and x["size"] == r["size"]
@@ -465,7 +521,8 @@ def main():
     print("load average (1, 5, 15 min) before %s, after %s: other work on the machine shows in the spread"
           % (info["loadavg_before"], info["loadavg_after"]))
     print("up to %d repetitions per case and tool (fewer once a case took %g s), tools taking turns; "
-          "spread is min-max; peak RSS is the largest of the runs (for several commands: of any one)"
+          "spread is min-max; peak RSS is the largest of the runs (for several commands, in turn or "
+          "together: of any one)"
           % (args.reps, args.budget))
     print()
     print_table(rows)
@@ -477,7 +534,11 @@ def main():
         print()
         print("targets:")
         for g in goals:
-            print("  [%s] %s: %s (limit %s)" % ("met" if g["met"] else "MISSED", g["target"], g["value"], g["limit"]))
+            if g.get("reference"):
+                print("  [reference] %s: %s" % (g["target"], g["value"]))
+            else:
+                print("  [%s] %s: %s (limit %s)" % ("met" if g["met"] else "MISSED", g["target"], g["value"],
+                                                    g["limit"]))
 
     os.makedirs(OUT, exist_ok=True)
     result = {"machine": info, "reps": args.reps, "started": time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(t_start)),
