@@ -373,8 +373,8 @@ bool mayBeContainer(std::string_view content) {
       ((content[start] == '<' && content.substr(start + 1, 1) != std::string_view("\0", 1)) ||
        content.compare(0, 3, "\xEF\xBB\xBF") == 0);
   constexpr std::string_view kMarker = "ContainerDoc";
-  return !asciiStart ||
-         ::memmem(content.data(), content.size(), kMarker.data(), kMarker.size()) != nullptr;
+  // (find jumps with memchr from one "C" to the next: faster than memmem on large content.)
+  return !asciiStart || content.find(kMarker) != std::string_view::npos;
 }
 
 // How the direct reading of a plain document went.

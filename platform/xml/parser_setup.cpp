@@ -75,10 +75,14 @@ bool tooManyAttributes(std::string_view bytes) {
   // Every attribute takes at least four bytes (a="") and a blank before it: a shorter text
   // cannot hold such a tag.
   if (bytes.size() <= 5 * kMaxAttributesPerElement) return false;
-  // Nor can a text with fewer "=" in all.
-  if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) <=
-      kMaxAttributesPerElement)
-    return false;
+  // Nor can a text with fewer "=" in all (counted with memchr, which passes over the long
+  // stretches between them quickly, and no further than needed).
+  std::size_t equalsSigns = 0;
+  for (std::size_t at = bytes.find('=');
+       at != std::string_view::npos && equalsSigns <= kMaxAttributesPerElement;
+       at = bytes.find('=', at + 1))
+    ++equalsSigns;
+  if (equalsSigns <= kMaxAttributesPerElement) return false;
   // The bytes that matter inside a start tag.
   static const auto special = [] {
     std::array<bool, 256> table{};
