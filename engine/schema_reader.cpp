@@ -26,6 +26,7 @@
 
 #include "engine/number_reading.h"
 #include "engine/param_keys.h"
+#include "platform/fs/file_reading.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
@@ -41,9 +42,11 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -78,6 +81,36 @@ bool staysInSchemaFolder(std::string_view location) {
     start = end + 1;
   }
   return true;
+}
+
+// The locations that the xs:import tags of a schema's text name, found without parsing it, so
+// that their loads can start while the text is parsed. Where the scan misreads the text (an
+// import inside a comment, an entity in a location) it only starts a load that the walk does
+// not take.
+std::vector<std::string> importLocationsIn(std::string_view text) {
+  constexpr std::string_view kTag = "<xs:import";
+  constexpr std::string_view kAttribute = "schemaLocation";
+  constexpr std::string_view kBlanks = " \t\r\n";
+  std::vector<std::string> locations;
+  for (std::size_t at = text.find(kTag); at != std::string_view::npos;
+       at = text.find(kTag, at + kTag.size())) {
+    std::string_view tag = text.substr(at + kTag.size());
+    if (tag.empty() || std::string_view(" \t\r\n/>").find(tag.front()) == std::string_view::npos)
+      continue;
+    tag = tag.substr(0, tag.find('>'));
+    const std::size_t name = tag.find(kAttribute);
+    if (name == std::string_view::npos) continue;
+    std::string_view rest = tag.substr(name + kAttribute.size());
+    rest.remove_prefix(std::min(rest.find_first_not_of(kBlanks), rest.size()));
+    if (rest.empty() || rest.front() != '=') continue;
+    rest.remove_prefix(1);
+    rest.remove_prefix(std::min(rest.find_first_not_of(kBlanks), rest.size()));
+    if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) continue;
+    const std::size_t close = rest.find(rest.front(), 1);
+    if (close == std::string_view::npos) continue;
+    locations.emplace_back(rest.substr(1, close - 1));
+  }
+  return locations;
 }
 
 // The mirror of a schema element below parent: a node per element with the attributes as
@@ -252,10 +285,10 @@ private:
 // ---- reading ---------------------------------------------------------------------------------
 
 // The files a schema imports, loaded ahead each on a thread of its own (and, as each one is
-// loaded, the files it imports in turn): the reading walks the imports one after another and
-// finds each document loaded, or waits for it, instead of loading them one by one. Only what
-// the walk would load itself is loaded: locations inside the schema folder. Every load has
-// ended when the prefetch goes.
+// read, the files it imports in turn, before it is parsed): the reading walks the imports one
+// after another and finds each document loaded, or waits for it, instead of loading them one
+// by one. Only what the walk would load itself is loaded: locations inside the schema folder.
+// Every load has ended when the prefetch goes.
 class engine_detail::SchemaPrefetch {
 public:
   explicit SchemaPrefetch(std::string schemesDir) : m_schemesDir(std::move(schemesDir)) {}
@@ -279,6 +312,20 @@ public:
   }
   SchemaPrefetch(const SchemaPrefetch&) = delete;
   SchemaPrefetch& operator=(const SchemaPrefetch&) = delete;
+
+  // Loads the file into the document as Document::load does, and starts loading the files it
+  // imports: those its text names before it is parsed, and any others its tree names.
+  void loadInto(xml::Document& document, const std::string& location) {
+    std::string bytes;
+    if (fs::readFileBytes(location, bytes) != 0) {
+      (void)document.load(location);  // fails as it would have
+      return;
+    }
+    for (const std::string& schemaLocation : importLocationsIn(bytes))
+      if (staysInSchemaFolder(schemaLocation)) start(m_schemesDir + schemaLocation);
+    (void)document.loadContent(bytes, location);
+    importsOf(document);
+  }
 
   // Starts loading the files that the document imports.
   void importsOf(const xml::Document& document) {
@@ -308,6 +355,10 @@ public:
       if (found == m_loads.end() || !found->second.valid()) return {};
       load = std::move(found->second);
     }
+    // The walk has nothing else to do meanwhile. It looks again rather than sleeps: waking a
+    // sleeping thread can take longer than a load has left.
+    while (load.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      std::this_thread::yield();
     return load.get();
   }
 
@@ -324,8 +375,7 @@ private:
         try {
           Loaded loaded;
           loaded.document = std::make_unique<xml::Document>();
-          (void)loaded.document->load(location);
-          importsOf(*loaded.document);
+          loadInto(*loaded.document, location);
           if (const xml::Node root = loaded.document->documentElement())
             loaded.mirror = buildMirror(root, nullptr, loaded.mirrorNodes);
           return loaded;
@@ -369,11 +419,11 @@ bool clsXMLViewer::ReadXSD(NodePtr ctnInitXSDTree, const std::string& sXSDTitle,
     }
 
     domXSD = std::make_shared<xml::Document>();
-    (void)domXSD->load(path);  // a file that does not parse has no document element: no own prefix
     bool importsRead = false;
     {
       engine_detail::SchemaPrefetch prefetch(sSchemesDir);
-      prefetch.importsOf(*domXSD);
+      // A file that does not parse has no document element: no own prefix.
+      prefetch.loadInto(*domXSD, path);
       UsedDuring<engine_detail::SchemaPrefetch> used(m_prefetch, prefetch);
       importsRead = ReadXSDImports(*domXSD);
     }

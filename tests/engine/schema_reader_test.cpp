@@ -542,6 +542,31 @@ TEST(SchemaReader, CircularImportsEnd) {
   }
 }
 
+// The imports are those of the schema's tree, whatever its text looks like besides: an import
+// inside a comment is not read, a location written with a character reference or in single
+// quotes is read as the tree gives it.
+TEST(SchemaReader, ImportsAsTheTreeGivesThem) {
+  SchemaFixture f;
+  f.dir.write("m.xsd", schema(kShortString, "m", "urn:m"));
+  f.dir.write("q.xsd", schema(kShortString, "q", "urn:q"));
+  f.dir.write("c.xsd", schema(kShortString, "c", "urn:c"));
+  ASSERT_TRUE(f.read(
+      "Root", schema("<!-- <xs:import namespace=\"urn:c\" schemaLocation=\"c.xsd\"/> -->\n"
+                     "<xs:import namespace=\"urn:m\" schemaLocation=\"m&#46;xsd\"/>\n"
+                     "<xs:import namespace='urn:q' schemaLocation = 'q.xsd'/>\n"
+                     "<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+                     "<xs:element name=\"A\" type=\"m:S\"/><xs:element name=\"B\" type=\"q:S\"/>"
+                     "</xs:sequence></xs:complexType></xs:element>",
+                     "t", "urn:t", "xmlns:m=\"urn:m\" xmlns:q=\"urn:q\" xmlns:c=\"urn:c\"")));
+  EXPECT_TRUE(f.engine.FindXSDByPrefix("m").ctnXSDDoc);
+  EXPECT_TRUE(f.engine.FindXSDByPrefix("q").ctnXSDDoc);
+  EXPECT_FALSE(f.engine.FindXSDByPrefix("c").ctnXSDDoc);
+  EXPECT_EQ(childNames(f.node("Root")), "A,B");
+  EXPECT_EQ(describeParams(f.node("Root/A")),
+            "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Required=true; Documentation=\"\"");
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
 // Imports of imports, one file imported by two others: each file read once, its mirror
 // numbered from 0 in document order, the engine's mirror counter at the count of the last
 // mirror made (an imported file's here), the types of every level resolved.
