@@ -267,6 +267,21 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.erase(tag);
   }
+  // Removes the engine's kept folder with the files its checks wrote, without listing it; false
+  // when there is none, or when something else is left in it.
+  bool remove(const std::string& tag) {
+    Entry entry;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      auto found = m_entries.find(tag);
+      if (found == m_entries.end()) return false;
+      entry = std::move(found->second);
+      m_entries.erase(found);
+    }
+    for (const FileList* files : {&entry.files, &entry.copies})
+      for (const std::string& file : *files) (void)::unlink(file.c_str());
+    return ::rmdir(entry.workDir.c_str()) == 0;
+  }
 
 private:
   struct Entry {
@@ -640,7 +655,7 @@ bool CheckXMLFile(clsXMLViewer& engine, const std::string& sXMLFile, bool& bChec
 
 void removeWorkDir(const clsXMLViewer& engine) noexcept {
   try {
-    keptFolders().forget(engine.workDirTag());
+    if (keptFolders().remove(engine.workDirTag())) return;
     RemoveDirIfSet(GetWorkDirName(engine.workDirTag(), ""));
   } catch (...) {
     // Nothing more can be done about it here.

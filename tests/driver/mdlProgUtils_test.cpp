@@ -329,6 +329,12 @@ TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
   EXPECT_THAT(names(), ElementsAre("A_0"));
   removeWorkDir(f.engine);
   EXPECT_FALSE(fs::exists(workDir));
+  // A file that no check wrote goes with the folder as well.
+  EXPECT_TRUE(CheckXMLFile(f.engine, f.file("doc.xml", codeDoc("A", "12")), bCheckResult, {},
+                           WorkFolderAfterCheck::Kept));
+  std::ofstream(workDir + "stray.txt") << "x";
+  removeWorkDir(f.engine);
+  EXPECT_FALSE(fs::exists(workDir));
 }
 
 // Three DocBody, the second with two child nodes: DocBody_1.XML and DocBody_2.XML (the third
