@@ -1,5 +1,6 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -18,10 +19,20 @@ std::optional<int> parseJobs(std::string_view text) {
   return value;
 }
 
+// Whether a word after --jobs is meant as its number (and is taken even when it is not a good
+// one): it begins with a digit, or with a sign and a digit. Any other word is a file or an
+// option, and --jobs stands alone.
+bool looksLikeJobs(std::string_view word) {
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if (word.empty()) return false;
+  if (word.front() == '-' || word.front() == '+') return word.size() > 1 && digit(word[1]);
+  return digit(word.front());
+}
+
 }  // namespace
 
 std::string usageText() {
-  return "usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs N] [--xsd] FILE...\n"
+  return "usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs [N]] [--xsd] FILE...\n"
          "       ostrel-xmlcheck --schemes DIR --dump-schema TITLE\n"
          "\n"
          "Checks each document file (single documents and containers) against the XSD schemas\n"
@@ -31,8 +42,9 @@ std::string usageText() {
          "                       folder kept for the viewer, see ostrel-xmlcheck(1))\n"
          "  --format text|json   text in the layout of XMLCheckResults.txt (default), or one\n"
          "                       JSON object per file per line\n"
-         "  --jobs N             check with N workers (1 to 1024; default: one per core of the\n"
-         "                       machine); output keeps the order of the files\n"
+         "  --jobs [N]           check with N workers (1 to 1024; without N, and by default:\n"
+         "                       one per core of the machine); output keeps the order of the\n"
+         "                       files\n"
          "  --xsd                validate each document with the XSD validator as well, and\n"
          "                       give its verdict after the document's rows\n"
          "  --dump-schema TITLE  print the schema tree of TITLE as JSON\n"
@@ -92,6 +104,10 @@ ParseOutcome parseCommandLine(const std::vector<std::string>& args,
     }
     if (name != "--schemes" && name != "--format" && name != "--jobs" && name != "--dump-schema")
       return fail("unknown option: " + arg);
+    if (!value && name == "--jobs" && (i + 1 >= args.size() || !looksLikeJobs(args[i + 1]))) {
+      options.jobs = kJobsOfCores;
+      continue;
+    }
     if (!value) {
       if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
       value = args[++i];

@@ -662,7 +662,7 @@ TEST(XmlcheckUsage, HelpNamesTheXsdOption) {
   Outcome o = runChecker(".", {"--help"});
   EXPECT_EQ(o.status, 0);
   EXPECT_THAT(o.out, StartsWith("usage: ostrel-xmlcheck --schemes DIR [--format text|json] [--jobs "
-                                "N] [--xsd] FILE...\n"));
+                                "[N]] [--xsd] FILE...\n"));
   EXPECT_THAT(
       o.out,
       HasSubstr(

@@ -32,7 +32,6 @@ TEST(CommandLine, Errors) {
       {{"--frobnicate", "a.xml"}, "/s", "unknown option: --frobnicate"},
       {{"-x", "a.xml"}, "/s", "unknown option: -x"},
       {{"--schemes"}, nullptr, "option --schemes needs a value"},
-      {{"a.xml", "--jobs"}, "/s", "option --jobs needs a value"},
       {{"--schemes", "/s"}, nullptr, "no files to check"},
       {{"a.xml"}, nullptr, kNoSchemaFolder},
       {{"--schemes=", "a.xml"}, nullptr, kNoSchemaFolder},
@@ -40,9 +39,11 @@ TEST(CommandLine, Errors) {
       {{"--jobs", "0", "a.xml"},
        "/s",
        "bad value of --jobs: \"0\" (a whole number from 1 to 1024)"},
-      {{"--jobs", "x", "a.xml"},
+      {{"--jobs=x", "a.xml"}, "/s", "bad value of --jobs: \"x\" (a whole number from 1 to 1024)"},
+      {{"--jobs=", "a.xml"}, "/s", "bad value of --jobs: \"\" (a whole number from 1 to 1024)"},
+      {{"--jobs", "+3", "a.xml"},
        "/s",
-       "bad value of --jobs: \"x\" (a whole number from 1 to 1024)"},
+       "bad value of --jobs: \"+3\" (a whole number from 1 to 1024)"},
       {{"--jobs=-2", "a.xml"}, "/s", "bad value of --jobs: \"-2\" (a whole number from 1 to 1024)"},
       {{"--jobs", "4x", "a.xml"},
        "/s",
@@ -78,6 +79,19 @@ TEST(CommandLine, Options) {
   EXPECT_EQ(o.options.format, Format::Text);
   EXPECT_EQ(o.options.jobs, kJobsOfCores);
   EXPECT_THAT(o.options.files, ElementsAre("a.xml", "-"));
+
+  // --jobs without a number: one worker per core; the word after it is a file unless it looks
+  // like a number.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--jobs", "2", "--jobs", "a.xml"},
+        std::vector<std::string>{"--jobs", "--format=json", "a.xml"},
+        std::vector<std::string>{"a.xml", "--jobs"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    o = parseCommandLine(args, "/env");
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.options.jobs, kJobsOfCores);
+    EXPECT_THAT(o.options.files, ElementsAre("a.xml"));
+  }
 
   o = parseCommandLine({"--dump-schema", "ESADout_CU", "--schemes=/s"}, nullptr);
   ASSERT_TRUE(o.ok);
