@@ -355,9 +355,12 @@ public:
       if (found == m_loads.end() || !found->second.valid()) return {};
       load = std::move(found->second);
     }
-    // The walk has nothing else to do meanwhile. It looks again rather than sleeps: waking a
-    // sleeping thread can take longer than a load has left.
-    while (load.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    // The walk has nothing else to do meanwhile. It looks again rather than sleeps, since waking
+    // a sleeping thread can take longer than a load has left; a load that takes long (a file
+    // that is slow to read) is waited for asleep.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (load.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < until)
       std::this_thread::yield();
     return load.get();
   }
