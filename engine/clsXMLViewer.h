@@ -93,7 +93,8 @@ public:
   void ReadRestriction(clsTreeNode* restriction, ParamCollection& params);
   // Adds "DataType", the built-in type's defaults and "Required"; an unknown name shows
   // "Нераспознан тип: " + name.
-  void SetBuiltInTypeParams(const std::string& t, ParamCollection& params);
+  // False when the type is not a built-in one (after the message that says so).
+  bool SetBuiltInTypeParams(const std::string& t, ParamCollection& params);
 
   std::string sXSDFile;
   std::shared_ptr<xml::Document> domXSD;  // the main schema file while it is read
@@ -248,7 +249,8 @@ private:
   NodePtr ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl, const std::string& prefix);
   // The steps of ReadXSDElement.
   engine_detail::Declaration resolveDeclaration(clsTreeNode* decl, const std::string& prefix) const;
-  void readSimpleType(const engine_detail::Declaration& declaration, ParamCollection& params);
+  // False when the chain ends at a type that is not a built-in one (after the message).
+  bool readSimpleType(const engine_detail::Declaration& declaration, ParamCollection& params);
   void readComplexContent(clsTreeNode* node, const engine_detail::Declaration& declaration);
   void GetOccursParams(clsTreeNode* decl, ParamCollection& params);
   static bool GetRequiredFromOccurs(const clsTreeNode* node, bool& required);

@@ -101,8 +101,9 @@ bool clsXMLViewer::ReadNumericFacets(clsTreeNode* restriction, ParamCollection& 
   return added;
 }
 
-void clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& params) {
+bool clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& params) {
   DataType dataType = DataType::String;
+  bool recognised = true;
   auto bounds = [&params](Value lower, Value upper) {
     addIfAbsent(params, keys::MinInclusive, std::move(lower));
     addIfAbsent(params, keys::MaxInclusive, std::move(upper));
@@ -174,6 +175,7 @@ void clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& p
       bounds(int32_t{-128}, int32_t{127});
     } else if (!t.empty()) {
       dataType = DataType::String;
+      recognised = false;
       ui::showMessage("Нераспознан тип: " + t, ui::Icon::Error);
     }
   } catch (...) {
@@ -181,6 +183,7 @@ void clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& p
   }
   params.add(dataTypeCode(dataType), keys::DataType);
   params.add(true, keys::Required);
+  return recognised;
 }
 
 }  // namespace ostrel

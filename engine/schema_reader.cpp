@@ -252,7 +252,9 @@ class engine_detail::SchemaReadingMemo {
 public:
   struct Resolved {
     Declaration declaration;
-    std::optional<std::string> documentation;  // corrected, once asked for
+    // The parameters of its node, once made without a message: every node read from the
+    // declaration under the prefix begins with the same ones, and shares them.
+    std::shared_ptr<const ParamCollection::Layer> params;
   };
   // The declaration as read under the prefix, resolved on first use.
   template <typename Resolve>
@@ -550,13 +552,25 @@ NodePtr clsXMLViewer::ReadXSDElement(clsTreeNode* parent, clsTreeNode* decl,
   if (extendsParent) {
     node = NodePtr(parent);
   } else {
-    auto params = std::make_shared<ParamCollection>();
-    GetOccursParams(decl, *params);
-    if (!declaration.complexType) readSimpleType(declaration, *params);
-    params->add(true, keys::Required);
-    if (!resolved.documentation)
-      resolved.documentation = CorrectDocumentation(declaration.documentation);
-    params->add(*resolved.documentation, keys::Documentation);
+    std::shared_ptr<ParamCollection> params;
+    if (resolved.params) {
+      params = std::make_shared<ParamCollection>(resolved.params);
+    } else {
+      params = std::make_shared<ParamCollection>();
+      GetOccursParams(decl, *params);
+      bool quiet = true;
+      if (!declaration.complexType) quiet = readSimpleType(declaration, *params);
+      params->add(true, keys::Required);
+      params->add(CorrectDocumentation(declaration.documentation), keys::Documentation);
+      // Parameters whose making showed a message are made again, with the message, each time.
+      if (m_readingMemo && quiet) {
+        auto shared = std::make_shared<ParamCollection::Layer>();
+        shared->reserve(params->count());
+        for (const auto& entry : *params) shared->add(entry.value, entry.record);
+        resolved.params = shared;
+        params = std::make_shared<ParamCollection>(std::move(shared));
+      }
+    }
     // Numbered and attached before its children are read. A second declaration of the same
     // name under one parent is not attached; the first one stands.
     node = clsTreeNode::create();
@@ -606,7 +620,7 @@ engine_detail::Declaration clsXMLViewer::resolveDeclaration(clsTreeNode* decl,
   return declaration;
 }
 
-void clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
+bool clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
                                   ParamCollection& params) {
   // The chain of named simple types to a built-in type, each restriction's facets on the way.
   // A name that no simple type has stands for the declaration itself.
@@ -618,8 +632,7 @@ void clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
   clsTreeNode* first = simpleTypeNamed(declaration.typePrefix, declaration.typeLocal);
   if (const auto* chain = m_readingMemo ? m_readingMemo->chainFrom(first) : nullptr) {
     for (const auto& facet : chain->facets) params.add(facet.value, facet.record);
-    SetBuiltInTypeParams(chain->builtIn, params);
-    return;
+    return SetBuiltInTypeParams(chain->builtIn, params);
   }
   // The facets are gathered apart and then added: the parameters so far are those of the
   // occurrence, which no facet shares.
@@ -644,9 +657,10 @@ void clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
   }
   chain.builtIn = std::move(base);
   for (const auto& facet : chain.facets) params.add(facet.value, facet.record);
-  SetBuiltInTypeParams(chain.builtIn, params);
+  const bool builtIn = SetBuiltInTypeParams(chain.builtIn, params);
   // A chain that reached the declaration itself is that declaration's alone.
   if (m_readingMemo && !standsForDeclaration) m_readingMemo->keepChain(first, std::move(chain));
+  return builtIn;
 }
 
 void clsXMLViewer::readComplexContent(clsTreeNode* node,
