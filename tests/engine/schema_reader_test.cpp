@@ -373,6 +373,19 @@ TEST(SchemaReader, UnknownBuiltInType) {
   EXPECT_EQ(f.prompter.messages()[0].icon, ui::Icon::Error);
   EXPECT_EQ(describeParams(f.node("Root/U1")),
             "MaxOccurs=\"\"; DataType=i:8; Required=true; Documentation=\"\"");
+
+  // Once for each node, also where one declaration becomes a node under two parents.
+  SchemaFixture twice;
+  ASSERT_TRUE(twice.read(
+      "Root", rootWith("<xs:sequence><xs:element name=\"P\" type=\"t:Pair\"/>"
+                       "<xs:element name=\"Q\" type=\"t:Pair\"/></xs:sequence>",
+                       "<xs:complexType name=\"Pair\"><xs:sequence>"
+                       "<xs:element name=\"U\" type=\"t:W\"/></xs:sequence></xs:complexType>"
+                       "<xs:simpleType name=\"W\"><xs:restriction base=\"xs:weird\"/>"
+                       "</xs:simpleType>")));
+  EXPECT_EQ(twice.prompter.texts(),
+            (std::vector<std::string>{"Нераспознан тип: xs:weird", "Нераспознан тип: xs:weird"}));
+  EXPECT_EQ(describeParams(twice.node("Root/Q/U")), describeParams(twice.node("Root/P/U")));
 }
 
 // Recursive types (direct, mutual, through an extension, through an element reference) end: the
