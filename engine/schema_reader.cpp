@@ -72,7 +72,9 @@ private:
 // ".." steps. Schemas come from outside; a location that would leave the folder is treated as a
 // file that is not there.
 bool staysInSchemaFolder(std::string_view location) {
-  if (location.empty() || location.front() == '/') return false;
+  // (A NUL, which no attribute of a parsed file holds, would cut the path short.)
+  if (location.empty() || location.front() == '/' || location.find('\0') != std::string_view::npos)
+    return false;
   std::size_t start = 0;
   while (start <= location.size()) {
     std::size_t end = location.find('/', start);
@@ -92,12 +94,16 @@ std::vector<std::string> importLocationsIn(std::string_view text) {
   constexpr std::string_view kAttribute = "schemaLocation";
   constexpr std::string_view kBlanks = " \t\r\n";
   std::vector<std::string> locations;
-  for (std::size_t at = text.find(kTag); at != std::string_view::npos;
-       at = text.find(kTag, at + kTag.size())) {
-    std::string_view tag = text.substr(at + kTag.size());
+  // Each tag is passed over once: the scan goes on after its end.
+  for (std::size_t at = text.find(kTag); at != std::string_view::npos; at = text.find(kTag, at)) {
+    at += kTag.size();
+    std::string_view tag = text.substr(at);
     if (tag.empty() || std::string_view(" \t\r\n/>").find(tag.front()) == std::string_view::npos)
       continue;
-    tag = tag.substr(0, tag.find('>'));
+    const std::size_t end = tag.find('>');
+    if (end == std::string_view::npos) break;  // no tag ends after here
+    tag = tag.substr(0, end);
+    at += end;
     const std::size_t name = tag.find(kAttribute);
     if (name == std::string_view::npos) continue;
     std::string_view rest = tag.substr(name + kAttribute.size());
@@ -295,22 +301,14 @@ class engine_detail::SchemaPrefetch {
 public:
   explicit SchemaPrefetch(std::string schemesDir) : m_schemesDir(std::move(schemesDir)) {}
   ~SchemaPrefetch() {
-    // A load registers the loads it starts before it ends: a round that found every load
-    // ended has met them all.
-    for (bool waited = true; waited;) {
-      waited = false;
-      std::vector<const Loading*> pending;
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const auto& entry : m_loads)
-          if (entry.second.valid()) pending.push_back(&entry.second);
-      }
-      for (const Loading* load : pending)
-        if (load->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-          load->wait();
-          waited = true;
-        }
+    // No load starts from now on (a load under way that would start one leaves it): the loads
+    // there are now are all there will be.
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_closing = true;
     }
+    for (const auto& entry : m_loads)
+      if (entry.second.valid()) entry.second.wait();
   }
   SchemaPrefetch(const SchemaPrefetch&) = delete;
   SchemaPrefetch& operator=(const SchemaPrefetch&) = delete;
@@ -327,16 +325,6 @@ public:
       if (staysInSchemaFolder(schemaLocation)) start(m_schemesDir + schemaLocation);
     (void)document.loadContent(bytes, location);
     importsOf(document);
-  }
-
-  // Starts loading the files that the document imports.
-  void importsOf(const xml::Document& document) {
-    const xml::Node root = document.documentElement();
-    if (!root) return;
-    for (const xml::Node& import : root.selectNodes("xs:import")) {
-      const std::string schemaLocation = import.getAttribute("schemaLocation");
-      if (staysInSchemaFolder(schemaLocation)) start(m_schemesDir + schemaLocation);
-    }
   }
 
   // A file loaded ahead, with the mirror of its document element (none when it has none)
@@ -371,11 +359,21 @@ private:
   // No longer valid once taken.
   using Loading = std::future<Loaded>;
 
+  // Starts loading the files that the document imports.
+  void importsOf(const xml::Document& document) {
+    const xml::Node root = document.documentElement();
+    if (!root) return;
+    for (const xml::Node& import : root.selectNodes("xs:import")) {
+      const std::string schemaLocation = import.getAttribute("schemaLocation");
+      if (staysInSchemaFolder(schemaLocation)) start(m_schemesDir + schemaLocation);
+    }
+  }
+
   // A load that cannot be started (no thread to be had) is left to the walk.
   void start(const std::string& location) noexcept {
     try {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_loads.count(location) != 0) return;
+      if (m_closing || m_loads.count(location) != 0) return;
       Loading load = std::async(std::launch::async, [this, location]() -> Loaded {
         try {
           Loaded loaded;
@@ -394,6 +392,7 @@ private:
 
   const std::string m_schemesDir;
   std::mutex m_mutex;
+  bool m_closing = false;                  // guarded by m_mutex
   std::map<std::string, Loading> m_loads;  // nodes stay in place as others are added
 };
 

@@ -92,6 +92,11 @@ HOSTILE_SCHEMES = {
   <xs:element name="Bomb"><xs:annotation><xs:documentation>&i;</xs:documentation></xs:annotation><xs:complexType><xs:sequence>
     <xs:element name="A" type="xs:string"/></xs:sequence></xs:complexType></xs:element>
 </xs:schema>""",
+    # Start tags of imports that never end: the schema does not load, and looking for the
+    # locations of its imports must not take a pass over the rest of the text for each of them.
+    "EndlessImports": """<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:ei="urn:ei" targetNamespace="urn:ei">
+""" + '<xs:import ' * 300000,
     "ExternalSchema": """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE xs:schema [<!ENTITY leak SYSTEM "file://%s"><!ENTITY net SYSTEM "http://127.0.0.1:%d/e">]>
 <xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:ex="urn:ex" targetNamespace="urn:ex" elementFormDefault="qualified">
@@ -196,6 +201,8 @@ CASES = [
     # The schema does not load, so the document has no schema.
     ("entity bomb in a schema", b'<?xml version="1.0"?><Bomb xmlns="urn:bo"><A>t</A></Bomb>', {1},
      ["Не найдена схема для документа Bomb"], ["aaaaaaaaaaaaaaaaaaaa"]),
+    ("schema of endless import tags", b'<?xml version="1.0"?><EndlessImports xmlns="urn:ei">t</EndlessImports>', {1},
+     ["Не найдена схема для документа EndlessImports"], []),
     # The entities stay unexpanded and the imports of namespaces without a prefix are not read.
     ("external entities and imports in a schema",
      b'<?xml version="1.0"?><ExternalSchema xmlns="urn:ex"><A>t</A></ExternalSchema>', {0},
