@@ -230,14 +230,9 @@ public:
   // (given in copies); false when there is none (or it is gone): the folder is then prepared
   // the usual way.
   bool reuse(const std::string& tag, std::string& workDir, FileList& copies) {
-    Entry entry;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      auto found = m_entries.find(tag);
-      if (found == m_entries.end()) return false;
-      entry = std::move(found->second);
-      m_entries.erase(found);
-    }
+    std::optional<Entry> taken = take(tag);
+    if (!taken) return false;
+    Entry& entry = *taken;
     bool removed = false;  // a file removed shows that the folder is still there
     auto remove = [&removed](const FileList& files) {
       for (const std::string& file : files) {
@@ -270,17 +265,11 @@ public:
   // Removes the engine's kept folder with the files its checks wrote, without listing it; false
   // when there is none, or when something else is left in it.
   bool remove(const std::string& tag) {
-    Entry entry;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      auto found = m_entries.find(tag);
-      if (found == m_entries.end()) return false;
-      entry = std::move(found->second);
-      m_entries.erase(found);
-    }
-    for (const FileList* files : {&entry.files, &entry.copies})
+    std::optional<Entry> entry = take(tag);
+    if (!entry) return false;
+    for (const FileList* files : {&entry->files, &entry->copies})
       for (const std::string& file : *files) (void)::unlink(file.c_str());
-    return ::rmdir(entry.workDir.c_str()) == 0;
+    return ::rmdir(entry->workDir.c_str()) == 0;
   }
 
 private:
@@ -289,6 +278,15 @@ private:
     FileList files;
     FileList copies;
   };
+  // The engine's entry, no longer kept; none when there is none.
+  std::optional<Entry> take(const std::string& tag) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_entries.find(tag);
+    if (found == m_entries.end()) return std::nullopt;
+    Entry entry = std::move(found->second);
+    m_entries.erase(found);
+    return entry;
+  }
   std::mutex m_mutex;
   std::unordered_map<std::string, Entry> m_entries;
 };
