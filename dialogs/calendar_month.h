@@ -12,7 +12,6 @@ namespace ostrel::dialogs {
 
 inline constexpr int kCalendarCells = 42;
 
-using ostrel::daysInMonth;
 // Column of the date in a Monday-first week: 0 Monday ... 6 Sunday.
 int weekdayColumn(const CalendarDate& date);
 

@@ -4,6 +4,7 @@
 #include "platform/ui/prompter.h"
 #include "services/messages.h"
 #include "viewer/XMLViewForm.h"
+#include "viewer/splitter_widgets_p.h"
 #include "viewer/tree_list_views.h"
 #include "viewer/tree_search.h"
 #include "viewer/window_placement_p.h"
@@ -22,7 +23,6 @@ namespace ostrel::viewer {
 namespace {
 
 // Design positions and sizes in twips, shown at 15 twips to the pixel.
-constexpr int px(int twips) { return twips / 15; }
 constexpr int kWidth = 6045;
 constexpr int kMargin = 90;  // the left of lblSearch and the top of txtSearch
 constexpr int kSearchLeft = 1290;

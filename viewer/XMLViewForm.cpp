@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -60,9 +61,6 @@ constexpr const char* kCaption = "Просмотр на диске";
 constexpr const char* kContainerRoot = "ED_Container";
 // Pale yellow (&H00E1FFFF&).
 constexpr const char* kPaleYellow = "#FFFFE1";
-
-// Twips of the design, in pixels.
-constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& text) { return text.toStdString(); }
@@ -358,7 +356,11 @@ void XMLViewForm::Load() {
   if (mode == 2 && !graphical) mode = 0;
   // A stored mode outside the options selects the first one.
   if (mode < 0 || mode > 2) mode = 0;
-  optViewMode[mode]->setChecked(true);
+  {
+    // Applied once below, whether the option was checked already or not.
+    const QSignalBlocker quiet(optViewMode[mode]);
+    optViewMode[mode]->setChecked(true);
+  }
   ApplyViewMode();
 
   dialogs::ApplyCaptionPictures(*this);

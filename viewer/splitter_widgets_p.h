@@ -14,6 +14,8 @@ class QWidget;
 namespace ostrel::viewer {
 
 inline constexpr int kTwipsPerPixel = 15;
+// Twips of a design, in pixels.
+inline constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 
 class WidgetControl : public SplitterControl {
 public:
