@@ -2,9 +2,9 @@
 // windows-1251 file, two adjacent deleted elements, and a save refused after the file gained an
 // element on disk.
 
-#include "platform/text/unicode.h"
 #include "tests/support/files.h"
 #include "tests/viewer/viewer_harness.h"
+#include "viewer/check_results_text.h"
 #include "viewer/edit_commands.h"
 #include "viewer/element_list_model.h"
 #include "viewer/tree_list_views.h"
@@ -21,13 +21,6 @@
 
 namespace ostrel::viewer::test {
 namespace {
-
-// The text in windows-1251 bytes.
-std::string toWindows1251(const std::string& utf8) {
-  std::string bytes;
-  for (char32_t c : text::toCodePoints(utf8)) bytes += static_cast<char>(text::cp1251Code(c));
-  return bytes;
-}
 
 // The text with its only occurrence of from replaced by to.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
