@@ -8,6 +8,7 @@
 #include "platform/fs/file_copy.h"
 #include "platform/fs/file_reading.h"
 #include "platform/xml/element_writer.h"
+#include "platform/xml/parser_setup.h"
 #include "platform/xml/stream_reader.h"
 #include "services/xml_document_services.h"
 
@@ -377,10 +378,8 @@ bool playMember(const ContainerRecording& recording, const Member& member,
   auto flush = [&] {
     if (pendingType == xml::NodeType::None) return;
     const std::string_view text = joined ? std::string_view(pendingJoined) : pendingView;
-    const bool keep =
-        pendingType != xml::NodeType::Text || (!preserve.empty() && preserve.back()) ||
-        !std::all_of(text.begin(), text.end(),
-                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    const bool keep = pendingType != xml::NodeType::Text ||
+                      (!preserve.empty() && preserve.back()) || !xml::detail::isBlankText(text);
     if (keep) handler.childNode(pendingType, text);
     pendingType = xml::NodeType::None;
     joined = false;
