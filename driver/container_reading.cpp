@@ -29,8 +29,6 @@ namespace ostrel::driver_detail {
 // What a container's recording is made of (named, as the recording holds them).
 namespace recorded {
 
-// The declaration of a member's work file, as the saver writes it.
-constexpr std::string_view kMemberDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 // The member count is 16-bit.
 constexpr std::size_t kMaxMembers = std::numeric_limits<int16_t>::max();
 
@@ -81,7 +79,6 @@ using recorded::Binding;
 using recorded::Item;
 using recorded::Kind;
 using recorded::kMaxMembers;
-using recorded::kMemberDeclaration;
 using recorded::Member;
 
 // The members of a container, recorded.
@@ -485,7 +482,7 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
     bytes.assign(kMemberDeclaration);
     xml::ElementWriter writer(bytes);
     (void)playMember(recording, member, writer, Play::AsWritten);
-    const std::string name = "DocBody_" + std::to_string(n + 1);
+    const std::string name = memberFileName("DocBody", n + 1);
     const std::string path = workDir + name + ".XML";
     bool asRecorded = false;
     // The work folder is the engine's own, emptied before the check: a file there needs no

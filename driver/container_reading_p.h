@@ -11,6 +11,14 @@
 
 namespace ostrel::driver_detail {
 
+// The declaration of a member's work file, as the saver writes it.
+inline constexpr std::string_view kMemberDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// The name of the n-th member's work file (n from 1; ".XML" to be added) in a body named body.
+inline std::string memberFileName(std::string_view body, std::size_t n) {
+  return std::string(body) + "_" + std::to_string(n);
+}
+
 // A document of the list that was not read leaves a document unchecked: that must show in the
 // summary. True when the engine holds a document tree.
 bool keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept;

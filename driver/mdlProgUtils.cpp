@@ -158,7 +158,7 @@ std::string saveMemberFile(const xml::Document& container, const xml::Node& memb
                            const std::string& name) {
   if (!container.keepsBlankText()) return SaveXMLFragment(member.xml(), workDir, name, false);
   const std::string path = workDir + name + ".XML";
-  (void)fs::writeFileAtomically(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+  (void)fs::writeFileAtomically(path, std::string(driver_detail::kMemberDeclaration) +
                                           memberText(container, member, span) + "\n");
   return path;
 }
@@ -319,7 +319,7 @@ int16_t unpackContainerDoc(xml::Document& document, const std::string& workDir, 
     if (engine) engine->ReadXSD(engine->ctnXSDTree, member.nodeName(), true);
     // A member whose file could not be written is listed all the same: reading it reports it.
     files.push_back(saveMemberFile(document, member, places[i], workDir,
-                                   bodies[i].nodeName() + "_" + std::to_string(n + 1)));
+                                   driver_detail::memberFileName(bodies[i].nodeName(), n + 1)));
     ++n;
   }
   return n;
