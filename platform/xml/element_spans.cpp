@@ -1,5 +1,7 @@
 #include "platform/xml/element_spans.h"
 
+#include "platform/xml/escaping_p.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -140,28 +142,7 @@ std::optional<std::string> encodeText(std::string_view bytes, std::string_view u
                                       bool attribute) {
   std::string escaped;
   escaped.reserve(utf8Text.size());
-  for (char c : utf8Text) {
-    if (attribute && (c == '"' || c == '\t' || c == '\n')) {
-      escaped += c == '"' ? "&quot;" : c == '\t' ? "&#9;" : "&#10;";
-      continue;
-    }
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '\r':
-        escaped += "&#13;";
-        break;
-      default:
-        escaped.push_back(c);
-    }
-  }
+  detail::appendEscaped(escaped, utf8Text, attribute);
   const std::string encoding = declaredEncoding(bytes);
   const std::string lower = lowerAscii(encoding);
   if (lower == "utf-8" || lower == "utf8") return escaped;

@@ -1,5 +1,7 @@
 #include "platform/xml/element_writer.h"
 
+#include "platform/xml/escaping_p.h"
+
 namespace ostrel::xml {
 namespace {
 
@@ -31,7 +33,9 @@ const char* escapeOf(char c, bool attribute) {
   }
 }
 
-void appendEscaped(std::string& out, std::string_view text, bool attribute) {
+}  // namespace
+
+void detail::appendEscaped(std::string& out, std::string_view text, bool attribute) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (const char* escape = escapeOf(text[i], attribute)) {
@@ -41,8 +45,6 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
   }
   out.append(text.substr(from));
 }
-
-}  // namespace
 
 bool ElementWriter::writesAsIs(std::string_view namespaceName) {
   for (char c : namespaceName) {
@@ -74,7 +76,7 @@ bool ElementWriter::startElement(const StreamElement& element) {
       m_out += ' ';
       appendQualified(m_out, attribute.prefix, attribute.localName);
       m_out.append("=\"");
-      appendEscaped(m_out, attribute.value, true);
+      detail::appendEscaped(m_out, attribute.value, true);
       m_out += '"';
     }
   }
@@ -101,7 +103,7 @@ void ElementWriter::childNode(NodeType type, std::string_view value) {
   endStartTag();
   switch (type) {
     case NodeType::Text:
-      appendEscaped(m_out, value, false);
+      detail::appendEscaped(m_out, value, false);
       break;
     case NodeType::CData:
       // A section's text never holds its own end: the parser ends the section there.
