@@ -455,18 +455,6 @@ std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
   return recording;
 }
 
-StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string& file,
-                                        const std::string& workDir, FileList& written,
-                                        bool& loaded) {
-  std::string content;
-  if (fs::readFileBytes(file, content) != 0) return StreamedContainer::NotTaken;
-  std::shared_ptr<ContainerRecording> recording = recordContainer(content, file);
-  if (!recording) return StreamedContainer::NotTaken;
-  std::string().swap(content);
-  loaded = readRecordedContainer(engine, *recording, workDir, written);
-  return StreamedContainer::Read;
-}
-
 bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
                            const std::string& workDir, FileList& written) {
   // As the unpacking does: each member's schema read, then its work file written. The first

@@ -46,11 +46,4 @@ std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
 bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
                            const std::string& workDir, FileList& written);
 
-enum class StreamedContainer { Read, NotTaken };
-// The file's content recorded and read as above. NotTaken when recordContainer gives none
-// (or the file cannot be read): nothing has happened then.
-StreamedContainer readContainerStreamed(clsXMLViewer& engine, const std::string& file,
-                                        const std::string& workDir, FileList& written,
-                                        bool& loaded);
-
 }  // namespace ostrel::driver_detail

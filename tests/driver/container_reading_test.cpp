@@ -204,9 +204,8 @@ TEST(ReadContainerStreamed, WorkFileDeclaresWhatTheMemberUses) {
   ContainerFile f(kNamespacesFromAbove);
   FileList written;
   bool loaded = false;
-  ASSERT_EQ(
-      driver_detail::readContainerStreamed(f.engine, f.path, f.dir.slashed(), written, loaded),
-      driver_detail::StreamedContainer::Read);
+  ASSERT_TRUE(
+      test_support::readContainerStreamed(f.engine, f.path, f.dir.slashed(), written, loaded));
   EXPECT_TRUE(loaded);
   ASSERT_EQ(written, FileList{f.dir.slashed() + "DocBody_1.XML"});
   EXPECT_EQ(testing::readAll(written[0]),

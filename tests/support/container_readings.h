@@ -6,12 +6,14 @@
 
 #include "driver/container_reading_p.h"
 #include "engine/clsXMLViewer.h"
+#include "platform/fs/file_reading.h"
 #include "platform/ui/prompter.h"
 #include "services/xml_document_services.h"
 #include "tests/support/files.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -19,6 +21,21 @@
 #include <vector>
 
 namespace ostrel::test_support {
+
+// The file's content recorded and read as the check driver streams a container (loaded gets
+// what the reading returns). False when the recording does not take the file, or the file
+// cannot be read: nothing has happened then.
+inline bool readContainerStreamed(clsXMLViewer& engine, const std::string& file,
+                                  const std::string& workDir, FileList& written, bool& loaded) {
+  std::string content;
+  if (fs::readFileBytes(file, content) != 0) return false;
+  std::shared_ptr<driver_detail::ContainerRecording> recording =
+      driver_detail::recordContainer(content, file);
+  if (!recording) return false;
+  std::string().swap(content);
+  loaded = driver_detail::readRecordedContainer(engine, *recording, workDir, written);
+  return true;
+}
 
 struct ContainerReading {
   bool taken = true;  // the streamed way took the file (always for the reference)
@@ -67,8 +84,7 @@ inline ContainerReading readContainer(const std::string& file, const std::string
   FileList written;
   bool loaded = false;
   if (streamed) {
-    reading.taken = driver_detail::readContainerStreamed(engine, file, workDir, written, loaded) ==
-                    driver_detail::StreamedContainer::Read;
+    reading.taken = readContainerStreamed(engine, file, workDir, written, loaded);
   } else {
     loaded = driver_detail::readLoadedDocument(engine, file, workDir, written);
   }
