@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "tests/support/container_readings.h"
@@ -44,11 +43,6 @@ std::string inventory(const std::string& attributes, const std::string& content)
   return "<ExampleInventory" + attributes + ">" + content + "</ExampleInventory>";
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 // A container file and an engine over the example schemas, messages recorded.
 struct ContainerFile {
   ui::RecordingPrompter prompter;
@@ -57,7 +51,7 @@ struct ContainerFile {
   const std::string path = dir.slashed() + "c.xml";
   clsXMLViewer engine;
   explicit ContainerFile(const std::string& bytes) {
-    writeFile(path, bytes);
+    dir.write("c.xml", bytes);
     engine.sSchemesDir = kSchemes;
   }
 };
@@ -141,7 +135,7 @@ TEST(ReadContainerStreamed, SameAsUnpacking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.slashed() + "container.xml";
-    writeFile(path, c.bytes);
+    dir.write("container.xml", c.bytes);
     const test_support::ContainerReading streamed =
         test_support::readContainer(path, kSchemes, work, true);
     EXPECT_EQ(streamed.taken, c.streamed);
@@ -161,11 +155,11 @@ TEST(ReadContainerStreamed, MemberThatCannotBeWritten) {
   TempDir schemes;
   for (const auto& entry : std::filesystem::directory_iterator(kSchemes))
     std::filesystem::copy_file(entry.path(), schemes.slashed() + entry.path().filename().string());
-  writeFile(schemes.slashed() + "W.xsd",
-            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:m=\"urn:test:M\" "
-            "targetNamespace=\"urn:test:W\"><xs:import namespace=\"urn:test:M\" "
-            "schemaLocation=\"Missing.xsd\"/><xs:element name=\"W\" type=\"xs:string\"/>"
-            "</xs:schema>");
+  schemes.write("W.xsd",
+                "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:m=\"urn:test:M\" "
+                "targetNamespace=\"urn:test:W\"><xs:import namespace=\"urn:test:M\" "
+                "schemaLocation=\"Missing.xsd\"/><xs:element name=\"W\" type=\"xs:string\"/>"
+                "</xs:schema>");
   const std::string unknown = "<W xmlns=\"urn:test:W\">x</W>";
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {container("", {member, member, unknown}), {"DocBody_2.XML"}},
@@ -178,7 +172,7 @@ TEST(ReadContainerStreamed, MemberThatCannotBeWritten) {
     TempDir dir;
     const std::string work = dir.slashed() + "work/";
     const std::string path = dir.slashed() + "container.xml";
-    writeFile(path, bytes);
+    dir.write("container.xml", bytes);
     std::string outcomes[2];
     for (bool streamed : {true, false}) {
       for (const std::string& name : blocked) std::filesystem::create_directories(work + name);

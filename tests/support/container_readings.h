@@ -11,7 +11,6 @@
 #include "services/xml_document_services.h"
 #include "tests/support/files.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -98,16 +97,13 @@ inline ContainerReading readContainer(const std::string& file, const std::string
         << row.errNode << "|" << row.parentNode << "|" << row.dsc << "\n";
   for (const ui::Message& message : prompter.messages())
     out << "message " << static_cast<int>(message.icon) << " " << message.text << "\n";
-  std::vector<std::filesystem::path> files;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(workDir, ec))
-    files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  for (const std::filesystem::path& path : files) {
+  for (const std::string& name : testing::entries(workDir)) {
+    const std::filesystem::path path = std::filesystem::path(workDir) / name;
     if (std::filesystem::is_regular_file(path, ec))
-      out << "file " << path.filename().string() << "\n" << testing::readAll(path) << "\n";
+      out << "file " << name << "\n" << testing::readAll(path) << "\n";
     else
-      out << "entry " << path.filename().string() << "\n";
+      out << "entry " << name << "\n";
     std::filesystem::remove_all(path, ec);
   }
   reading.outcome = out.str();
