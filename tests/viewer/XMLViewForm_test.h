@@ -6,6 +6,7 @@
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
+#include "tests/viewer/tab_stops.h"
 #include "viewer/XMLCheckResultsForm.h"
 #include "viewer/check_results_model.h"
 #include "viewer/edit_commands.h"
@@ -575,19 +576,12 @@ private slots:
   void tabOrderFollowsReading() {
     open(m_docs);
     QTRY_VERIFY(!m_form->isBusy());
-    QStringList names;
-    QStringList spoken;
-    QWidget* widget = m_form.get();
-    while ((widget = widget->nextInFocusChain()) != m_form.get()) {
-      if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible()) continue;
-      names << widget->objectName();
-      if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget))
-        spoken << face->text(QAccessible::Name);
-    }
-    QCOMPARE(names, QStringList({"lblCheckResults", "lblNodeCheckResult", "cmdPrevError",
-                                 "cmdNextError", "tvXML", "lvXML", "optViewMode0", "optViewMode1",
-                                 "txtDir", "cmdFind", "cmdApply", "lstFiles"}));
-    QCOMPARE(spoken.mid(4),
+    const TabStops stops = tabStops(m_form.get());
+    QCOMPARE(stops.names,
+             QStringList({"lblCheckResults", "lblNodeCheckResult", "cmdPrevError", "cmdNextError",
+                          "tvXML", "lvXML", "optViewMode0", "optViewMode1", "txtDir", "cmdFind",
+                          "cmdApply", "lstFiles"}));
+    QCOMPARE(stops.spoken.mid(4),
              QStringList({"Дерево документа", "Элементы выбранного узла", "редактируемый список",
                           "стиль Internet Explorer", "Каталог", "Изменить каталог",
                           "Показать список файлов в каталоге", "XML-файлы каталога"}));

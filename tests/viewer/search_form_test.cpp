@@ -4,6 +4,7 @@
 
 #include "viewer/XMLSearchForm.h"
 
+#include "tests/viewer/tab_stops.h"
 #include "tests/viewer/viewer_harness.h"
 #include "viewer/tree_list_views.h"
 
@@ -121,19 +122,12 @@ private slots:
     QTRY_COMPARE(QApplication::focusWidget(), control<QWidget>("txtSearch"));
 
     find(QStringLiteral("товар"));
-    QStringList names;
-    QStringList spoken;
-    QWidget* widget = m_search.get();
-    while ((widget = widget->nextInFocusChain()) != m_search.get()) {
-      if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible()) continue;
-      names << widget->objectName();
-      if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget))
-        spoken << face->text(QAccessible::Name);
-    }
-    QCOMPARE(names, QStringList({"txtSearch", "optSearch0", "optSearch1", "cmdFind", "cmdExit",
-                                 "txtFoundAt"}));
-    QCOMPARE(spoken, QStringList({"Строка поиска", "Названия узлов (элементов)",
-                                  "Значения элементов", "Поиск далее", "Закрыть", "Найдено"}));
+    const TabStops stops = tabStops(m_search.get());
+    QCOMPARE(stops.names, QStringList({"txtSearch", "optSearch0", "optSearch1", "cmdFind",
+                                       "cmdExit", "txtFoundAt"}));
+    QCOMPARE(stops.spoken,
+             QStringList({"Строка поиска", "Названия узлов (элементов)", "Значения элементов",
+                          "Поиск далее", "Закрыть", "Найдено"}));
   }
 
   // Every text has the room its font needs, in both captions of the button, and no control
