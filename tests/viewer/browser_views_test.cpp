@@ -6,6 +6,7 @@
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
+#include "tests/support/files.h"
 #include "viewer/browser_view.h"
 #include "viewer/browser_views.h"
 #include "viewer/html_view_menu.h"
@@ -41,11 +42,6 @@ namespace {
 const std::string kExamples = OSTREL_SOURCE_DIR "/examples/";
 // Loading a page starts the browser engine the first time: generous, never a sleep.
 constexpr int kLoadTimeout = 60000;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -385,7 +381,8 @@ private slots:
     const std::string pages = browsers().htmlViewDir();
     QCOMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
     QVERIFY(QString::fromStdString(browsers().htmlViewXMLFile()).endsWith("DocBody_1.XML"));
-    QCOMPARE(readFile(pages + "TEMPLATES.CSS"), readFile(kExamples + "templates/TEMPLATES.CSS"));
+    QCOMPARE(testing::readAll(pages + "TEMPLATES.CSS"),
+             testing::readAll(kExamples + "templates/TEMPLATES.CSS"));
     QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
 
     clickNode(topNode(1));
@@ -541,7 +538,7 @@ private slots:
     QCOMPARE(m_print.chosen, 1);
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kLoadTimeout);
     QCOMPARE(done.at(0).at(0).toBool(), true);
-    const std::string pdf = readFile(printed);
+    const std::string pdf = testing::readAll(printed);
     QVERIFY(pdf.starts_with("%PDF"));
     QVERIFY(pdfPages(pdf) >= 1);
 
@@ -549,7 +546,7 @@ private slots:
     m_print.previewFile = QString::fromStdString(previewed);
     button->menu()->actions().at(2)->trigger();
     QCOMPARE(m_print.previews, 1);
-    const std::string preview = readFile(previewed);
+    const std::string preview = testing::readAll(previewed);
     QVERIFY(preview.starts_with("%PDF"));
     QVERIFY(pdfPages(preview) >= 1);
     QVERIFY(m_recorder.messages().empty());
@@ -570,8 +567,8 @@ private slots:
     // A click on the button itself saves.
     m_form->findChild<QToolBar*>("tbTreeMode")->findChild<QAction*>("HTMLView")->trigger();
     QCOMPARE(suggested, QStringLiteral("ExampleDeclaration_valid.html"));
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(saved).find("Декларация на товары") != std::string::npos,
-                             kLoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        testing::readAll(saved).find("Декларация на товары") != std::string::npos, kLoadTimeout);
 
     menu.run("FIND");
     auto* findBar = m_form->findChild<QWidget*>("htmlFindBar");
