@@ -9,21 +9,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace ostrel {
 namespace {
 
 using TempDir = ::ostrel::test_support::TempDir;
-
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void setValue(clsTreeNode* node, const std::string& value) {
   ASSERT_NE(node, nullptr);
@@ -60,15 +53,20 @@ const std::string kContainer = R"(<?xml version="1.0" encoding="UTF-8"?>
 </ED_Container>
 )";
 
-// A container displayed with its layout, one member edited and saved: the container changes
-// only there; its other member and the children that are no members stay byte for byte.
-TEST(SaveBack, ContainerKeepsItsOtherMembers) {
+// A temporary folder with a work folder in it, an engine, and the messages recorded.
+class SaveBack : public ::testing::Test {
+protected:
   TempDir dir;
   ui::RecordingPrompter recorder;
-  ui::ScopedPrompter scope(recorder);
+  ui::ScopedPrompter scope{recorder};
   clsXMLViewer engine;
-  const std::string file = dir.write("container.xml", kContainer);
   const std::string workDir = dir.folder("work") + "/";
+};
+
+// A container displayed with its layout, one member edited and saved: the container changes
+// only there; its other member and the children that are no members stay byte for byte.
+TEST_F(SaveBack, ContainerKeepsItsOtherMembers) {
+  const std::string file = dir.write("container.xml", kContainer);
   std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
   ASSERT_TRUE(displayed);
   FileList files;
@@ -85,23 +83,18 @@ TEST(SaveBack, ContainerKeepsItsOtherMembers) {
   expected.replace(expected.find("<B>1</B>"), 8, "<B>9</B>");
   const std::string removed = "\n        <C>2</C>";
   expected.erase(expected.find(removed), removed.size());
-  EXPECT_EQ(readBytes(file), expected);
+  EXPECT_EQ(testing::readAll(file), expected);
   EXPECT_TRUE(std::filesystem::is_empty(workDir));
   EXPECT_TRUE(recorder.texts().empty());
 }
 
 // The album's container, its inventory edited and one of its elements deleted: the file
 // differs from the original only there.
-TEST(SaveBack, AlbumContainerChangesOnlyWhereEdited) {
-  TempDir dir;
-  ui::RecordingPrompter recorder;
-  ui::ScopedPrompter scope(recorder);
-  clsXMLViewer engine;
-  const std::string original = readBytes(std::string(OSTREL_FIXTURES_DIR) +
-                                         "/fts-album-5.23.0/samples/ED_Container_sample.xml");
+TEST_F(SaveBack, AlbumContainerChangesOnlyWhereEdited) {
+  const std::string original = testing::readAll(
+      std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0/samples/ED_Container_sample.xml");
   ASSERT_FALSE(original.empty());
   const std::string file = dir.write("ED_Container_sample.xml", original);
-  const std::string workDir = dir.folder("work") + "/";
   std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
   ASSERT_TRUE(displayed);
   FileList files;
@@ -119,34 +112,29 @@ TEST(SaveBack, AlbumContainerChangesOnlyWhereEdited) {
                    "<NumberOfInvent>2</NumberOfInvent>");
   const std::size_t person = expected.find("<GTDPerson>");
   expected.erase(person, expected.find("</GTDPerson>") + 12 - person);
-  EXPECT_EQ(readBytes(file), expected);
+  EXPECT_EQ(testing::readAll(file), expected);
   EXPECT_TRUE(std::filesystem::is_empty(workDir));
   EXPECT_TRUE(recorder.texts().empty());
 }
 
 // A plain document: its saved work copy replaces the file.
-TEST(SaveBack, PlainDocumentFromItsWorkCopy) {
-  TempDir dir;
-  ui::RecordingPrompter recorder;
-  ui::ScopedPrompter scope(recorder);
-  clsXMLViewer engine;
+TEST_F(SaveBack, PlainDocumentFromItsWorkCopy) {
   const std::string original = "<R>\n  <A>1</A>\n  <B>2</B>\n</R>\n";
   const std::string file = dir.write("doc.xml", original);
-  const std::string workDir = dir.folder("work") + "/";
   std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
   ASSERT_TRUE(displayed);
   std::filesystem::copy_file(file, workDir + "doc.xml");
   ASSERT_TRUE(ReadXMLFiles(engine, {workDir + "doc.xml"}));
   setValue(engine.ctnXMLTree->Children.item(1)->SelectSingleNode("B"), "3");
   EXPECT_TRUE(engine.SaveChanges());
-  EXPECT_EQ(readBytes(file), original);
+  EXPECT_EQ(testing::readAll(file), original);
   EXPECT_TRUE(writeBackDisplayedFile(*displayed, file, workDir));
-  EXPECT_EQ(readBytes(file), "<R>\n  <A>1</A>\n  <B>3</B>\n</R>\n");
+  EXPECT_EQ(testing::readAll(file), "<R>\n  <A>1</A>\n  <B>3</B>\n</R>\n");
 
   // Without its work copy nothing is written.
   std::filesystem::remove(workDir + "doc.xml");
   EXPECT_FALSE(writeBackDisplayedFile(*displayed, file, workDir));
-  EXPECT_EQ(readBytes(file), "<R>\n  <A>1</A>\n  <B>3</B>\n</R>\n");
+  EXPECT_EQ(testing::readAll(file), "<R>\n  <A>1</A>\n  <B>3</B>\n</R>\n");
   EXPECT_TRUE(recorder.texts().empty());
 }
 
@@ -154,13 +142,8 @@ TEST(SaveBack, PlainDocumentFromItsWorkCopy) {
 // copies made anew from the file before the save keep the members' own bytes, so that the file
 // changes only where edited; a plain document's work copy becomes the file as it now is, and
 // one whose structure changed is refused by the save.
-TEST(SaveBack, WorkCopiesMadeAnewFromTheFile) {
-  TempDir dir;
-  ui::RecordingPrompter recorder;
-  ui::ScopedPrompter scope(recorder);
-  clsXMLViewer engine;
+TEST_F(SaveBack, WorkCopiesMadeAnewFromTheFile) {
   const std::string file = dir.write("container.xml", kContainer);
-  const std::string workDir = dir.folder("work") + "/";
   std::unique_ptr<xml::Document> shown = LoadXMLFile(file, true);
   ASSERT_TRUE(shown);
   FileList files;
@@ -170,14 +153,14 @@ TEST(SaveBack, WorkCopiesMadeAnewFromTheFile) {
   std::unique_ptr<xml::Document> displayed = LoadXMLFile(file, true, xml::BlankText::Keep);
   ASSERT_TRUE(displayed);
   ASSERT_TRUE(refreshWorkCopies(*displayed, file, workDir));
-  EXPECT_EQ(readBytes(workDir + "DocBody_1.XML"),
+  EXPECT_EQ(testing::readAll(workDir + "DocBody_1.XML"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<M1 xmlns=\"urn:m1\">\n        "
             "<A>1</A>\n      </M1>\n");
   EXPECT_TRUE(engine.SaveChanges());
   EXPECT_TRUE(writeBackDisplayedFile(*displayed, file, workDir));
   std::string expected = kContainer;
   expected.replace(expected.find("<D>3</D>"), 8, "<D>4</D>");
-  EXPECT_EQ(readBytes(file), expected);
+  EXPECT_EQ(testing::readAll(file), expected);
 
   clsXMLViewer plain;
   const std::string doc = dir.write("doc.xml", "<R>\n  <A>1</A>\n</R>\n");
@@ -189,16 +172,16 @@ TEST(SaveBack, WorkCopiesMadeAnewFromTheFile) {
   displayed = LoadXMLFile(doc, true, xml::BlankText::Keep);
   ASSERT_TRUE(displayed);
   ASSERT_TRUE(refreshWorkCopies(*displayed, doc, workDir));
-  EXPECT_EQ(readBytes(workDir + "doc.xml"), inserted);
+  EXPECT_EQ(testing::readAll(workDir + "doc.xml"), inserted);
   EXPECT_FALSE(plain.SaveChanges());
   EXPECT_EQ(recorder.texts(), std::vector<std::string>({"Ошибка сохранения: ветка R не "
                                                         "соответствует файлу " +
                                                         workDir + "doc.xml"}));
-  EXPECT_EQ(readBytes(workDir + "doc.xml"), inserted);
+  EXPECT_EQ(testing::readAll(workDir + "doc.xml"), inserted);
 }
 
 // A file changed on disk since it was displayed is written over only when the user agrees.
-TEST(SaveBack, ChangedOnDiskAsksFirst) {
+TEST(MayOverwrite, ChangedOnDiskAsksFirst) {
   namespace fs = std::filesystem;
   struct Case {
     const char* name;
