@@ -54,8 +54,7 @@ const std::string kContainer = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 // A temporary folder with a work folder in it, an engine, and the messages recorded.
-class SaveBack : public ::testing::Test {
-protected:
+struct SaveBack : ::testing::Test {
   TempDir dir;
   ui::RecordingPrompter recorder;
   ui::ScopedPrompter scope{recorder};
