@@ -40,7 +40,9 @@ public:
   static inline const std::string kAlbum = OSTREL_SOURCE_DIR "/tests/fixtures/fts-album-5.23.0/";
 
   // A new window over a fresh engine with a schema folder (the examples' by default), showing
-  // file (in its folder); false when the display did not finish with a tree.
+  // file (in its folder); false when the display did not finish with a tree. The window's first
+  // activation is waited for too: it asks for the activation once more, and a window opened
+  // before that request is handled would lose the focus to it.
   bool open(const std::string& file, const std::string& schemes = kExamples + "schemes/") {
     form.reset();
     engine = std::make_unique<clsXMLViewer>();
@@ -50,7 +52,7 @@ public:
     form->Load();
     form->show();
     form->activateWindow();
-    return QTest::qWaitFor([this] { return !form->isBusy(); }) &&
+    return QTest::qWaitFor([this] { return !form->isBusy() && form->isActiveWindow(); }) &&
            form->views().treeModel().nodeCount() > 0;
   }
 
