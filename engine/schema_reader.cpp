@@ -142,10 +142,7 @@ NodePtr buildMirror(const xml::Node& element, clsTreeNode* parent, int32_t& coun
 
 // The text of a mirror node's parameter (an attribute, or "Text"); "" when absent.
 std::string textParam(const clsTreeNode* node, const KeyRecord* key) {
-  if (!node) return {};
-  const Value* value = node->param(key);
-  if (!value || !isText(*value)) return {};
-  return std::get<std::string>(*value);
+  return node ? node->textParam(key) : std::string();
 }
 
 bool hasParam(const clsTreeNode* node, const KeyRecord* key) {
