@@ -6,6 +6,7 @@
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
+#include "tests/support/files.h"
 #include "tests/viewer/tab_stops.h"
 #include "viewer/XMLCheckResultsForm.h"
 #include "viewer/check_results_model.h"
@@ -43,11 +44,6 @@
 namespace ostrel::viewer::test {
 
 inline const std::string kExamples = OSTREL_SOURCE_DIR "/examples/";
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class ScriptedDialog : public FolderDialog {
 public:
@@ -233,7 +229,7 @@ private slots:
     const std::string marker = m_form->CurrentFile();
     QVERIFY(marker.size() > 12);
     QCOMPARE(marker.substr(marker.size() - 13), std::string("/emptydir.xml"));
-    QCOMPARE(readFile(marker), std::string("<EmptyDir/>\n"));
+    QCOMPARE(testing::readAll(marker), std::string("<EmptyDir/>\n"));
     QCOMPARE(child<QWidget>("wbViewXML")->property("sentFile").toString().toStdString(), marker);
     QCOMPARE(treeRows(), 0);
     QCOMPARE(listRows(), 0);
@@ -646,7 +642,7 @@ private slots:
     editDeclarationKind("save", file);
     QAction* save = child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save");
     QVERIFY(save->isVisible());
-    std::string expected = readFile(file);
+    std::string expected = testing::readAll(file);
     const std::string before = "<DeclarationKind>ИМ<";
     expected.replace(expected.find(before), before.size(), "<DeclarationKind>ЭК<");
     m_recorder.script(ui::Answer::Yes);
@@ -655,7 +651,7 @@ private slots:
     QCOMPARE(m_recorder.texts(),
              std::vector<std::string>({"Сохранить изменения в файле " + file + " ?",
                                        "Выполнить проверку файла заново ?"}));
-    QCOMPARE(readFile(file), expected);
+    QCOMPARE(testing::readAll(file), expected);
     QVERIFY(!save->isVisible());
     // Nothing is left to save: closing asks nothing.
     m_recorder.clear();
@@ -678,7 +674,7 @@ private slots:
     QCOMPARE(m_recorder.texts(),
              std::vector<std::string>({"Сохранить изменения в файле " + file + " ?",
                                        "Выполнить проверку файла заново ?"}));
-    QVERIFY(readFile(file).find("<DeclarationKind>ЭК<") != std::string::npos);
+    QVERIFY(testing::readAll(file).find("<DeclarationKind>ЭК<") != std::string::npos);
     m_recorder.clear();
     QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(m_recorder.texts().empty());
@@ -688,12 +684,12 @@ private slots:
   void declinedSaveKeepsTheFile() {
     std::string file;
     editDeclarationKind("decline", file);
-    const std::string original = readFile(file);
+    const std::string original = testing::readAll(file);
     m_recorder.script(ui::Answer::No);
     closeForm();
     QCOMPARE(m_recorder.texts(),
              std::vector<std::string>({"Сохранить изменения в файле " + file + " ?"}));
-    QCOMPARE(readFile(file), original);
+    QCOMPARE(testing::readAll(file), original);
   }
 
   // F7 in the file list: a plain document is refused without the chooser; a container's
@@ -737,7 +733,7 @@ private slots:
   void saveRemovesADeletedElement() {
     std::string file;
     editDeclarationKind("delete", file);
-    std::string expected = readFile(file);
+    std::string expected = testing::readAll(file);
     const std::string kind = "<DeclarationKind>ИМ<";
     expected.replace(expected.find(kind), kind.size(), "<DeclarationKind>ЭК<");
     const std::string date = "\n  <DeclarationDate>2024-05-24</DeclarationDate>";
@@ -749,7 +745,7 @@ private slots:
     m_recorder.script(ui::Answer::Yes);
     m_recorder.script(ui::Answer::No);
     child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save")->trigger();
-    QCOMPARE(readFile(file), expected);
+    QCOMPARE(testing::readAll(file), expected);
   }
 
   // A file changed on disk since it was shown is not written over when the user says No.
@@ -757,7 +753,7 @@ private slots:
     std::string file;
     editDeclarationKind("changed", file);
     std::ofstream(file, std::ios::app) << "<!-- changed -->\n";
-    const std::string changed = readFile(file);
+    const std::string changed = testing::readAll(file);
     m_recorder.script(ui::Answer::Yes);
     m_recorder.script(ui::Answer::No);
     m_recorder.script(ui::Answer::No);
@@ -767,7 +763,7 @@ private slots:
                  {"Сохранить изменения в файле " + file + " ?",
                   "Файл " + file + " был изменён после открытия. Записать изменения поверх него ?",
                   "Выполнить проверку файла заново ?"}));
-    QCOMPARE(readFile(file), changed);
+    QCOMPARE(testing::readAll(file), changed);
   }
 
   // Yes to the check again shows the saved file anew; a valid file opens no results window.
