@@ -404,13 +404,15 @@ bool playMember(const ContainerRecording& recording, const Member& member,
     switch (item.kind) {
       case Kind::Start: {
         const std::size_t tagEnd = endOfStartTag(items, i);
+        // As read, start tags carry their attributes only for a handler that wants them.
+        const bool withAttributes = !asRead || handler.wantsAttributes();
         startTagParts(recording, member, i, tagEnd, i == 0, declarations,
-                      asRead ? nullptr : &attributes);
+                      withAttributes ? &attributes : nullptr);
         preserve.push_back(
             preservesSpace(recording, member, i, tagEnd, !preserve.empty() && preserve.back()));
         xml::StreamElement element{recording.names[item.first], recording.names[item.second],
                                    &declarations, true, recording.nameSource};
-        if (!asRead) element.attributes = &attributes;
+        if (withAttributes) element.attributes = &attributes;
         if (!handler.startElement(element)) return false;
         i = tagEnd;
         continue;

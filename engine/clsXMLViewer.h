@@ -26,6 +26,7 @@ class Document;
 class Node;
 struct StreamElement;
 class StreamHandler;
+struct ValidationFinding;
 }  // namespace xml
 
 class SharedSchemas;
@@ -36,6 +37,7 @@ namespace engine_detail {
 struct Caches;
 struct ChildMatch;
 struct Declaration;
+struct ElementFindings;
 struct SchemaChild;
 struct SchemaFacts;
 struct StructureInfo;
@@ -162,6 +164,13 @@ public:
   // document, nodes and rows as ReadXML of the file, without reading the file again.
   bool readXmlPlayed(const std::string& sXMLFile,
                      const std::function<bool(xml::StreamHandler&)>& play);
+  // Whether each document read is also validated against its schema by the XSD validator
+  // (the schema of the same title in sSchemesDir), its findings deciding which rows stand and
+  // adding rows of their own; off, the checks are those of the restrictions alone. Off in a new
+  // engine; set before the schemas are read.
+  void setExactCheck(bool on) { m_exactCheck = on; }
+  bool exactCheck() const { return m_exactCheck; }
+
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 
@@ -327,9 +336,21 @@ private:
   void recordDocumentRow(const std::string& text);
   // The element check of one element; runs after the checks of its descendants. children are
   // the element's child nodes as matched against schemaNode's children.
+  // With findings (the document is validated), the rows stand as the validator decides and
+  // its other findings become rows of their own (validation_rows.cpp).
   void checkElement(bool isRoot, const clsTreeNode* schemaNode,
                     const engine_detail::SchemaFacts* facts, clsTreeNode& docNode,
-                    const std::vector<engine_detail::ChildMatch>& children);
+                    const std::vector<engine_detail::ChildMatch>& children,
+                    engine_detail::ElementFindings* findings = nullptr);
+  // The rows recorded from firstRow on (the element check of docNode so far) kept or dropped as
+  // the validator's findings say, their order numbers made consecutive again from errorsBefore,
+  // then a row for each finding that none of them reports; the description of the last row
+  // about docNode ("" for none).
+  std::string settleWithFindings(std::size_t firstRow, int32_t errorsBefore,
+                                 const clsTreeNode* schemaNode, clsTreeNode& docNode,
+                                 engine_detail::ElementFindings& findings);
+  // A row for a finding about the document as a whole (an identity constraint at its end).
+  void recordDocumentFinding(clsTreeNode& documentNode, const xml::ValidationFinding& finding);
   // The structure check; gives the description of the last row it recorded ("" for none).
   std::string checkStructure(const clsTreeNode& schemaNode, const engine_detail::SchemaFacts& facts,
                              const clsTreeNode& docNode,
@@ -340,6 +361,7 @@ private:
   bool m_checkResult = true;
   bool m_validForAllDocs = true;
   std::vector<CheckResultRow> m_results;
+  bool m_exactCheck = false;
 };
 
 }  // namespace ostrel

@@ -4,6 +4,7 @@
 
 #include "engine/clsXMLViewer.h"
 #include "engine/value_rules.h"
+#include "platform/xml/event_validator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,18 @@ struct LookupStamp {
   std::size_t namespaces = 0;
   uint64_t registers = 0;
   bool operator==(const LookupStamp&) const = default;
+};
+
+// What the schema validator found about one element while the document was read, for the
+// element's check. validated is false where the validator did not look at the element (the
+// content of an element it did not expect, the rest of a parent whose content was already
+// wrong): there the element check's own rows stand as they are.
+struct ElementFindings {
+  bool validated = true;
+  bool contentSkipped = false;  // the validator looked at none of its children from one on
+  std::vector<xml::ValidationFinding> own;
+  // Elements in its content that the content model did not expect, with their nodes.
+  std::vector<std::pair<clsTreeNode*, xml::ValidationFinding>> misplaced;
 };
 
 // The lookup caches of one engine.

@@ -8,6 +8,8 @@
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/event_validator.h"
+#include "platform/xml/schema_folder.h"
 #include "platform/xml/stream_reader.h"
 #include "services/paths.h"
 
@@ -162,6 +164,9 @@ public:
     return !m_hooks || !m_hooks->admits || m_hooks->admits(content);
   }
 
+  // The validator needs the attributes.
+  bool wantsAttributes() const override { return m_viewer.exactCheck(); }
+
   bool startElement(const xml::StreamElement& element) override {
     if (m_depth == 0) return startDocument(element);
     Frame& parent = m_frames[m_depth - 1];
@@ -174,6 +179,7 @@ public:
           ChildMatch{found.node != nullptr, found.exact ? found.node : nullptr});
     NodePtr node = m_viewer.makeDocumentNode(*parent.docNode, element, found.facts);
     push(found.node, found.facts, node.get());
+    if (m_validator) validateStart(element);
     return true;
   }
 
@@ -185,6 +191,7 @@ public:
                          type == xml::NodeType::Comment;
     noteFirstChild(frame, textual, value);
     if (frame.matchChildren) frame.children.push_back(ChildMatch{});
+    if (m_validator) append(frame.findings.own, m_validator->text(type, value));
   }
 
   void endElement() override {
@@ -193,9 +200,15 @@ public:
     // The element's children are complete: the room its child list grew into beyond them is
     // given back (in a large document it adds up to a sizeable part of the tree).
     frame.docNode->Children.shrinkToFit();
+    // The validator has its say on the element before the element check.
+    if (m_validator) append(frame.findings.own, m_validator->endElement());
     if (m_viewer.bDocSchemaFound)
       m_viewer.checkElement(m_depth == 1, frame.schemaNode, frame.facts, *frame.docNode,
-                            frame.children);
+                            frame.children, m_validator ? &frame.findings : nullptr);
+    // What the check left of the element's findings (its being out of place) is its parent's.
+    if (m_validator && m_depth > 1)
+      for (xml::ValidationFinding& finding : frame.findings.own)
+        m_frames[m_depth - 2].findings.misplaced.emplace_back(frame.docNode, std::move(finding));
     --m_depth;
   }
 
@@ -206,6 +219,13 @@ public:
   bool finish() {
     if (!m_documentNode) return false;
     clsXMLViewer& v = m_viewer;
+    if (m_validator) {
+      std::vector<xml::ValidationFinding> last;
+      (void)m_validator->finish(last);
+      for (const xml::ValidationFinding& finding : last)
+        v.recordDocumentFinding(*m_documentNode, finding);
+      m_validator.reset();
+    }
     if (!m_rootSchema) v.recordDocumentRow("Не найдена схема для документа " + m_rootName);
     m_documentNode->addParam(keys::XMLFile, m_xmlFile);
     m_documentNode->addParam(keys::CheckDocResultBool, v.bDocCheckResult);
@@ -243,7 +263,8 @@ private:
     clsTreeNode* docNode = nullptr;
     bool matchChildren = false;  // the structure check will walk these children
     bool sawChild = false;
-    std::vector<ChildMatch> children;  // every child node, matched against the schema
+    std::vector<ChildMatch> children;         // every child node, matched against the schema
+    engine_detail::ElementFindings findings;  // of the validator, when the document has one
   };
 
   bool startDocument(const xml::StreamElement& root) {
@@ -286,7 +307,47 @@ private:
     NodePtr node = v.makeDocumentNode(*v.ctnXMLTree, root, facts);
     m_documentNode = node.get();
     push(m_rootSchema, facts, m_documentNode);
+    startValidation(root);
     return true;
+  }
+
+  // A document whose schema the check found is validated against the same title's schema,
+  // when the validator can use it.
+  void startValidation(const xml::StreamElement& root) {
+    clsXMLViewer& v = m_viewer;
+    if (!v.exactCheck() || !m_rootSchema) return;
+    const xml::CompiledSchema* schema = xml::SchemaFolder::of(v.sSchemesDir)->schema(m_rootName);
+    if (!schema) return;
+    m_validator = std::make_unique<xml::EventValidator>(*schema);
+    if (!m_validator->working()) {
+      m_validator.reset();
+      return;
+    }
+    validateStart(root);
+  }
+
+  // The start of the element just pushed, validated; where the validator finds the element out
+  // of place, it looks neither at its content nor at the rest of its parent's.
+  void validateStart(const xml::StreamElement& element) {
+    Frame& frame = m_frames[m_depth - 1];
+    if (m_depth > 1) {
+      const Frame& parent = m_frames[m_depth - 2];
+      frame.findings.validated = parent.findings.validated && !parent.findings.contentSkipped;
+    }
+    append(frame.findings.own, m_validator->startElement(element));
+    for (const xml::ValidationFinding& finding : frame.findings.own) {
+      using xml::FindingKind;
+      if (finding.kind != FindingKind::NotExpected && finding.kind != FindingKind::Content &&
+          finding.kind != FindingKind::Root)
+        continue;
+      frame.findings.validated = false;
+      if (m_depth > 1) m_frames[m_depth - 2].findings.contentSkipped = true;
+    }
+  }
+
+  static void append(std::vector<xml::ValidationFinding>& to,
+                     std::vector<xml::ValidationFinding> found) {
+    for (xml::ValidationFinding& finding : found) to.push_back(std::move(finding));
   }
 
   void push(clsTreeNode* schemaNode, const SchemaFacts* facts, clsTreeNode* docNode) {
@@ -299,6 +360,10 @@ private:
     frame.matchChildren = m_viewer.bDocSchemaFound && schemaNode && !schemaNode->Children.empty();
     frame.sawChild = false;
     frame.children.clear();
+    frame.findings.validated = true;
+    frame.findings.own.clear();
+    frame.findings.misplaced.clear();
+    frame.findings.contentSkipped = false;
   }
 
   // The element's "TextValue" comes from its first child node: that node's text when it is
@@ -321,6 +386,7 @@ private:
   std::size_t m_depth = 0;
   clsTreeNode* m_rootSchema = nullptr;
   clsTreeNode* m_documentNode = nullptr;
+  std::unique_ptr<xml::EventValidator> m_validator;  // while a validated document is read
   bool m_fileFound = true;
   bool m_started = false;
   bool m_createdTree = false;

@@ -144,7 +144,10 @@ void clsXMLViewer::EraseXMLTree() {
 
 void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
                                 const SchemaFacts* facts, clsTreeNode& docNode,
-                                const std::vector<ChildMatch>& children) {
+                                const std::vector<ChildMatch>& children,
+                                engine_detail::ElementFindings* findings) {
+  const std::size_t firstRow = m_results.size();
+  const int32_t errorsBefore = lDocErrorCount;
   std::string resultText;
   if (!schemaNode) {
     if (!isRoot && docNode.Parent) {
@@ -178,6 +181,8 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
       resultText = recordErrorRow(std::move(row));
     }
   }
+  if (findings)
+    resultText = settleWithFindings(firstRow, errorsBefore, schemaNode, docNode, *findings);
 
   // An element without an error ends its parameters with the results every such element has.
   // One layer per thread: the count of its holders changes with every element, and threads

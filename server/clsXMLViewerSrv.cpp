@@ -1,5 +1,7 @@
 #include "server/clsXMLViewerSrv.h"
 
+#include "driver/check_settings.h"
+
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/paths.h"
@@ -33,6 +35,7 @@ void callLastObjectHandler() {
 }  // namespace
 
 clsXMLViewerSrv::clsXMLViewerSrv() : m_engine(std::make_unique<clsXMLViewer>()) {
+  applyCheckSettings(*m_engine);
   ++g_instanceCount;
 }
 
@@ -62,6 +65,7 @@ void clsXMLViewerSrv::XSDSchemesDir(const std::string& sNewValue) noexcept {
   try {
     std::string templatesDir = m_engine->sHTMLTemplatesDir;
     auto engine = std::make_unique<clsXMLViewer>();
+    applyCheckSettings(*engine);
     m_engine = std::move(engine);  // the old engine, with all it read, is released here
     m_engine->sSchemesDir = sNewValue;
     m_engine->sHTMLTemplatesDir = std::move(templatesDir);

@@ -1,5 +1,6 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
+#include "driver/check_settings.h"
 #include "driver/mdlProgUtils.h"
 #include "engine/clsTreeNode.h"
 #include "engine/shared_schemas.h"
@@ -210,6 +211,7 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
     try {
       engine = makeEngine ? makeEngine() : std::make_unique<clsXMLViewer>();
       if (!engine) return engine;
+      if (!makeEngine) applyCheckSettings(*engine);
       engine->sSchemesDir = schemesDir;
       if (schemas) engine->shareSchemas(schemas);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
+#include "driver/check_settings.h"
 #include "engine/clsTreeNode.h"
 
 #include <nlohmann/json.hpp>
@@ -197,6 +198,7 @@ std::string dumpSchemaJson(const std::string& schemesDir, const std::string& tit
   {
     ui::ScopedPrompter scope(capture);
     clsXMLViewer engine;
+    applyCheckSettings(engine);
     engine.sSchemesDir = schemesDir;
     try {
       readOk = engine.ReadXSD(engine.ctnXSDTree, title, true);

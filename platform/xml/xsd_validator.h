@@ -2,11 +2,11 @@
 // Full XSD validation of document files with libxml2's schema validator, as a second answer
 // beside the check's own reading of the schemas.
 //
-// The schemas of one folder are compiled once, on first use, and shared by every thread that
-// validates (a compiled schema is read-only; each validation has its own context). Schemas and
-// documents are untrusted: nothing comes from the network, a document's external entities and
-// DTDs are not loaded, and a schema loads no file outside its folder (an import or include that
-// leads out of it is refused, and the schema is not used). No operation throws.
+// The schemas come from the folder's SchemaFolder, compiled once and shared by every thread that
+// validates (each validation has its own context). Documents are untrusted: nothing comes from
+// the network, and a document's external entities and DTDs are not loaded. No operation throws.
+
+#include "platform/xml/schema_folder.h"
 
 #include <cstddef>
 #include <memory>
@@ -14,12 +14,6 @@
 #include <vector>
 
 namespace ostrel::xml {
-
-// One message of the validation of a document.
-struct XsdMessage {
-  long line = 0;     // the line in the validated file; 0 when it is about no place in the file
-  std::string text;  // the validator's text (without a final line end), or this layer's own
-};
 
 // The answer for one document of a file.
 struct XsdDocumentVerdict {
@@ -53,9 +47,15 @@ public:
   XsdFileVerdict validateFile(const std::string& path) const noexcept;
 
   // The texts of this layer's own messages.
-  static std::string schemaMissingText(const std::string& schemaFile);
-  static std::string schemaUnusableText(const std::string& schemaFile);
-  static std::string refusedLocationText(const std::string& location);
+  static std::string schemaMissingText(const std::string& schemaFile) {
+    return SchemaFolder::schemaMissingText(schemaFile);
+  }
+  static std::string schemaUnusableText(const std::string& schemaFile) {
+    return SchemaFolder::schemaUnusableText(schemaFile);
+  }
+  static std::string refusedLocationText(const std::string& location) {
+    return SchemaFolder::refusedLocationText(location);
+  }
 
 private:
   struct Impl;

@@ -552,8 +552,9 @@ TEST(XmlcheckXsd, SchemaEntityIsNotLoaded) {
                                "for the validation root.\n"));
 }
 
-// The exit status: the check's, and 1 as well for a document the validator finds invalid;
-// 2 stays over 1.
+// The exit status is the one verdict's, with --xsd or without: 1 for a document the validator
+// finds invalid (a required attribute missing, which no restriction of an element's value
+// covers); 2 stays over 1.
 TEST(XmlcheckXsd, ExitStatus) {
   XsdWorkspace ws;
   struct Case {
@@ -562,7 +563,7 @@ TEST(XmlcheckXsd, ExitStatus) {
     int withXsd;
   } cases[] = {
       {{"valid.xml"}, 0, 0},
-      {{"no-kind.xml"}, 0, 1},
+      {{"no-kind.xml"}, 1, 1},
       {{"wrong.xml"}, 1, 1},
       {{"no-kind.xml", "absent.xml"}, 2, 2},
   };
@@ -581,16 +582,17 @@ const std::vector<std::string> kAlbumSamples{"samples/ED_Container_sample.xml",
                                              "samples/ESADout_CU_sample.xml",
                                              "samples/Inventory_sample.xml"};
 
-// The album's samples are valid by XSD, members and envelope, while the check's rows for them
-// stay: the JSON line is the check's with a valid "xsd" and no errors; the text is kept beside.
+// The album's samples are valid by XSD, members and envelope, and the check finds no error in
+// them either: the JSON line is the check's with a valid "xsd" and no errors; the text is kept
+// beside.
 TEST(XmlcheckXsd, AlbumSamplesAreValid) {
   for (const std::string& sample : kAlbumSamples) {
     SCOPED_TRACE(sample);
     Outcome check = runChecker(kAlbum, {"--schemes", ".", "--format", "json", sample});
     Outcome both = runChecker(kAlbum, {"--schemes", ".", "--format", "json", "--xsd", sample});
-    EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(both.status, 1);
-    EXPECT_THAT(check.out, HasSubstr("RU01001"));
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(both.status, 0);
+    EXPECT_THAT(check.out, HasSubstr(R"("summary":"Ошибок не обнаружено.")"));
     ASSERT_GE(check.out.size(), 2u);
     EXPECT_EQ(both.out, check.out.substr(0, check.out.size() - 2) +
                             R"(,"xsd":{"valid":true,"errors":[]}})"
@@ -599,7 +601,7 @@ TEST(XmlcheckXsd, AlbumSamplesAreValid) {
   std::vector<std::string> args{"--schemes", ".", "--xsd"};
   args.insert(args.end(), kAlbumSamples.begin(), kAlbumSamples.end());
   Outcome o = runChecker(kAlbum, args);
-  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, readAll(std::string(OSTREL_SOURCE_DIR) + "/tests/apps/expected/album-xsd.txt"));
   EXPECT_EQ(o.err, "");
 }
@@ -619,7 +621,8 @@ TEST(XmlcheckXsd, AlbumSampleBreakingAFacet) {
   EXPECT_THAT(
       o.out,
       HasSubstr(
-          "2. Для элемента <Серия документа, удостоверяющего личность> введено неверное значение - "
+          "Опись документов\n\n"
+          "1. Для элемента <Серия документа, удостоверяющего личность> введено неверное значение - "
           "123456789012\n"
           "Длина строки не должна превышать 11 символ(ов)\n"
           "Проверка по XSD: обнаружены ошибки\n"
@@ -635,7 +638,8 @@ TEST(XmlcheckXsd, JobsKeepTheOutput) {
     std::string folder;
     std::string schemes;
     std::vector<std::string> files;
-  } cases[] = {{kExamples, "schemes", kExampleFiles}, {kAlbum, ".", kAlbumSamples}};
+    int status;
+  } cases[] = {{kExamples, "schemes", kExampleFiles, 1}, {kAlbum, ".", kAlbumSamples, 0}};
   for (const Case& c : cases) {
     std::vector<std::string> files;
     for (int i = 0; i < 3; ++i) files.insert(files.end(), c.files.rbegin(), c.files.rend());
@@ -648,8 +652,8 @@ TEST(XmlcheckXsd, JobsKeepTheOutput) {
       four.insert(four.end(), files.begin(), files.end());
       Outcome a = runChecker(c.folder, one);
       Outcome b = runChecker(c.folder, four);
-      EXPECT_EQ(a.status, 1);
-      EXPECT_EQ(b.status, 1);
+      EXPECT_EQ(a.status, c.status);
+      EXPECT_EQ(b.status, c.status);
       EXPECT_THAT(a.out, HasSubstr(std::string(format) == "json" ? R"("xsd":{"valid":)"
                                                                  : "Проверка по XSD: "));
       EXPECT_EQ(a.out, b.out);

@@ -189,15 +189,16 @@ CASES = [
      b'<?xml version="1.0"?><Circular xmlns="urn:cr"><A>abcdefg</A><C>x</C></Circular>', {1},
      ["1. Для элемента <A> введено неверное значение - abcdefg\nДлина строки не должна превышать 5 символ(ов)\n"
       "Обнаружены ошибки.\n"], []),
-    # Counts beyond the translation's bound give no clause, so B, C and D check nothing; the
-    # small count of E does, and A keeps the default length of a string.
+    # Counts beyond the translation's bound give no clause; the schema's own patterns decide:
+    # A (no length limit of its own) and C, D pass, B is refused with its pattern as written,
+    # E with its one clause.
     ("pattern counts in the millions",
      ('<?xml version="1.0"?><Patterns xmlns="urn:pt"><A>%s</A><B>12</B><C>AB12</C><D>1</D><E>123</E></Patterns>'
       % ("1" * 200000)).encode(), {1},
-     ["\n\nPatterns\n\n1. Для элемента <A> введено неверное значение - %s\n"
-      "Длина строки не должна превышать 255 символ(ов)\n"
+     ["\n\nPatterns\n\n1. Для элемента <B> введено неверное значение - 12\n"
+      "Строка не соответствует ни одному из допустимых шаблонов.\nДопустимы строки вида:\n\t\\d{1000000}\n"
       "2. Для элемента <E> введено неверное значение - 123\nСтрока не соответствует ни одному из допустимых шаблонов.\n"
-      "Допустимы строки вида:\n\t##\nОбнаружены ошибки.\n" % ("1" * 200000)], []),
+      "Допустимы строки вида:\n\t##\nОбнаружены ошибки.\n"], []),
     # The schema does not load, so the document has no schema.
     ("entity bomb in a schema", b'<?xml version="1.0"?><Bomb xmlns="urn:bo"><A>t</A></Bomb>', {1},
      ["Не найдена схема для документа Bomb"], ["aaaaaaaaaaaaaaaaaaaa"]),
