@@ -98,17 +98,20 @@ std::string valueReason(const ValidationFinding& finding) {
 
 namespace {
 
+std::string localNameOf(std::string_view name) {
+  if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
+    name.remove_prefix(colon + 1);
+  return std::string(name);
+}
+
 // The caption of the schema child with the local name, bracketed; the name in brackets when
 // the schema node has no such child.
 std::string childCaption(const clsXMLViewer& engine, const clsTreeNode* schemaNode,
                          std::string_view localName) {
   if (schemaNode) {
-    for (const auto& child : schemaNode->Children) {
-      std::string_view name = child.value->sItem;
-      if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
-        name.remove_prefix(colon + 1);
-      if (name == localName) return engine.GetNodeCaption(*child.value, true);
-    }
+    for (const auto& child : schemaNode->Children)
+      if (localNameOf(child.value->sItem) == localName)
+        return engine.GetNodeCaption(*child.value, true);
   }
   return "<" + std::string(localName) + ">";
 }
@@ -125,9 +128,7 @@ std::string expectedCaptions(const clsXMLViewer& engine, const clsTreeNode* sche
 
 bool hasChildNamed(const clsTreeNode& docNode, const std::vector<std::string>& localNames) {
   for (const auto& child : docNode.Children) {
-    std::string_view name = child.value->sItem;
-    if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
-      name.remove_prefix(colon + 1);
+    const std::string name = localNameOf(child.value->sItem);
     for (const std::string& wanted : localNames)
       if (name == wanted) return true;
   }
@@ -201,6 +202,11 @@ std::string clsXMLViewer::settleWithFindings(std::size_t firstRow, int32_t error
   for (CheckResultRow& row : rows) {
     const RowKind kind = kindOfRow(row);
     bool stands = !findings.validated;
+    // A required element reported missing that stands elsewhere among the children is out of
+    // place rather than missing: the validator's row says so.
+    if (kind == RowKind::Missing && findings.validated && !findings.misplaced.empty() &&
+        hasChildNamed(docNode, {localNameOf(row.errNode.substr(0, row.errNode.find("\r\n")))}))
+      continue;
     if (kind == RowKind::Value) stands = stands || valueFound || isBlankRuleReason(row.text);
     if (kind != RowKind::Value && kind != RowKind::Unrecognised) stands = stands || contentFound;
     if (!stands) continue;

@@ -143,11 +143,12 @@ ValidationFinding findingOf(const xmlError& error) {
   } else if (!finding.facet.empty()) {
     finding.value = str1;
     finding.limit = str2;
-  } else if (error.code == XML_SCHEMAV_CVC_ELT_5_2_2_2_1 ||
-             error.code == XML_SCHEMAV_CVC_ELT_5_2_2_2_2) {
+  } else if (detailText.find("does not match the fixed value constraint") !=
+             std::string_view::npos) {
+    // "The value 'v' does not match the fixed value constraint 'f'", of an element or attribute.
     finding.facet = "fixed";
-    finding.value = str1;
-    finding.limit = str2;
+    finding.value = between(detailText, "The value '", "' does not match");
+    finding.limit = between(detailText, "constraint '", "'");
   } else if (detailText.size() > 1 && detailText.front() == '\'') {
     // "'value' is not a valid value of the atomic type ..."
     finding.value = between(detailText, "'", "' is not a valid value");

@@ -399,9 +399,26 @@ StreamResult playTree(Node element, StreamHandler& handler, bool releaseAsRead) 
     std::vector<NamespaceDeclaration> declarations;
   };
   std::vector<Frame> stack;
+  const bool withAttributes = handler.wantsAttributes();
+  std::vector<Attribute> held;  // the ordinary attributes of the start tag, for their views
+  std::vector<StreamAttribute> attributes;
   auto start = [&](Node e) {
     stack.push_back(Frame{e, e.firstChild(), e.namespaceDeclarations()});
-    const StreamElement started{e.prefixView(), e.baseNameView(), &stack.back().declarations};
+    StreamElement started{e.prefixView(), e.baseNameView(), &stack.back().declarations};
+    if (withAttributes) {
+      held = e.attributes();
+      attributes.clear();
+      for (const Attribute& attribute : held) {
+        const std::string_view name = attribute.name;
+        if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) continue;
+        const std::size_t colon = name.find(':');
+        attributes.push_back(colon == std::string_view::npos
+                                 ? StreamAttribute{{}, name, attribute.value}
+                                 : StreamAttribute{name.substr(0, colon), name.substr(colon + 1),
+                                                   attribute.value});
+      }
+      started.attributes = &attributes;
+    }
     return handler.startElement(started);
   };
   if (!start(element)) return StreamResult::Stopped;
