@@ -2,13 +2,14 @@
 
 #include "engine/clsXMLViewer.h"
 #include "services/clsRegistry.h"
+#include "services/schemes_setting.h"
 
 namespace ostrel {
 
 bool exactCheckSetting() noexcept {
   try {
-    return clsRegistry::shared().GetValueAsNumber(RegistryRoot::CurrentUser,
-                                                  GetRegKeyPath("MAIN", ""), "ExactCheck", 1) != 0;
+    return clsRegistry::shared().GetValueAsNumber(
+               RegistryRoot::CurrentUser, componentSettingKey("MAIN"), "ExactCheck", 1) != 0;
   } catch (...) {
     return true;
   }

@@ -8,9 +8,11 @@ constexpr const char* kComponentProductCode = "OstrelXMLViewer";
 
 }  // namespace
 
-std::string schemesDirSettingKey() {
-  return GetRegKeyPath(kSchemesDirSubKey, kComponentProductCode);
+std::string componentSettingKey(std::string_view subKey) {
+  return GetRegKeyPath(subKey, kComponentProductCode);
 }
+
+std::string schemesDirSettingKey() { return componentSettingKey(kSchemesDirSubKey); }
 
 std::string savedSchemesDir(clsRegistry& registry) {
   return registry.GetValueAsString(RegistryRoot::CurrentUser, schemesDirSettingKey(),

@@ -14,7 +14,10 @@ namespace ostrel {
 inline constexpr const char* kSchemesDirSubKey = "MAIN\\DIR";
 inline constexpr const char* kSchemesDirValueName = "XSDSchemesDir";
 
-// "Software\Ostrel\OSTRELXMLVIEWER\MAIN\DIR", whatever the running executable's name.
+// The component's key of the sub-key ("MAIN\DIR" gives "Software\Ostrel\OSTRELXMLVIEWER\MAIN\DIR"),
+// whatever the running executable's name: every host reads the component's settings.
+std::string componentSettingKey(std::string_view subKey);
+// "Software\Ostrel\OSTRELXMLVIEWER\MAIN\DIR".
 std::string schemesDirSettingKey();
 // The folder kept, or "" when none is (a failed read shows its message as every read does).
 std::string savedSchemesDir(clsRegistry& registry = clsRegistry::shared());
