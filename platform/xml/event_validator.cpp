@@ -170,14 +170,17 @@ void collectFinding(void* userData, xmlErrorPtr error) {
 
 }  // namespace
 
-// The validator's SAX2 side, fed by hand: libxml2 keeps the names, namespaces and attribute
-// names of an open element by address until the element ends, so they are held here as long.
+// The validator's SAX2 side, fed by hand. libxml2 keeps the names and namespace names of an
+// open element by address until the element ends; the readers' views stay valid as long (see
+// the header), and are handed over as they are where they end with a NUL, as the readers' texts
+// do; anything else is copied and held here.
 struct EventValidator::Impl {
   struct Open {
-    std::string localName;
-    std::string prefix;
-    const std::string* uri = nullptr;                           // into uris; null for no namespace
-    std::vector<std::pair<std::string, std::string>> declared;  // prefix, namespace name
+    const char* localName = nullptr;
+    const char* prefix = nullptr;  // null for none
+    const char* uri = nullptr;     // null for no namespace
+    std::size_t bindingsEnd = 0;   // its declarations end bindings there
+    std::size_t heldEnd = 0;       // its copies end held there
   };
 
   xmlSchemaValidCtxtPtr vctxt = nullptr;
@@ -187,26 +190,30 @@ struct EventValidator::Impl {
   std::vector<ValidationFinding> found;  // the findings of the call under way
   bool anyFound = false;
   bool failed = false;
-  std::deque<Open> open;
-  std::deque<std::string> uris;  // every namespace name met, by address for the validator
+  std::vector<Open> open;
+  // The declarations in force, innermost last: prefix ("" for the default), namespace name.
+  std::vector<std::pair<const char*, const char*>> bindings;
+  std::deque<std::string> held;  // copies of texts that do not end with a NUL
+  std::vector<const xmlChar*> namespaces;
+  std::vector<const xmlChar*> attributes;
 
   ~Impl() {
     if (plug != nullptr) xmlSchemaSAXUnplug(plug);
     if (vctxt != nullptr) xmlSchemaFreeValidCtxt(vctxt);
   }
 
-  // The namespace name of a prefix in force ("" for the default namespace); null for none.
-  const std::string* resolve(std::string_view prefix) {
-    if (prefix == "xml") return &intern(kXmlNamespace);
-    for (auto it = open.rbegin(); it != open.rend(); ++it)
-      for (const auto& [declaredPrefix, name] : it->declared)
-        if (declaredPrefix == prefix) return name.empty() ? nullptr : &intern(name);
-    return nullptr;
+  // The text as a NUL-terminated one valid until the current element ends.
+  const char* terminated(std::string_view text) {
+    if (text.data() != nullptr && text.data()[text.size()] == '\0') return text.data();
+    return held.emplace_back(text).c_str();
   }
-  const std::string& intern(std::string_view name) {
-    for (const std::string& known : uris)
-      if (known == name) return known;
-    return uris.emplace_back(name);
+
+  // The namespace name of a prefix in force ("" for the default namespace); null for none.
+  const char* resolve(std::string_view prefix) {
+    if (prefix == "xml") return kXmlNamespace.data();
+    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+      if (prefix == it->first) return *it->second != '\0' ? it->second : nullptr;
+    return nullptr;
   }
 
   std::vector<ValidationFinding> take() {
@@ -239,47 +246,40 @@ std::vector<ValidationFinding> EventValidator::startElement(const StreamElement&
   Impl& v = *m_impl;
   if (v.failed) return {};
   try {
-    Impl::Open& frame = v.open.emplace_back();
-    frame.localName = std::string(element.localName);
-    frame.prefix = std::string(element.prefix);
-    std::vector<const xmlChar*> namespaces;
+    Impl::Open frame;
+    frame.localName = v.terminated(element.localName);
+    frame.prefix = element.prefix.empty() ? nullptr : v.terminated(element.prefix);
+    v.namespaces.clear();
     if (element.declarations)
       for (const NamespaceDeclaration& declaration : *element.declarations) {
-        frame.declared.emplace_back(std::string(declaration.prefix), std::string(declaration.uri));
+        const char* prefix = v.terminated(declaration.prefix);
+        const char* name = v.terminated(declaration.uri);
+        v.bindings.emplace_back(prefix, name);
+        v.namespaces.push_back(declaration.prefix.empty() ? nullptr : BAD_CAST prefix);
+        v.namespaces.push_back(BAD_CAST name);
       }
-    for (const auto& [prefix, name] : frame.declared) {
-      namespaces.push_back(prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
-      namespaces.push_back(BAD_CAST v.intern(name).c_str());
-    }
-    frame.uri = v.resolve(frame.prefix);
-    // Attribute names stay with the element; values are copied by the validator.
-    std::vector<std::string> names;
-    std::vector<const std::string*> attributeUris;
-    if (element.attributes) {
-      names.reserve(element.attributes->size());
+    frame.uri = v.resolve(element.prefix);
+    v.attributes.clear();
+    std::size_t attributeCount = 0;
+    if (element.attributes)
       for (const StreamAttribute& attribute : *element.attributes) {
-        names.emplace_back(attribute.localName);
-        attributeUris.push_back(attribute.prefix.empty() ? nullptr : v.resolve(attribute.prefix));
+        // Values are copied by the validator, from their start to their end.
+        v.attributes.push_back(BAD_CAST v.terminated(attribute.localName));
+        v.attributes.push_back(attribute.prefix.empty() ? nullptr
+                                                        : BAD_CAST v.terminated(attribute.prefix));
+        v.attributes.push_back(attribute.prefix.empty() ? nullptr
+                                                        : BAD_CAST v.resolve(attribute.prefix));
+        v.attributes.push_back(BAD_CAST attribute.value.data());
+        v.attributes.push_back(BAD_CAST(attribute.value.data() + attribute.value.size()));
+        ++attributeCount;
       }
-    }
-    std::vector<const xmlChar*> attributes;
-    if (element.attributes) {
-      std::size_t i = 0;
-      for (const StreamAttribute& attribute : *element.attributes) {
-        attributes.push_back(BAD_CAST v.intern(names[i]).c_str());
-        attributes.push_back(
-            attribute.prefix.empty() ? nullptr : BAD_CAST v.intern(attribute.prefix).c_str());
-        attributes.push_back(attributeUris[i] ? BAD_CAST attributeUris[i]->c_str() : nullptr);
-        attributes.push_back(BAD_CAST attribute.value.data());
-        attributes.push_back(BAD_CAST(attribute.value.data() + attribute.value.size()));
-        ++i;
-      }
-    }
-    v.sax->startElementNs(v.saxData, BAD_CAST frame.localName.c_str(),
-                          frame.prefix.empty() ? nullptr : BAD_CAST frame.prefix.c_str(),
-                          frame.uri ? BAD_CAST frame.uri->c_str() : nullptr,
-                          static_cast<int>(frame.declared.size()), namespaces.data(),
-                          static_cast<int>(names.size()), 0, attributes.data());
+    frame.bindingsEnd = v.bindings.size();
+    frame.heldEnd = v.held.size();
+    v.open.push_back(frame);
+    v.sax->startElementNs(v.saxData, BAD_CAST frame.localName, BAD_CAST frame.prefix,
+                          BAD_CAST frame.uri, static_cast<int>(v.namespaces.size() / 2),
+                          v.namespaces.data(), static_cast<int>(attributeCount), 0,
+                          v.attributes.data());
   } catch (...) {
     v.failed = true;
   }
@@ -305,11 +305,15 @@ std::vector<ValidationFinding> EventValidator::text(NodeType type, std::string_v
 std::vector<ValidationFinding> EventValidator::endElement() {
   Impl& v = *m_impl;
   if (v.failed || v.open.empty()) return {};
-  const Impl::Open& frame = v.open.back();
-  v.sax->endElementNs(v.saxData, BAD_CAST frame.localName.c_str(),
-                      frame.prefix.empty() ? nullptr : BAD_CAST frame.prefix.c_str(),
-                      frame.uri ? BAD_CAST frame.uri->c_str() : nullptr);
+  const Impl::Open frame = v.open.back();
+  v.sax->endElementNs(v.saxData, BAD_CAST frame.localName, BAD_CAST frame.prefix,
+                      BAD_CAST frame.uri);
   v.open.pop_back();
+  // The declarations and copies of the element go with it.
+  const std::size_t bindingsStart = v.open.empty() ? 0 : v.open.back().bindingsEnd;
+  const std::size_t heldStart = v.open.empty() ? 0 : v.open.back().heldEnd;
+  v.bindings.resize(bindingsStart);
+  v.held.resize(heldStart);
   return v.take();
 }
 

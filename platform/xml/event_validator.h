@@ -52,7 +52,9 @@ public:
   EventValidator& operator=(const EventValidator&) = delete;
 
   // The events of the document, in order; each returns the findings it made (usually none).
-  // The element's attributes are needed: readers are asked for them (wantsAttributes).
+  // The element's attributes are needed: readers are asked for them (wantsAttributes). The
+  // element's names and namespace declarations must stay valid until the element ends, as the
+  // readers of this layer keep them.
   std::vector<ValidationFinding> startElement(const StreamElement& element);
   std::vector<ValidationFinding> text(NodeType type, std::string_view value);
   std::vector<ValidationFinding> endElement();
