@@ -632,6 +632,141 @@ TEST(XmlcheckXsd, AlbumSampleBreakingAFacet) {
           "Обнаружены ошибки.\n"));
 }
 
+// Mutants of the album's samples: the check's verdict is the validator's (with --xsd, its own
+// answer is printed beside), and its row names the fault in Russian, elements by their captions.
+TEST(XmlcheckOneVerdict, AlbumMutants) {
+  struct Case {
+    const char* name;
+    const char* sample;
+    std::string from;
+    std::string to;
+    int status;
+    std::string row;  // the one row of the document, or "" for none
+  } cases[] = {
+      {"neighbours swapped", "Inventory",
+       "<InvDocName>CMR</InvDocName><InvDocNumber>1234567</InvDocNumber>",
+       "<InvDocNumber>1234567</InvDocNumber><InvDocName>CMR</InvDocName>", 1,
+       "1. В узле <Документ из описи> элемент <Номер документа> стоит не на своём месте; ожидается "
+       "<Вид документа>\n"},
+      {"element duplicated", "Inventory", "<InvDocNumber>1234567</InvDocNumber>",
+       "<InvDocNumber>1234567</InvDocNumber><InvDocNumber>1234567</InvDocNumber>", 1,
+       "1. В узле <Документ из описи> превышено допустимое число вхождений - 1- для элемента "
+       "<Номер документа>\n"},
+      {"required attribute removed", "Inventory", " DocumentModeID=\"1006003E\"", "", 1,
+       "1. В узле <Опись документов> отсутствует обязательный атрибут \"DocumentModeID\"\n"},
+      {"fixed attribute changed", "Inventory", "DocumentModeID=\"1006003E\"",
+       "DocumentModeID=\"1006107E\"", 1,
+       "1. В узле <Опись документов> атрибут \"DocumentModeID\" имеет неверное значение "
+       "\"1006107E\": Значение должно совпадать с фиксированным значением \"1006003E\"\n"},
+      {"unknown attribute", "Inventory", "<NumberOfInvent>", "<NumberOfInvent Unknown=\"1\">", 1,
+       "1. В узле <Количество описей к ДТ> атрибут \"Unknown\" не допускается\n"},
+      {"negative count", "Inventory", "<NumberOfInvent>1</NumberOfInvent>",
+       "<NumberOfInvent>-1</NumberOfInvent>", 1,
+       "1. Для элемента <Количество описей к ДТ> введено неверное значение - -1\n"
+       "Допустимы числа, не меньшие 0\n"},
+      {"document code outside its pattern", "ESADout_CU", "<RUScat_ru:EDocCode>R.036<",
+       "<RUScat_ru:EDocCode>abc<", 1,
+       "введено неверное значение - abc\nСтрока не соответствует ни одному из допустимых "
+       "шаблонов.\nДопустимы строки вида:\n\tR(\\.[A-Z]{2}\\.[A-Z]{2}\\.[0-9]{2})?\\.[0-9]{3}\n"},
+      {"date-time with a month 13", "ESADout_CU",
+       "<RUScat_ru:EDocDateTime>2024-05-24T00:00:00.000+03:00",
+       "<RUScat_ru:EDocDateTime>2024-13-45T00:00:00", 1,
+       "<Дата и время создания электронного документа (сведений)> введено неверное значение - "
+       "2024-13-45T00:00:00\n"},
+      {"date-time with fraction and zone", "ESADout_CU",
+       "<RUScat_ru:EDocDateTime>2024-05-24T00:00:00.000+03:00",
+       "<RUScat_ru:EDocDateTime>2024-05-24T23:59:59.999-01:00", 0, ""},
+      {"root of another album version", "Inventory", "Inventory:5.22.0\"", "Inventory:5.21.0\"", 1,
+       "Корневой элемент <Опись документов> не объявлен в схеме документа: пространство имён "
+       "документа не совпадает с пространством имён схемы\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = readAll(kAlbum + "/samples/" + c.sample + "_sample.xml");
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    TempDir dir;
+    dir.write("mutant.xml", text);
+    Outcome o = runChecker(dir.path(), {"--schemes", kAlbum, "mutant.xml"});
+    EXPECT_EQ(o.status, c.status);
+    Outcome xsd =
+        runChecker(dir.path(), {"--schemes", kAlbum, "--xsd", "--format", "json", "mutant.xml"});
+    EXPECT_THAT(xsd.out,
+                HasSubstr(c.status == 0 ? R"("xsd":{"valid":true)" : R"("xsd":{"valid":false)"));
+    if (c.row.empty())
+      EXPECT_THAT(o.out, HasSubstr("\n\nОшибок не обнаружено\nОшибок не обнаружено.\n"));
+    else
+      EXPECT_THAT(o.out, HasSubstr(c.row));
+  }
+}
+
+// Small schemas where the restrictions and the structure alone decide wrongly: the validator's
+// verdict stands, in both directions.
+TEST(XmlcheckOneVerdict, SchemaDecides) {
+  const std::string head =
+      R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:t="urn:t" )"
+      R"(targetNamespace="urn:t" elementFormDefault="qualified"><xs:element name="T">)"
+      R"(<xs:annotation><xs:documentation>Документ</xs:documentation></xs:annotation>)"
+      R"(<xs:complexType><xs:sequence>)";
+  const std::string tail = "</xs:sequence></xs:complexType></xs:element></xs:schema>";
+  struct Case {
+    const char* name;
+    std::string content;  // of the sequence
+    std::string document;
+    int status;
+    std::string row;
+  } cases[] = {
+      {"foreign elements where the schema allows any",
+       R"(<xs:element name="A" type="xs:string"/><xs:any processContents="skip" minOccurs="0" )"
+       R"(maxOccurs="unbounded" namespace="##other"/>)",
+       R"(<T xmlns="urn:t"><A>a</A><x:Extra xmlns:x="urn:x"><x:Inner/></x:Extra></T>)", 0, ""},
+      {"a group of optional children, all absent",
+       R"(<xs:element name="G"><xs:annotation><xs:documentation>Группа</xs:documentation>)"
+       R"(</xs:annotation><xs:complexType><xs:sequence><xs:element name="B" type="xs:string" )"
+       R"(minOccurs="0"/></xs:sequence></xs:complexType></xs:element>)",
+       R"(<T xmlns="urn:t"><G/></T>)", 0, ""},
+      {"a string longer than 255 characters, no limit set",
+       R"(<xs:element name="A" type="xs:string"/>)",
+       "<T xmlns=\"urn:t\"><A>" + std::string(300, 'a') + "</A></T>", 0, ""},
+      {"an empty string of no restriction", R"(<xs:element name="A" type="xs:string"/>)",
+       R"(<T xmlns="urn:t"><A/></T>)", 0, ""},
+      {"a value just past an exclusive bound",
+       R"(<xs:element name="N"><xs:simpleType><xs:restriction base="xs:decimal">)"
+       R"(<xs:maxExclusive value="10"/></xs:restriction></xs:simpleType></xs:element>)",
+       R"(<T xmlns="urn:t"><N>10</N></T>)", 1, "<N> введено неверное значение - 10\n"},
+      {"a large xs:long", R"(<xs:element name="L" type="xs:long"/>)",
+       R"(<T xmlns="urn:t"><L>-9000000000</L></T>)", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("schemes/T.xsd", head + c.content + tail);
+    dir.write("t.xml", c.document);
+    Outcome o = runChecker(dir.path(), {"--schemes", "schemes", "t.xml"});
+    EXPECT_EQ(o.status, c.status) << o.out;
+    if (c.row.empty())
+      EXPECT_THAT(o.out, HasSubstr("\n\nОшибок не обнаружено\nОшибок не обнаружено.\n"));
+    else
+      EXPECT_THAT(o.out, HasSubstr(c.row));
+  }
+}
+
+// With ExactCheck = 0 under the component's key, the check gives the rows of the restrictions and
+// the structure alone, as a host that needs them asks.
+TEST(XmlcheckOneVerdict, SwitchedOffInTheHive) {
+  TempDir config;
+  ostrel::clsRegistry registry(config.path() + "/Ostrel/registry.json");
+  ASSERT_TRUE(registry.PutNumber(ostrel::RegistryRoot::CurrentUser,
+                                 ostrel::componentSettingKey("MAIN"), "ExactCheck", 0));
+  const std::string sample = "samples/Inventory_sample.xml";
+  Outcome off = runChecker(kAlbum, {"--schemes", ".", sample}, nullptr, config.path());
+  Outcome on = runChecker(kAlbum, {"--schemes", ".", sample});
+  EXPECT_EQ(off.status, 1);
+  EXPECT_THAT(off.out, HasSubstr("введено неверное значение - RU01001"));
+  EXPECT_EQ(on.status, 0);
+}
+
 // With --xsd, four workers give exactly the output of one, in input order, over lists with repeats.
 TEST(XmlcheckXsd, JobsKeepTheOutput) {
   struct Case {
