@@ -412,10 +412,10 @@ StreamResult playTree(Node element, StreamHandler& handler, bool releaseAsRead) 
         const std::string_view name = attribute.name;
         if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) continue;
         const std::size_t colon = name.find(':');
-        attributes.push_back(colon == std::string_view::npos
-                                 ? StreamAttribute{{}, name, attribute.value}
-                                 : StreamAttribute{name.substr(0, colon), name.substr(colon + 1),
-                                                   attribute.value});
+        attributes.push_back(
+            colon == std::string_view::npos
+                ? StreamAttribute{{}, name, attribute.value}
+                : StreamAttribute{name.substr(0, colon), name.substr(colon + 1), attribute.value});
       }
       started.attributes = &attributes;
     }
