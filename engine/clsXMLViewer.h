@@ -223,6 +223,12 @@ public:
   // A listed document could not be read (its file is missing or does not load): the results
   // no longer speak for every document, so the summary cannot say that none has errors.
   void noteDocumentNotRead() { m_validForAllDocs = false; }
+  // What the validation of a container's envelope found (its own elements: the members are
+  // documents of their own), as rows after the documents' rows, under the envelope's name and on
+  // the first document's node; the result is then that of a check with errors. Nothing without
+  // a document tree.
+  void recordEnvelopeFindings(const std::string& envelopeName,
+                              const std::vector<xml::ValidationFinding>& findings);
 
 private:
   // ---- schema reader internals (schema_reader.cpp, restrictions.cpp) ------------------------

@@ -311,4 +311,47 @@ void clsXMLViewer::recordDocumentFinding(clsTreeNode& documentNode,
   (void)recordErrorRow(std::move(row));
 }
 
+void clsXMLViewer::recordEnvelopeFindings(const std::string& envelopeName,
+                                          const std::vector<ValidationFinding>& findings) {
+  if (!ctnXMLTree || ctnXMLTree->Children.empty() || findings.empty()) return;
+  const clsTreeNode& first = *ctnXMLTree->Children.item(1);
+  sDocName = envelopeName;
+  lDocErrorCount = 0;
+  for (const ValidationFinding& finding : findings) {
+    const std::string element = "<" + finding.element + ">";
+    std::string list;
+    for (const std::string& name : finding.expected)
+      list += (list.empty() ? "<" : "; <") + name + ">";
+    std::string reason;
+    switch (finding.kind) {
+      case FindingKind::NotExpected:
+        reason = "элемент " + element + " стоит не на своём месте";
+        if (!list.empty()) reason += "; ожидается " + list;
+        break;
+      case FindingKind::MissingContent:
+        reason = "в элементе " + element + " отсутствует обязательный элемент " + list;
+        break;
+      case FindingKind::Value:
+        reason = "элемент " + element + " имеет неверное значение \"" + finding.value +
+                 "\": " + valueReason(finding);
+        break;
+      case FindingKind::Root:
+        reason = "корневой элемент " + element +
+                 " не объявлен в схеме: пространство имён контейнера не совпадает с пространством "
+                 "имён схемы";
+        break;
+      default:
+        reason = "в элементе " + element + " " + otherReason(finding);
+        break;
+    }
+    CheckResultRow row;
+    row.index = first.lIndex;
+    row.text = "Конверт контейнера не соответствует схеме";
+    row.dsc = "Конверт контейнера " + envelopeName + " не соответствует схеме: " + reason;
+    row.errNode = element;
+    (void)recordErrorRow(std::move(row));
+  }
+  m_checkResult = false;
+}
+
 }  // namespace ostrel

@@ -114,6 +114,10 @@ ValidationFinding findingOf(const xmlError& error) {
   if (text.rfind("Element '", 0) == 0) {
     const std::size_t nameEnd = text.find('\'', 9);
     if (nameEnd != std::string_view::npos) {
+      std::string_view name = text.substr(9, nameEnd - 9);
+      if (const std::size_t brace = name.rfind('}'); brace != std::string_view::npos)
+        name.remove_prefix(brace + 1);
+      finding.element = std::string(name);
       lead = nameEnd + 1;
       if (text.compare(lead, 13, ", attribute '") == 0) {
         const std::size_t attributeEnd = text.find('\'', lead + 13);
@@ -325,6 +329,48 @@ bool EventValidator::finish(std::vector<ValidationFinding>& findings) {
   }
   findings = v.take();
   return !v.failed && !v.anyFound;
+}
+
+namespace {
+
+// Hands the events of a tree to a validator and keeps what it finds.
+class TreeValidation final : public StreamHandler {
+public:
+  explicit TreeValidation(const CompiledSchema& schema) : m_validator(schema) {}
+  bool startElement(const StreamElement& element) override {
+    keep(m_validator.startElement(element));
+    return true;
+  }
+  void endElement() override { keep(m_validator.endElement()); }
+  void childNode(NodeType type, std::string_view value) override {
+    keep(m_validator.text(type, value));
+  }
+  bool wantsAttributes() const override { return true; }
+  std::vector<ValidationFinding> finish() {
+    std::vector<ValidationFinding> last;
+    (void)m_validator.finish(last);
+    keep(std::move(last));
+    return std::move(m_found);
+  }
+
+private:
+  void keep(std::vector<ValidationFinding> found) {
+    for (ValidationFinding& finding : found) m_found.push_back(std::move(finding));
+  }
+  EventValidator m_validator;
+  std::vector<ValidationFinding> m_found;
+};
+
+}  // namespace
+
+std::vector<ValidationFinding> validateTree(const CompiledSchema& schema, Node root) {
+  try {
+    TreeValidation validation(schema);
+    if (playTree(root, validation, false) != StreamResult::Read) return {};
+    return validation.finish();
+  } catch (...) {
+    return {};
+  }
 }
 
 }  // namespace ostrel::xml

@@ -33,6 +33,7 @@ struct ValidationFinding {
   FindingKind kind = FindingKind::Other;
   int code = 0;           // libxml2's error code
   std::string message;    // the validator's own text, as --xsd prints it
+  std::string element;    // the local name of the element it is about
   std::string detail;     // the text after "Element '...': " (and "attribute '...': ")
   std::string attribute;  // the attribute's name, for an attribute finding
   std::string facet;      // "pattern", "maxLength" ... for a value refused by a facet; "fixed" for
@@ -69,5 +70,8 @@ private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
+
+// Validates a tree already loaded, played as events: every finding, in document order.
+std::vector<ValidationFinding> validateTree(const CompiledSchema& schema, Node root);
 
 }  // namespace ostrel::xml
