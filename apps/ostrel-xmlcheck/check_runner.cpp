@@ -1,6 +1,7 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
 #include "driver/mdlProgUtils.h"
+#include "driver/work_folders.h"
 #include "engine/clsTreeNode.h"
 #include "engine/shared_schemas.h"
 #include "platform/fs/unique_fd.h"
