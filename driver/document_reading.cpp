@@ -129,9 +129,7 @@ PlainRead readPlainDocument(clsXMLViewer& engine, const std::string& file,
           copySingleDocNamed(file, rootName, workDir, engine, content, &record.made, &copies);
       return record;
     }
-    Record record = displayCopy(engine, file, rootName, workDir);
-    if (record.made) copies.push_back(record.file);
-    return record;
+    return displayCopy(engine, file, rootName, workDir);
   };
   ui::RecordingPrompter held;
   clsXMLViewer::DirectRead result;
@@ -201,7 +199,8 @@ FileRead readDocumentFile(clsXMLViewer& engine, const std::string& file, const s
   auto record = [&](std::string_view content) { container = recordContainer(content, file); };
   if (readPlainDocument(engine, file, workDir, purpose, copies, record) == PlainRead::Read)
     return FileRead{true, engine.ctnXMLTree != nullptr, false};
-  // The usual way works in a folder that holds only what it writes itself.
+  // The usual way works in a folder that holds only what it writes itself; the display's copy
+  // of a plain document is written over there.
   for (const std::string& copy : copies) (void)::unlink(copy.c_str());
   copies.clear();
   // A recorded container is read from its recording; anything else loaded as a tree.

@@ -35,7 +35,8 @@ struct FileRead {
 // when it can be; a container that the stream can record from its recording; anything else
 // loaded as a tree, then unpacked into its members' work files or copied, and read. workDir is
 // the engine's prepared work folder; written receives the files the reading wrote there but for
-// the work copies of plain documents, which copies lists (those of earlier checks given in).
+// the check's work copies of plain documents, which copies lists (those of earlier checks of a
+// batch given in).
 FileRead readDocumentFile(clsXMLViewer& engine, const std::string& file, const std::string& workDir,
                           ReadingFor purpose, ContainerRecognition recognition, FileList& written,
                           FileList& copies);

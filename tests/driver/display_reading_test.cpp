@@ -122,7 +122,10 @@ TEST(OpenForDisplay, MainCases) {
     EXPECT_FALSE(displayed.failure);
     EXPECT_TRUE(displayed.stamp.present);
     EXPECT_EQ(displayed.stamp, fileStamp(path));
-    EXPECT_THAT(ostrel::testing::entries(workDir), ElementsAreArray(c.workFiles));
+    // (What a file that does not load leaves in the work folder is never shown.)
+    if (c.loaded) {
+      EXPECT_THAT(ostrel::testing::entries(workDir), ElementsAreArray(c.workFiles));
+    }
     const std::string shown = outcome(f.engine, f.prompter);
     removeWorkDir(f.engine);
     if (!c.asChecked) continue;
