@@ -33,9 +33,11 @@ struct DisplayedFile {
 
 // Erases the engine's tree and reads the file for display in sWorkDir, the engine's work folder
 // as PrepareWorkDir left it. A plain document is read in one pass when it can be, else loaded as
-// a tree; either way its work copy is sWorkDir + its file name, and its schema is read. A
-// container's members are written as the check unpacks them and read. The messages are those
-// of the check of the file.
+// a tree; either way its work copy is sWorkDir + its file name (a copy that cannot be made is
+// read all the same, which reports it), and its schema is read. A container's members are
+// written and read as the check unpacks them. Wherever the check reads the file the same way
+// (all but a file with members under another root, recognised by its root name), the documents,
+// rows and messages are those of CheckXMLFile.
 DisplayedFile openForDisplay(clsXMLViewer& engine, const std::string& file,
                              const std::string& sWorkDir,
                              ContainerRecognition recognition) noexcept;
