@@ -4,6 +4,7 @@
 
 #include "driver/container_reading_p.h"
 
+#include "driver/container_names.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/fs/file_copy.h"
 #include "platform/fs/file_reading.h"
@@ -100,6 +101,7 @@ struct ContainerRecording {
   std::vector<std::string_view> names;  // by number; 0 is ""
   std::unordered_map<const char*, uint32_t> byAddress;
   std::vector<Member> members;
+  std::string rootName;  // qualified, as the DOM names it
   uint64_t nameSource = xml::newNameSource();
 };
 
@@ -136,12 +138,15 @@ public:
       Outer outer;
       const Role parent = m_depth == 1 ? Role::None : m_outer.back().role;
       const bool plainName = element.prefix.empty();
-      if (m_depth == 1)
+      if (m_depth == 1) {
         outer.role = Role::Root;
-      else if (parent == Role::Root && plainName && element.localName == "ContainerDoc")
+        m_recording.rootName = std::string(element.localName);
+        if (!plainName) m_recording.rootName.insert(0, std::string(element.prefix) + ":");
+      } else if (parent == Role::Root && plainName && element.localName == kContainerDoc) {
         outer.role = Role::Doc;
-      else if (parent == Role::Doc && plainName && element.localName == "DocBody")
+      } else if (parent == Role::Doc && plainName && element.localName == kDocBody) {
         outer.role = Role::Body;
+      }
       for (const xml::NamespaceDeclaration& d : *element.declarations)
         outer.declarations.emplace_back(m_recording.name(d.prefix), m_recording.name(d.uri));
       m_outer.push_back(std::move(outer));
@@ -457,6 +462,10 @@ std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
   return recording;
 }
 
+const std::string& recordedRootName(const ContainerRecording& recording) {
+  return recording.rootName;
+}
+
 bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
                            const std::string& workDir, FileList& written) {
   // As the unpacking does: each member's schema read, then its work file written. The first
@@ -472,7 +481,7 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
     bytes.assign(kMemberDeclaration);
     xml::ElementWriter writer(bytes);
     (void)playMember(recording, member, writer, Play::AsWritten);
-    const std::string name = memberFileName("DocBody", n + 1);
+    const std::string name = memberFileName(kDocBody, n + 1);
     const std::string path = workDir + name + ".XML";
     bool asRecorded = false;
     // The work folder is the engine's own, emptied before the check: a file there needs no

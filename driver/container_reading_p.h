@@ -23,9 +23,9 @@ inline std::string memberFileName(std::string_view body, std::size_t n) {
 // summary. True when the engine holds a document tree.
 bool keepWhatWasRead(clsXMLViewer& engine, bool allRead) noexcept;
 
-// The usual way: the file loaded as a tree; a container unpacked into its members' work files,
-// a plain document copied; then each work file read. True when the engine holds a document
-// tree afterwards. Written receives the files written into the work folder.
+// The check's usual way: the file loaded as a tree; a container unpacked into its members' work
+// files, a plain document copied; then each work file read. True when the engine holds a
+// document tree afterwards. Written receives the files written into the work folder.
 bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std::string& workDir,
                         FileList& written);
 
@@ -39,6 +39,8 @@ struct ContainerRecording;
 // ...): the usual way reads such a file.
 std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
                                                     const std::string& file);
+// The qualified name of the recorded container's root.
+const std::string& recordedRootName(const ContainerRecording& recording);
 // Reads a recorded container as the usual way reads it: each member's schema read, its work
 // file written (the same file, name and text as unpacking writes) and its document read from
 // the recording, so that the results, rows and messages are those of the usual way; the

@@ -1,7 +1,9 @@
 #include "viewer/XMLViewForm.h"
 
 #include "dialogs/qt/caption_pictures.h"
-#include "driver/mdlProgUtils.h"
+#include "driver/display_reading.h"
+#include "driver/save_back.h"
+#include "driver/work_folders.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
@@ -43,22 +45,20 @@
 #include <QWindow>
 
 #include <exception>
-#include <filesystem>
-#include <optional>
-#include <string_view>
-#include <system_error>
+#include <stdexcept>
 
 namespace ostrel::viewer {
 namespace {
 
 // The context of the common error message when a display fails, with its blanks.
 constexpr const char* kDisplayErrorContext = " при отображении файла ";
+// The error of a display that failed without a text of its own.
+constexpr const char* kUnknownError = "неизвестная ошибка";
 
 constexpr const char* kSubKey = "MAIN\\XMLViewForm";
 // The folders the program keeps, the one of generated files among them.
 constexpr const char* kDirSubKey = "MAIN\\DIR";
 constexpr const char* kCaption = "Просмотр на диске";
-constexpr const char* kContainerRoot = "ED_Container";
 // Pale yellow (&H00E1FFFF&).
 constexpr const char* kPaleYellow = "#FFFFE1";
 
@@ -84,17 +84,6 @@ QToolButton* graphicalButton(QWidget* parent, const char* name, const char* capt
   button->setFixedSize(px(405), px(285) + 2);
   dialogs::setGraphicalStyle(*button);
   return button;
-}
-
-// Whether the content may be a container (it names "ContainerDoc"); content in an encoding
-// that is not a superset of ASCII is not searched and counts as one as well.
-bool mayHoldContainer(std::string_view content) {
-  const std::size_t start = content.find_first_not_of(" \t\r\n");
-  const bool asciiStart =
-      start != std::string_view::npos &&
-      ((content[start] == '<' && content.substr(start + 1, 1) != std::string_view("\0", 1)) ||
-       content.substr(0, 3) == "\xEF\xBB\xBF");
-  return !asciiStart || content.find("ContainerDoc") != std::string_view::npos;
 }
 
 }  // namespace
@@ -414,7 +403,7 @@ void XMLViewForm::Unload() {
   try {
     ClearViews();
     m_browsers->unloadXMLView();
-    oXMLDocument.reset();
+    m_displaysContainer = false;
     RemoveDirIfSet(sWorkDir);
     m_browsers->unloadHTMLView();
     clsRegistry& registry = clsRegistry::shared();
@@ -516,7 +505,7 @@ void XMLViewForm::DisplayFile() {
     setCurrentError(51, e.what());
     ShowError(kDisplayErrorContext);
   } catch (...) {
-    setCurrentError(51, "неизвестная ошибка");
+    setCurrentError(51, kUnknownError);
     ShowError(kDisplayErrorContext);
   }
   notifyStatus("");
@@ -526,80 +515,21 @@ void XMLViewForm::DisplayFile() {
 void XMLViewForm::LoadFileIntoTree() {
   ClearViews();
   if (!PrepareWorkDir(oXMLViewer, sWorkDir)) return;
-  oXMLDocument.reset();
-  const std::string file = CurrentFile();
-  m_displayedStamp = fileStamp(file);
+  const DisplayedFile opened =
+      openForDisplay(oXMLViewer, CurrentFile(), sWorkDir, ContainerRecognition::ByRootName);
+  m_displaysContainer = opened.container;
+  m_displayedStamp = opened.stamp;
+  // A reading that broke off fails the display, with the display's error message.
+  if (opened.failure)
+    throw std::runtime_error(opened.failure->empty() ? kUnknownError : *opened.failure);
   // Nothing loaded: the tree, the list and the strip stay empty.
-  if (!readPlainDocument(file) && !loadDocument(file)) return;
+  if (!opened.loaded) return;
   m_views->FillTree();
   m_views->ShowCheckSummary();
   if (selectedViewMode() == 0) {
     tvXML->setFocus();
     m_focusTreeAfterDisplay = true;
   }
-}
-
-bool XMLViewForm::readPlainDocument(const std::string& file) {
-  // A plain document is read straight from the file in one pass; a container, or a document
-  // that pass cannot take, is loaded as a tree (loadDocument). Until the pass has read the
-  // document its messages are held, and a pass given up leaves the schemas as they were, so
-  // that a document that does not load shows only the loader's message.
-  std::optional<clsXMLViewer::SchemaState> before;
-  clsXMLViewer::DirectReadHooks hooks;
-  hooks.admits = [](std::string_view content) { return !mayHoldContainer(content); };
-  hooks.recordAs = [&](const std::string& rootName) {
-    before = oXMLViewer.saveSchemas();
-    clsXMLViewer::DirectReadHooks::Record record;
-    record.file = sWorkDir + GetFileName(file);
-    std::error_code ec;
-    record.made = std::filesystem::copy_file(file, record.file,
-                                             std::filesystem::copy_options::overwrite_existing, ec);
-    oXMLViewer.ReadXSD(oXMLViewer.ctnXSDTree, rootName, true);
-    return record;
-  };
-  oXMLViewer.EraseXMLTree();
-  ui::RecordingPrompter held;
-  clsXMLViewer::DirectRead result;
-  {
-    ui::ScopedPrompter scope(held);
-    result = oXMLViewer.readXmlDirect(file, hooks);
-  }
-  if (result == clsXMLViewer::DirectRead::Read) {
-    for (const ui::Message& message : held.messages()) ui::prompter().show(message);
-    return true;
-  }
-  if (before) oXMLViewer.restoreSchemas(std::move(*before));
-  return false;
-}
-
-bool XMLViewForm::loadDocument(const std::string& file) {
-  std::unique_ptr<xml::Document> document = LoadXMLFile(file, true);
-  if (!document) return false;
-  const std::string rootName = document->documentElement().nodeName();
-  FileList files;
-  int16_t members = 0;
-  if (rootName == kContainerRoot)
-    members = UnpackContainerDoc(*document, sWorkDir, files, &oXMLViewer);
-  std::unique_ptr<xml::Document> plainDocument;
-  if (rootName != kContainerRoot || members == 0) {
-    const std::string copy = sWorkDir + GetFileName(file);
-    std::error_code ec;
-    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    files = {copy};
-    oXMLViewer.ReadXSD(oXMLViewer.ctnXSDTree, rootName, true);
-    // The engine takes the loaded plain document instead of reading its copy again; only a
-    // container's document is kept for putting edited members back.
-    if (!ec && rootName != kContainerRoot) plainDocument = std::move(document);
-  }
-  oXMLDocument = std::move(document);
-  oXMLViewer.EraseXMLTree();
-  if (plainDocument) {
-    if (!oXMLViewer.ReadXML(files.front(), std::move(plainDocument)) && oXMLViewer.ctnXMLTree)
-      oXMLViewer.noteDocumentNotRead();
-  } else {
-    (void)ReadXMLFileList(oXMLViewer, files);
-  }
-  return true;
 }
 
 void XMLViewForm::ClearViews() {
@@ -722,7 +652,7 @@ void XMLViewForm::saveAndCheckAgain() {
 }
 
 void XMLViewForm::GenerateFilesWithSchemes() {
-  if (!oXMLDocument || oXMLDocument->documentElement().nodeName() != kContainerRoot) {
+  if (!m_displaysContainer) {
     ui::showMessage("Файл не является контейнером: выполнение операции невозможно.",
                     ui::Icon::Information);
     return;
@@ -747,10 +677,9 @@ void XMLViewForm::GenerateFilesWithSchemes() {
   restoreTopmost();
 }
 
-bool XMLViewForm::SaveChangesToFile() {
-  if (!bModified) return false;
-  bool result = false;
-  bool failed = false;
+XMLViewForm::SaveOutcome XMLViewForm::SaveChangesToFile() {
+  if (!bModified) return SaveOutcome::NothingToSave;
+  SaveOutcome outcome = SaveOutcome::Declined;
   ui::Message question;
   question.text = "Сохранить изменения в файле " + sModifiedFile + " ?";
   question.icon = ui::Icon::Question;
@@ -762,33 +691,27 @@ bool XMLViewForm::SaveChangesToFile() {
     // declining leaves it as it is, without the error message. The edits go into the file as it
     // is on disk now, with its own formatting; one whose structure no longer matches the
     // document is refused.
-    std::unique_ptr<xml::Document> displayed;
-    if (!mayOverwrite(sModifiedFile, m_displayedStamp)) {
-      result = false;
-    } else {
-      displayed = LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
-      result = true;
-      if (save && save->isVisible()) {
-        result = displayed && refreshWorkCopies(*displayed, sModifiedFile, sWorkDir) &&
-                 oXMLViewer.SaveChanges();
-        failed = !result;
-      }
-    }
-    if (result) {
-      result = displayed && writeBackDisplayedFile(*displayed, sModifiedFile, sWorkDir);
-      failed = !result;
+    if (mayOverwrite(sModifiedFile, m_displayedStamp)) {
+      std::unique_ptr<xml::Document> displayed =
+          LoadXMLFile(sModifiedFile, true, xml::BlankText::Keep);
+      const bool saved = !(save && save->isVisible()) ||
+                         (displayed && refreshWorkCopies(*displayed, sModifiedFile, sWorkDir) &&
+                          oXMLViewer.SaveChanges());
+      const bool written =
+          saved && displayed && writeBackDisplayedFile(*displayed, sModifiedFile, sWorkDir);
+      outcome = written ? SaveOutcome::Written : SaveOutcome::Failed;
       // The file as this save left it is the one shown: the next save asks nothing about it.
-      if (result && sModifiedFile == CurrentFile()) m_displayedStamp = fileStamp(sModifiedFile);
+      if (written && sModifiedFile == CurrentFile()) m_displayedStamp = fileStamp(sModifiedFile);
     }
     ResetWaitCursor();
-    if (failed)
+    if (outcome == SaveOutcome::Failed)
       ui::showMessage("При сохранении данных в файл " + sModifiedFile + " произошла ошибка.",
                       ui::Icon::Warning);
   }
   if (QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save")))
     save->setVisible(false);
   bModified = false;
-  return result;
+  return outcome;
 }
 
 bool XMLViewForm::eventFilter(QObject* watched, QEvent* e) {

@@ -5,7 +5,7 @@
 // chosen file is deferred to a one-shot timer, and the working controls are disabled while it
 // runs.
 
-#include "driver/mdlProgUtils.h"
+#include "driver/save_back.h"
 #include "viewer/splitter.h"
 
 #include <QPointer>
@@ -30,9 +30,6 @@ class QTreeView;
 namespace ostrel {
 class clsTreeNode;
 class clsXMLViewer;
-namespace xml {
-class Document;
-}
 }  // namespace ostrel
 
 namespace ostrel::viewer {
@@ -79,9 +76,12 @@ public:
   void ShowSearchWindow();
   // The search window selected a tree node: the list shows it.
   void OnSearchSuccess();
-  // Asks whether to save the edits into their file and writes them there; false when there were
-  // none, when declined and when the save failed (with its message).
-  bool SaveChangesToFile();
+  // What SaveChangesToFile did: there were no edits; the user declined the save, or the
+  // writing over a file changed on disk; the file was written; the save failed (after its
+  // message).
+  enum class SaveOutcome { NothingToSave, Declined, Written, Failed };
+  // Asks whether to save the edits into their file and writes them there.
+  SaveOutcome SaveChangesToFile();
   // F7 in the file list: the members of the displayed container written into a chosen folder,
   // each with the location of its schema.
   void GenerateFilesWithSchemes();
@@ -131,11 +131,6 @@ private:
   void firstActivation();
   void Unload();
   void chooseFolder();
-  // The steps of LoadFileIntoTree: a plain document read in one pass (false when it must be
-  // loaded as a tree), and the document loaded as a tree, unpacked when it is a container
-  // (false when it does not load).
-  bool readPlainDocument(const std::string& file);
-  bool loadDocument(const std::string& file);
   void layoutPanes();
   void setTopmost(bool on);
   void notifyStatus(const std::string& text);
@@ -170,9 +165,8 @@ private:
   bool bShowResultsOnActivate = false;
   int32_t lTreeNodeCount = 0;
   std::string sWorkDir;
-  // The displayed file as loaded when it was loaded as a tree (a container, for putting its
-  // members back); empty for a plain document, which the engine reads straight from its file.
-  std::unique_ptr<xml::Document> oXMLDocument;
+  // The displayed file was read as a container (by its root name): F7 may write its members.
+  bool m_displaysContainer = false;
   bool bModified = false;
   FileStamp m_displayedStamp;  // the displayed file on disk when it was loaded
   std::string sModifiedFile;

@@ -2,6 +2,7 @@
 
 #include "driver/check_settings.h"
 #include "driver/mdlProgUtils.h"
+#include "driver/work_folders.h"
 #include "engine/clsTreeNode.h"
 #include "engine/shared_schemas.h"
 #include "platform/fs/unique_fd.h"

@@ -1,5 +1,6 @@
 #include "apps/ostrel-xmlcheck/xmlcheck.h"
 
+#include "driver/container_names.h"
 #include "services/paths.h"
 
 #include <exception>

@@ -89,9 +89,6 @@ struct FileResult {
   std::optional<XsdResult> xsd;
 };
 
-// The members of a container, as the check unpacks them.
-inline constexpr const char* kContainerMembersPath = "ContainerDoc/DocBody";
-
 // One file through the engine, with the file's message boxes captured; with xsd, its documents
 // are validated by it as well. The engine forgets its schemas first: the result is that of a
 // new engine, whatever the engine checked before.

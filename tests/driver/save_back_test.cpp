@@ -1,3 +1,4 @@
+#include "driver/save_back.h"
 #include "driver/mdlProgUtils.h"
 
 #include "engine/clsXMLViewer.h"

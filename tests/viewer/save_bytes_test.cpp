@@ -1,6 +1,6 @@
 // Saving edits through the viewer window, byte for byte: a container member's value, a
 // windows-1251 file, two adjacent deleted elements, and a save refused after the file gained an
-// element on disk.
+// element on disk; and what each kind of save tells it did.
 
 #include "tests/support/files.h"
 #include "tests/viewer/viewer_harness.h"
@@ -220,6 +220,49 @@ private slots:
              std::vector<std::string>({saveQuestion(), "Выполнить проверку файла заново ?"}));
     const std::string once = replaced(original, first.toStdString(), "Первое");
     QCOMPARE(ostrel::testing::readAll(m_file), replaced(once, second.toStdString(), "Второе"));
+  }
+
+  // What a save did, as SaveChangesToFile tells it: nothing to save without an edit; declined
+  // by the user (the save, or the writing over a file changed on disk); written; failed when
+  // the file changed on disk no longer matches the document.
+  void saveOutcome_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("changedOnDisk");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("outcome");
+    using Outcome = XMLViewForm::SaveOutcome;
+    const int yes = static_cast<int>(ui::Answer::Yes);
+    const int no = static_cast<int>(ui::Answer::No);
+    QTest::newRow("no edits") << false << false << QList<int>{}
+                              << static_cast<int>(Outcome::NothingToSave);
+    QTest::newRow("save declined")
+        << true << false << QList<int>{no} << static_cast<int>(Outcome::Declined);
+    QTest::newRow("written") << true << false << QList<int>{yes}
+                             << static_cast<int>(Outcome::Written);
+    QTest::newRow("overwrite declined")
+        << true << true << QList<int>{yes, no} << static_cast<int>(Outcome::Declined);
+    QTest::newRow("overwrite refused")
+        << true << true << QList<int>{yes, yes} << static_cast<int>(Outcome::Failed);
+  }
+  void saveOutcome() {
+    QFETCH(bool, edited);
+    QFETCH(bool, changedOnDisk);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, outcome);
+    const std::string original = example("ExampleDeclaration_valid.xml");
+    show(original);
+    if (edited) {
+      QVERIFY(selectRow("Goods", 1, "CurrencyCode"));
+      edit(QStringLiteral("EUR"));
+    }
+    if (changedOnDisk)
+      std::ofstream(m_file, std::ios::binary | std::ios::trunc)
+          << replaced(original, "  <Note>", "  <Note>Вставлено на диске</Note>\n  <Note>");
+    m_viewer->recorder.clear();
+    for (int answer : answers) m_viewer->recorder.script(static_cast<ui::Answer>(answer));
+    QCOMPARE(static_cast<int>(m_viewer->form->SaveChangesToFile()), outcome);
+    const bool written = outcome == static_cast<int>(XMLViewForm::SaveOutcome::Written);
+    QCOMPARE(ostrel::testing::readAll(m_file) != original, written || changedOnDisk);
   }
 
   // An element inserted into the file on disk after it was shown: the save asks first. No keeps
