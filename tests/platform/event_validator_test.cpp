@@ -65,7 +65,8 @@ TEST(EventValidator, FindingsAtTheirEvents) {
   TempDir dir;
   dir.write("T.xsd", kSchema);
   dir.write("A.xsd", kImported);
-  const CompiledSchema* schema = SchemaFolder(dir.path()).schema("T");
+  const SchemaFolder folder(dir.path());
+  const CompiledSchema* schema = folder.schema("T");
   ASSERT_NE(schema, nullptr);
   const std::string valid = R"(<T xmlns="urn:t" xmlns:a="urn:a" kind="k" a:flag="true">)"
                             R"(<A>x</A><B>RU01001</B><C>2024-05-24T00:00:00.000+03:00</C></T>)";
