@@ -9,7 +9,9 @@
 #include "platform/fs/file_copy.h"
 #include "platform/fs/file_reading.h"
 #include "platform/xml/element_writer.h"
+#include "platform/xml/event_validator.h"
 #include "platform/xml/parser_setup.h"
+#include "platform/xml/schema_folder.h"
 #include "platform/xml/stream_reader.h"
 #include "services/xml_document_services.h"
 
@@ -103,6 +105,8 @@ struct ContainerRecording {
   std::vector<Member> members;
   std::string rootName;  // qualified, as the DOM names it
   uint64_t nameSource = xml::newNameSource();
+  // What the validation of the envelope found, for the rows after the members'.
+  std::vector<xml::ValidationFinding> envelopeFindings;
 };
 
 namespace {
@@ -121,9 +125,20 @@ std::string memberRootName(const ContainerRecording& recording, const Member& me
 // unpacking writes them.
 class ContainerRecorder final : public xml::StreamHandler {
 public:
-  explicit ContainerRecorder(ContainerRecording& recording) : m_recording(recording) {}
+  // With schemas, the envelope is validated against its root's schema as it goes by.
+  ContainerRecorder(ContainerRecording& recording, const xml::SchemaFolder* schemas)
+      : m_recording(recording), m_schemas(schemas) {}
 
   bool declined() const { return m_declined; }
+
+  // The envelope's validation ended; its findings are in the recording.
+  void finishEnvelope() {
+    if (!m_envelope) return;
+    std::vector<xml::ValidationFinding> last;
+    (void)m_envelope->finish(last);
+    keepEnvelopeFindings(std::move(last));
+    m_envelope.reset();
+  }
 
   bool wantsAttributes() const override { return true; }
 
@@ -132,8 +147,18 @@ public:
     if (!element.stableNames) m_declined = true;
     if (m_inMember) {
       record(element);
+      // The members' content is theirs to validate: the envelope's validator sees their roots.
+      if (m_envelope && m_depth == kBodyDepth + 1)
+        keepEnvelopeFindings(m_envelope->startElement(element));
       return !m_declined;
     }
+    if (m_depth == 1 && m_schemas) {
+      std::string rootName(element.localName);
+      if (!element.prefix.empty()) rootName.insert(0, std::string(element.prefix) + ":");
+      if (const xml::CompiledSchema* schema = m_schemas->schema(rootName))
+        m_envelope = std::make_unique<xml::EventValidator>(*schema);
+    }
+    if (m_envelope) keepEnvelopeFindings(m_envelope->startElement(element));
     if (m_depth <= kBodyDepth) {
       Outer outer;
       const Role parent = m_depth == 1 ? Role::None : m_outer.back().role;
@@ -160,6 +185,7 @@ public:
   }
 
   void endElement() override {
+    if (m_envelope && m_depth <= kBodyDepth + 1) keepEnvelopeFindings(m_envelope->endElement());
     if (m_inMember) {
       Member& member = m_recording.members.back();
       member.add(Kind::End);
@@ -180,6 +206,7 @@ public:
   }
 
   void childNode(xml::NodeType type, std::string_view value) override {
+    if (m_envelope && m_depth <= kBodyDepth) keepEnvelopeFindings(m_envelope->text(type, value));
     if (m_inMember) {
       Kind kind = Kind::Text;
       if (type == xml::NodeType::CData) kind = Kind::CData;
@@ -253,7 +280,14 @@ private:
         member.add(Kind::Attribute, r.name(a.prefix), r.name(a.localName), a.value);
   }
 
+  void keepEnvelopeFindings(std::vector<xml::ValidationFinding> found) {
+    for (xml::ValidationFinding& finding : found)
+      m_recording.envelopeFindings.push_back(std::move(finding));
+  }
+
   ContainerRecording& m_recording;
+  const xml::SchemaFolder* m_schemas;
+  std::unique_ptr<xml::EventValidator> m_envelope;
   std::vector<Outer> m_outer;
   std::size_t m_depth = 0;
   bool m_inMember = false;
@@ -451,12 +485,14 @@ bool playMember(const ContainerRecording& recording, const Member& member,
 }  // namespace
 
 std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
-                                                    const std::string& file) {
+                                                    const std::string& file,
+                                                    const xml::SchemaFolder* envelopeSchemas) {
   auto recording = std::make_shared<ContainerRecording>();
-  ContainerRecorder recorder(*recording);
+  ContainerRecorder recorder(*recording, envelopeSchemas);
   if (xml::streamContent(content, file, recorder) != xml::StreamResult::Read ||
       recorder.declined() || recording->members.empty())
     return nullptr;
+  recorder.finishEnvelope();
   for (Member& member : recording->members)
     if (!addedBindings(*recording, member)) return nullptr;
   return recording;
@@ -516,6 +552,7 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
     if (!read) allRead = false;
     member = Member();  // its document is in the tree now
   }
+  engine.recordEnvelopeFindings(recording.rootName, recording.envelopeFindings);
   return keepWhatWasRead(engine, allRead);
 }
 

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace ostrel::xml {
+class SchemaFolder;
+}
+
 namespace ostrel::driver_detail {
 
 // The declaration of a member's work file, as the saver writes it.
@@ -36,15 +40,19 @@ struct ContainerRecording;
 // else: no schema is read, no file written, nothing shown. Null for content that is not a
 // container with members, that is not well-formed, or that holds what this reading does not
 // take (a document type, a member that is not an element, names it cannot write as they are
-// ...): the usual way reads such a file.
-std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
-                                                    const std::string& file);
+// ...): the usual way reads such a file. With envelopeSchemas, the envelope is validated in the
+// same pass against its root's schema there (when there is one), the members' content left to
+// their own validation.
+std::shared_ptr<ContainerRecording> recordContainer(
+    std::string_view content, const std::string& file,
+    const xml::SchemaFolder* envelopeSchemas = nullptr);
 // The qualified name of the recorded container's root.
 const std::string& recordedRootName(const ContainerRecording& recording);
 // Reads a recorded container as the usual way reads it: each member's schema read, its work
 // file written (the same file, name and text as unpacking writes) and its document read from
 // the recording, so that the results, rows and messages are those of the usual way; the
-// recording is used up. What readLoadedDocument would return.
+// recording is used up; the envelope's findings follow the members' rows. What
+// readLoadedDocument would return.
 bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
                            const std::string& workDir, FileList& written);
 

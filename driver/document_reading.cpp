@@ -11,6 +11,8 @@
 #include "platform/fs/file_copy.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
+#include "platform/xml/event_validator.h"
+#include "platform/xml/schema_folder.h"
 #include "platform/xml/stream_reader.h"
 #include "services/paths.h"
 #include "services/xml_document_services.h"
@@ -177,8 +179,14 @@ FileRead readAsTree(clsXMLViewer& engine, const std::string& file, const std::st
   }
   for (const std::string& path : files)
     if (!path.empty()) written.push_back(path);
-  // A container's members are in their work files now: its own tree is not needed while they
-  // are read.
+  // A container's envelope is validated from its tree, its findings kept for after the rows of
+  // its members; those are in their work files now: its own tree is not needed while they are
+  // read.
+  std::vector<xml::ValidationFinding> envelope;
+  if (document && ok && outcome.container && engine.exactCheck())
+    if (const xml::CompiledSchema* schema =
+            xml::SchemaFolder::of(engine.sSchemesDir)->schema(rootName))
+      envelope = xml::validateTree(*schema, document->documentElement());
   document.reset();
   engine.EraseXMLTree();
   // A display shows what was read of files that it reads from disk when the reading breaks off.
@@ -186,6 +194,7 @@ FileRead readAsTree(clsXMLViewer& engine, const std::string& file, const std::st
     outcome.read = ReadXMLFileList(engine, files);
   else
     outcome.read = ok && readFileList(engine, files, std::move(loaded));
+  engine.recordEnvelopeFindings(rootName, envelope);
   return outcome;
 }
 
@@ -196,7 +205,12 @@ FileRead readDocumentFile(clsXMLViewer& engine, const std::string& file, const s
                           FileList& copies) {
   // A container is recorded from the content read for the direct reading, in the same pass.
   std::shared_ptr<ContainerRecording> container;
-  auto record = [&](std::string_view content) { container = recordContainer(content, file); };
+  // The envelope of a container is validated as it is recorded, when the check is exact.
+  std::shared_ptr<const xml::SchemaFolder> schemas;
+  if (engine.exactCheck()) schemas = xml::SchemaFolder::of(engine.sSchemesDir);
+  auto record = [&](std::string_view content) {
+    container = recordContainer(content, file, schemas.get());
+  };
   if (readPlainDocument(engine, file, workDir, purpose, copies, record) == PlainRead::Read)
     return FileRead{true, engine.ctnXMLTree != nullptr, false};
   // The usual way works in a folder that holds only what it writes itself; the display's copy

@@ -229,6 +229,8 @@ public:
   // a document tree.
   void recordEnvelopeFindings(const std::string& envelopeName,
                               const std::vector<xml::ValidationFinding>& findings);
+  // The short text of those rows.
+  static constexpr const char* kEnvelopeRowText = "Конверт контейнера не соответствует схеме";
 
 private:
   // ---- schema reader internals (schema_reader.cpp, restrictions.cpp) ------------------------

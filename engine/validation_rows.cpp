@@ -329,7 +329,9 @@ void clsXMLViewer::recordEnvelopeFindings(const std::string& envelopeName,
         if (!list.empty()) reason += "; ожидается " + list;
         break;
       case FindingKind::MissingContent:
-        reason = "в элементе " + element + " отсутствует обязательный элемент " + list;
+        reason = "в элементе " + element +
+                 (list.empty() ? " отсутствует обязательное содержимое"
+                               : " отсутствует обязательный элемент " + list);
         break;
       case FindingKind::Value:
         reason = "элемент " + element + " имеет неверное значение \"" + finding.value +
@@ -346,7 +348,7 @@ void clsXMLViewer::recordEnvelopeFindings(const std::string& envelopeName,
     }
     CheckResultRow row;
     row.index = first.lIndex;
-    row.text = "Конверт контейнера не соответствует схеме";
+    row.text = kEnvelopeRowText;
     row.dsc = "Конверт контейнера " + envelopeName + " не соответствует схеме: " + reason;
     row.errNode = element;
     (void)recordErrorRow(std::move(row));

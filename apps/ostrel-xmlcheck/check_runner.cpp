@@ -118,19 +118,25 @@ XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
     into.valid = verdict.documents[i].valid;
     into.messages = std::move(verdict.documents[i].messages);
   };
+  // The rows about the envelope come after the documents' rows, under its name.
+  std::size_t documentRows = rows.size();
   for (std::size_t i = 0; i < verdict.documents.size(); ++i) {
     if (!verdict.documents[i].envelope) continue;
     XsdDocumentResult envelope;
     envelope.caption = verdict.documents[i].title;
-    envelope.firstRow = 0;
+    while (documentRows > 0 && rows[documentRows - 1].doc == envelope.caption &&
+           rows[documentRows - 1].text == clsXMLViewer::kEnvelopeRowText)
+      --documentRows;
+    envelope.rowCount = rows.size() - documentRows;
+    envelope.firstRow = envelope.rowCount > 0 ? documentRows : 0;
     take(i, envelope);
     result.documents.push_back(std::move(envelope));
   }
   // The check's documents in the order of their rows, each with the verdict of its member.
   std::size_t document = 0;
-  for (std::size_t row = 0; row < rows.size();) {
+  for (std::size_t row = 0; row < documentRows;) {
     std::size_t end = row + 1;
-    while (end < rows.size() && rows[end].order != -1 && rows[end].order != 1) ++end;
+    while (end < documentRows && rows[end].order != -1 && rows[end].order != 1) ++end;
     XsdDocumentResult entry;
     entry.caption = rows[row].doc;
     entry.firstRow = row;

@@ -418,8 +418,8 @@ struct XsdWorkspace {
 };
 
 // Text: each document its own block, its rows then the validator's verdict and messages with
-// their lines in the file; a container's envelope first, its members' lines those of the
-// container.
+// their lines in the file; a container's envelope first, with the row of what its validation
+// found, its members' lines those of the container.
 TEST(XmlcheckXsd, TextVerdictAfterEachDocument) {
   XsdWorkspace ws;
   Outcome o =
@@ -443,6 +443,8 @@ TEST(XmlcheckXsd, TextVerdictAfterEachDocument) {
             "\n"
             "ED_Container\n"
             "\n"
+            "1. Конверт контейнера ED_Container не соответствует схеме: в элементе "
+            "<ED_Container> отсутствует обязательный атрибут \"Mode\"\n"
             "Проверка по XSD: обнаружены ошибки\n"
             "Строка 2: Element '{urn:test:C}ED_Container': The attribute 'Mode' is required but "
             "missing.\n"
@@ -484,7 +486,10 @@ TEST(XmlcheckXsd, JsonField) {
       R"({"index":3,"doc":"A\r\nДокумент A","order":1,)"
       R"("text":"Введено неверное значение - 1\r\nСтрока не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:\r\n\t##",)"
       R"("errNode":"Code\r\nКод","parentNode":"",)"
-      R"("dsc":"Для элемента <Код> введено неверное значение - 1\r\nСтрока не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:\r\n\t##"}],"messages":[],)"
+      R"("dsc":"Для элемента <Код> введено неверное значение - 1\r\nСтрока не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:\r\n\t##"},)"
+      R"({"index":0,"doc":"ED_Container","order":1,"text":"Конверт контейнера не соответствует схеме",)"
+      R"("errNode":"<ED_Container>","parentNode":"",)"
+      R"("dsc":"Конверт контейнера ED_Container не соответствует схеме: в элементе <ED_Container> отсутствует обязательный атрибут \"Mode\""}],"messages":[],)"
       R"("xsd":{"valid":false,"errors":[)"
       R"({"doc":"ED_Container","line":2,"message":"Element '{urn:test:C}ED_Container': The attribute 'Mode' is required but missing."},)"
       R"({"doc":"A\r\nДокумент A","line":11,"message":"Element '{urn:test:A}Code': [facet 'pattern'] The value '1' is not accepted by the pattern '\\d{2}'."}]}})"

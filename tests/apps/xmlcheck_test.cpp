@@ -267,6 +267,15 @@ TEST(Output, XsdPairedWithRows) {
             "Проверка по XSD: обнаружены ошибки\r\nСтрока 7: m2\r\n");
   EXPECT_EQ(xsdLines(paired.documents[4]), "Проверка по XSD: обнаружены ошибки\r\nm3\r\n");
   EXPECT_EQ(xsdLines(paired.documents[1]), "Проверка по XSD: документ соответствует схеме\r\n");
+
+  // The rows about an envelope come last, under its name: they are its block's.
+  rows.push_back({0, "E", 1, clsXMLViewer::kEnvelopeRowText, "", "", "Конверт"});
+  paired = pairWithRows(rows, {1, 2, 4}, verdict);
+  ASSERT_EQ(paired.documents.size(), std::size(expected));
+  EXPECT_EQ(paired.documents[0].firstRow, 4u);
+  EXPECT_EQ(paired.documents[0].rowCount, 1u);
+  EXPECT_EQ(paired.documents[3].caption, "B");
+  EXPECT_EQ(paired.documents[3].rowCount, 1u);
 }
 
 // JSON Lines: the fields in their order, texts as they are (CR LF kept).
