@@ -354,6 +354,7 @@ private:
   // the validator's findings say, their order numbers made consecutive again from errorsBefore,
   // then a row for each finding that none of them reports; the description of the last row
   // about docNode ("" for none).
+  class FindingsSettlement;
   std::string settleWithFindings(std::size_t firstRow, int32_t errorsBefore,
                                  const clsTreeNode* schemaNode, clsTreeNode& docNode,
                                  engine_detail::ElementFindings& findings);

@@ -174,131 +174,179 @@ std::string otherReason(const ValidationFinding& finding) {
 
 }  // namespace
 
-std::string clsXMLViewer::settleWithFindings(std::size_t firstRow, int32_t errorsBefore,
-                                             const clsTreeNode* schemaNode, clsTreeNode& docNode,
-                                             ElementFindings& findings) {
-  bool valueFound = false;
-  // Where the validator stopped looking at the children, the structure rows stand as they are.
-  bool contentFound = !findings.misplaced.empty() || findings.contentSkipped;
-  for (const ValidationFinding& finding : findings.own) {
-    if (finding.kind == FindingKind::Value) valueFound = true;
-    if (finding.kind == FindingKind::MissingContent || finding.kind == FindingKind::Content)
-      contentFound = true;
+// The settling of one element's check with the validator's findings, step by step: the check's
+// rows that stand, then a row for each finding that none of them reports.
+class clsXMLViewer::FindingsSettlement {
+public:
+  FindingsSettlement(clsXMLViewer& engine, const clsTreeNode* schemaNode, clsTreeNode& docNode,
+                     ElementFindings& findings)
+      : m_engine(engine),
+        m_schemaNode(schemaNode),
+        m_docNode(docNode),
+        m_findings(findings),
+        m_caption(engine.GetNodeCaption(docNode, true)),
+        m_fullCaption(engine.GetNodeCaption(docNode, false)) {
+    // Where the validator stopped looking at the children, the structure rows stand as they are.
+    m_contentFound = !findings.misplaced.empty() || findings.contentSkipped;
+    for (const ValidationFinding& finding : findings.own) {
+      if (finding.kind == FindingKind::Value) m_valueFound = true;
+      if (finding.kind == FindingKind::MissingContent || finding.kind == FindingKind::Content)
+        m_contentFound = true;
+    }
   }
 
-  // The check's rows stand where the validator finds the same, or did not look.
-  std::vector<CheckResultRow> rows(std::make_move_iterator(m_results.begin() + firstRow),
-                                   std::make_move_iterator(m_results.end()));
-  m_results.resize(firstRow);
-  lDocErrorCount = errorsBefore;
-  bDocCheckResult = errorsBefore == 0;
-  bool unrecognisedRow = false;
-  bool valueRow = false;
-  bool missingRow = false;
-  bool tooManyRow = false;
-  bool choiceRow = false;
-  bool structureRow = false;
-  std::string last;
-  for (CheckResultRow& row : rows) {
-    const RowKind kind = kindOfRow(row);
-    bool stands = !findings.validated;
+  // The rows of the check stand where the validator finds the same, or did not look.
+  void keepStandingRows(std::vector<CheckResultRow> rows) {
+    for (CheckResultRow& row : rows) {
+      const RowKind kind = kindOfRow(row);
+      if (!stands(row, kind)) continue;
+      m_kept.unrecognised = m_kept.unrecognised || kind == RowKind::Unrecognised;
+      m_kept.value = m_kept.value || kind == RowKind::Value;
+      m_kept.missing = m_kept.missing || kind == RowKind::Missing;
+      m_kept.tooMany = m_kept.tooMany || kind == RowKind::TooMany;
+      m_kept.choice = m_kept.choice || kind == RowKind::Choice;
+      m_kept.structure =
+          m_kept.structure || (kind != RowKind::Value && kind != RowKind::Unrecognised);
+      m_last = m_engine.recordErrorRow(std::move(row));
+    }
+  }
+
+  // A row for each finding about the element that no row stands for. Its being out of place
+  // is left to its parent's check, unless it is reported as unknown.
+  void reportOwnFindings() {
+    std::vector<ValidationFinding> leftOver;
+    for (ValidationFinding& finding : m_findings.own) {
+      switch (finding.kind) {
+        case FindingKind::NotExpected:
+          if (!m_kept.unrecognised) leftOver.push_back(std::move(finding));
+          break;
+        case FindingKind::Value:
+          if (!m_kept.value) reportValue(finding);
+          break;
+        case FindingKind::MissingContent:
+          if (!m_kept.structure) reportMissing(finding);
+          break;
+        case FindingKind::Root:
+          record(m_docNode, "Документ не соответствует схеме",
+                 "Корневой элемент " + m_caption +
+                     " не объявлен в схеме документа: пространство имён документа не совпадает "
+                     "с пространством имён схемы",
+                 m_fullCaption, "");
+          break;
+        case FindingKind::Content:
+          if (m_kept.structure) break;
+          [[fallthrough]];
+        default:
+          record(m_docNode, "Элемент не соответствует схеме",
+                 "В узле " + m_caption + " " + otherReason(finding), m_fullCaption, "");
+          break;
+      }
+    }
+    m_findings.own = std::move(leftOver);
+  }
+
+  // A row on each child out of place, unless a row of the structure check is the same finding:
+  // an occurrence too many, a choice broken, or a required element that is not there at all.
+  void reportMisplaced() {
+    for (auto& [child, finding] : m_findings.misplaced) {
+      if (m_kept.tooMany || m_kept.choice ||
+          (m_kept.missing && !hasChildNamed(m_docNode, finding.expected)))
+        continue;
+      const std::string list = expectedCaptions(m_engine, m_schemaNode, finding);
+      std::string dsc = "В узле " + m_caption + " элемент " +
+                        m_engine.GetNodeCaption(*child, true) + " стоит не на своём месте";
+      if (!list.empty()) dsc += "; ожидается " + list;
+      record(*child, "Элемент стоит не на своём месте", std::move(dsc),
+             m_engine.GetNodeCaption(*child, false), m_fullCaption);
+    }
+    m_findings.misplaced.clear();
+  }
+
+  // The description of the last row about the element ("" for none).
+  std::string last() { return std::move(m_last); }
+
+private:
+  struct Kept {
+    bool unrecognised = false;
+    bool value = false;
+    bool missing = false;
+    bool tooMany = false;
+    bool choice = false;
+    bool structure = false;
+  };
+
+  bool stands(const CheckResultRow& row, RowKind kind) const {
     // A required element reported missing that stands elsewhere among the children is out of
     // place rather than missing: the validator's row says so.
-    if (kind == RowKind::Missing && findings.validated && !findings.misplaced.empty() &&
-        hasChildNamed(docNode, {localNameOf(row.errNode.substr(0, row.errNode.find("\r\n")))}))
-      continue;
-    if (kind == RowKind::Value) stands = stands || valueFound || isBlankRuleReason(row.text);
-    if (kind != RowKind::Value && kind != RowKind::Unrecognised) stands = stands || contentFound;
-    if (!stands) continue;
-    unrecognisedRow = unrecognisedRow || kind == RowKind::Unrecognised;
-    valueRow = valueRow || kind == RowKind::Value;
-    missingRow = missingRow || kind == RowKind::Missing;
-    tooManyRow = tooManyRow || kind == RowKind::TooMany;
-    choiceRow = choiceRow || kind == RowKind::Choice;
-    structureRow = structureRow || (kind != RowKind::Value && kind != RowKind::Unrecognised);
-    last = recordErrorRow(std::move(row));
+    if (kind == RowKind::Missing && m_findings.validated && !m_findings.misplaced.empty() &&
+        hasChildNamed(m_docNode, {localNameOf(row.errNode.substr(0, row.errNode.find("\r\n")))}))
+      return false;
+    if (!m_findings.validated) return true;
+    if (kind == RowKind::Value) return m_valueFound || isBlankRuleReason(row.text);
+    if (kind == RowKind::Unrecognised) return false;
+    return m_contentFound;
   }
 
-  // A row of its own for each finding that no row of the check reports.
-  const std::string caption = GetNodeCaption(docNode, true);
-  auto record = [&](clsTreeNode& node, std::string text, std::string dsc, std::string errNode,
-                    std::string parentNode) {
+  void reportValue(const ValidationFinding& finding) {
+    m_kept.value = true;  // one row for the value, whatever its findings
+    std::string value;
+    if (const Value* text = m_docNode.param(keys::TextValue))
+      if (const auto* t = std::get_if<std::string>(text)) value = *t;
+    const std::string reason = valueReason(finding);
+    record(m_docNode, "Введено неверное значение - " + value + "\r\n" + reason,
+           "Для элемента " + m_caption + " введено неверное значение - " + value + "\r\n" + reason,
+           m_fullCaption, "");
+  }
+
+  void reportMissing(const ValidationFinding& finding) {
+    const std::string list = expectedCaptions(m_engine, m_schemaNode, finding);
+    if (finding.expected.size() > 1)
+      record(m_docNode, "Отсутствует обязательный элемент по списку выбора",
+             "В узле " + m_caption + " отсутствует обязательный элемент по списку выбора: " + list,
+             list, m_fullCaption);
+    else
+      record(m_docNode, "Отсутствует обязательный элемент",
+             "В узле " + m_caption + " отсутствует обязательный элемент " + list, list,
+             m_fullCaption);
+  }
+
+  void record(clsTreeNode& node, std::string text, std::string dsc, std::string errNode,
+              std::string parentNode) {
     CheckResultRow row;
     row.index = node.lIndex;
     row.text = std::move(text);
     row.dsc = std::move(dsc);
     row.errNode = std::move(errNode);
     row.parentNode = std::move(parentNode);
-    std::string description = recordErrorRow(std::move(row));
-    if (&node == &docNode) last = std::move(description);
-  };
-  std::vector<ValidationFinding> leftOver;
-  bool valueReported = valueRow;
-  for (ValidationFinding& finding : findings.own) {
-    switch (finding.kind) {
-      case FindingKind::NotExpected:
-        // Out of place: its parent's check reports it, unless it is reported as unknown.
-        if (!unrecognisedRow) leftOver.push_back(std::move(finding));
-        break;
-      case FindingKind::Value: {
-        if (valueReported) break;
-        valueReported = true;
-        std::string value;
-        if (const Value* text = docNode.param(keys::TextValue))
-          if (const auto* t = std::get_if<std::string>(text)) value = *t;
-        const std::string reason = valueReason(finding);
-        record(
-            docNode, "Введено неверное значение - " + value + "\r\n" + reason,
-            "Для элемента " + caption + " введено неверное значение - " + value + "\r\n" + reason,
-            GetNodeCaption(docNode, false), "");
-        break;
-      }
-      case FindingKind::MissingContent: {
-        if (structureRow) break;
-        const std::string list = expectedCaptions(*this, schemaNode, finding);
-        if (finding.expected.size() > 1)
-          record(
-              docNode, "Отсутствует обязательный элемент по списку выбора",
-              "В узле " + caption + " отсутствует обязательный элемент по списку выбора: " + list,
-              list, GetNodeCaption(docNode, false));
-        else
-          record(docNode, "Отсутствует обязательный элемент",
-                 "В узле " + caption + " отсутствует обязательный элемент " + list, list,
-                 GetNodeCaption(docNode, false));
-        break;
-      }
-      case FindingKind::Root:
-        record(docNode, "Документ не соответствует схеме",
-               "Корневой элемент " + caption +
-                   " не объявлен в схеме документа: пространство имён документа не совпадает с "
-                   "пространством имён схемы",
-               GetNodeCaption(docNode, false), "");
-        break;
-      case FindingKind::Content:
-        if (structureRow) break;
-        [[fallthrough]];
-      default:
-        record(docNode, "Элемент не соответствует схеме",
-               "В узле " + caption + " " + otherReason(finding), GetNodeCaption(docNode, false),
-               "");
-        break;
-    }
+    std::string description = m_engine.recordErrorRow(std::move(row));
+    if (&node == &m_docNode) m_last = std::move(description);
   }
-  for (auto& [child, finding] : findings.misplaced) {
-    // The same finding as a row of the structure check: an occurrence too many, a choice
-    // broken, or a required element that is not there at all.
-    if (tooManyRow || choiceRow || (missingRow && !hasChildNamed(docNode, finding.expected)))
-      continue;
-    const std::string list = expectedCaptions(*this, schemaNode, finding);
-    std::string dsc = "В узле " + caption + " элемент " + GetNodeCaption(*child, true) +
-                      " стоит не на своём месте";
-    if (!list.empty()) dsc += "; ожидается " + list;
-    record(*child, "Элемент стоит не на своём месте", std::move(dsc), GetNodeCaption(*child, false),
-           GetNodeCaption(docNode, false));
-  }
-  findings.own = std::move(leftOver);
-  findings.misplaced.clear();
-  return last;
+
+  clsXMLViewer& m_engine;
+  const clsTreeNode* m_schemaNode;
+  clsTreeNode& m_docNode;
+  ElementFindings& m_findings;
+  const std::string m_caption;      // bracketed
+  const std::string m_fullCaption;  // name and documentation
+  bool m_valueFound = false;
+  bool m_contentFound = false;
+  Kept m_kept;
+  std::string m_last;
+};
+
+std::string clsXMLViewer::settleWithFindings(std::size_t firstRow, int32_t errorsBefore,
+                                             const clsTreeNode* schemaNode, clsTreeNode& docNode,
+                                             ElementFindings& findings) {
+  std::vector<CheckResultRow> rows(std::make_move_iterator(m_results.begin() + firstRow),
+                                   std::make_move_iterator(m_results.end()));
+  m_results.resize(firstRow);
+  lDocErrorCount = errorsBefore;
+  bDocCheckResult = errorsBefore == 0;
+  FindingsSettlement settlement(*this, schemaNode, docNode, findings);
+  settlement.keepStandingRows(std::move(rows));
+  settlement.reportOwnFindings();
+  settlement.reportMisplaced();
+  return settlement.last();
 }
 
 void clsXMLViewer::recordDocumentFinding(clsTreeNode& documentNode,
