@@ -605,7 +605,6 @@ bool XMLViewForm::loadDocument(const std::string& file) {
 void XMLViewForm::ClearViews() {
   m_views->clearViews();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  lTreeNodeCount = 0;
 }
 
 void XMLViewForm::SetBusy(bool b) {
@@ -656,8 +655,6 @@ void XMLViewForm::ApplyViewMode() {
 }
 
 // ---- check strip and results window --------------------------------------------------------
-
-void XMLViewForm::DisplayErrorItem(clsTreeNode& ctnItem) { m_views->DisplayErrorItem(ctnItem); }
 
 void XMLViewForm::ShowCheckResultsWindow() {
   dropTopmost();

@@ -28,7 +28,6 @@ class QToolButton;
 class QTreeView;
 
 namespace ostrel {
-class clsTreeNode;
 class clsXMLViewer;
 namespace xml {
 class Document;
@@ -85,8 +84,6 @@ public:
   // F7 in the file list: the members of the displayed container written into a chosen folder,
   // each with the location of its schema.
   void GenerateFilesWithSchemes();
-  // Brings an element into view in the tree and the list, with its check message.
-  void DisplayErrorItem(clsTreeNode& ctnItem);
   TreeListViews& views() { return *m_views; }
   EditCommands& editCommands() { return *m_edit; }
   // The browser controls and the graphical view, and the menu of its toolbar button.
@@ -168,7 +165,6 @@ private:
 
   // Window state.
   bool bShowResultsOnActivate = false;
-  int32_t lTreeNodeCount = 0;
   std::string sWorkDir;
   // The displayed file as loaded when it was loaded as a tree (a container, for putting its
   // members back); empty for a plain document, which the engine reads straight from its file.

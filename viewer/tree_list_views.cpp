@@ -3,6 +3,7 @@
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/qt/twips.h"
 #include "viewer/item_roles.h"
 #include "viewer/tree_item_delegate.h"
 #include "viewer/tree_list_rules.h"
@@ -16,8 +17,8 @@
 namespace ostrel::viewer {
 namespace {
 
-// 100 twips of the column rule, in pixels.
-constexpr int kListColumnMargin = 7;
+// The 100 twips of the column rule.
+constexpr int kListColumnMargin = ui::nearestPixel(100);
 
 }  // namespace
 
@@ -113,10 +114,6 @@ void TreeListViews::showSearchHit(int32_t n, bool expand) {
   if (!node.isValid()) return;
   if (expand) m_tree->expand(node);
   selectTreeQuietly(node);
-}
-
-bool TreeListViews::ItemContainsErrors(const clsTreeNode& ctnItem) {
-  return viewer::itemContainsErrors(ctnItem);
 }
 
 void TreeListViews::FillElementList(const QModelIndex& node) {

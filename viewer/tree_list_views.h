@@ -67,7 +67,6 @@ public:
   // The search window's hit: tree node n expanded when asked and selected, without the list
   // following it.
   void showSearchHit(int32_t n, bool expand);
-  static bool ItemContainsErrors(const clsTreeNode& ctnItem);
 
   // Lists the contents of a tree node; nothing when the list already shows it.
   void FillElementList(const QModelIndex& node);
