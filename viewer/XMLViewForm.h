@@ -7,6 +7,7 @@
 
 #include "driver/mdlProgUtils.h"
 #include "viewer/splitter.h"
+#include "viewer/tree_mode_toolbar.h"
 
 #include <QPointer>
 #include <QString>
@@ -112,6 +113,8 @@ signals:
   void StatusChanged(const QString& sStatus);
   // The window has closed and unloaded; sInitialDir is final.
   void unloaded(const QString& sInitialDir);
+  // A display started by StartDisplayFile has ended and the controls work again.
+  void displayFinished();
 
 protected:
   bool event(QEvent* e) override;
@@ -121,8 +124,6 @@ protected:
 private:
   void buildLayout();
   void buildToolbar();
-  // A toolbar button's command, by its key in upper case.
-  void toolbarCommand(const QString& key);
   // The "Save" button: the edits saved, then the file checked again when the user wishes.
   void saveAndCheckAgain();
   void firstActivation();
@@ -134,7 +135,6 @@ private:
   bool readPlainDocument(const std::string& file);
   bool loadDocument(const std::string& file);
   void layoutPanes();
-  void setTopmost(bool on);
   void notifyStatus(const std::string& text);
   std::string selectedLine() const;
 
@@ -162,6 +162,7 @@ private:
 
   BrowserViews* m_browsers = nullptr;  // wbViewXML, wbHTMLView and the graphical view's state
   HtmlViewMenu* m_htmlMenu = nullptr;  // the menu of the toolbar button "HTMLView"
+  TreeModeActions m_actions;           // the buttons of tbTreeMode, made at load
 
   // Window state.
   bool bShowResultsOnActivate = false;
@@ -172,7 +173,8 @@ private:
   bool bModified = false;
   FileStamp m_displayedStamp;  // the displayed file on disk when it was loaded
   std::string sModifiedFile;
-  std::string m_listedFolder;  // the folder the file list last listed, with "/"
+  std::string m_displayedFile;  // the file whose document the views show; "" when none
+  std::string m_listedFolder;   // the folder the file list last listed, with "/"
   bool m_busy = false;
   bool m_loaded = false;
   bool m_firstFill = true;

@@ -78,7 +78,7 @@ TreeListViews::TreeListViews(clsXMLViewer& engine, QWidget* parent)
 
 TreeListViews::~TreeListViews() = default;
 
-void TreeListViews::clearViews() {
+void TreeListViews::clear() {
   m_quiet = true;
   m_treeModel->clear();
   m_listModel->clear();

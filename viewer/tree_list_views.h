@@ -4,7 +4,7 @@
 // a row's check message shows in the strip, and ">>" / "<<" walk the marked elements. The
 // window places the three widgets and calls the operations below from its display pipeline:
 //
-//   views.clearViews();                  // ClearViews, before the engine's tree is erased
+//   views.clear();                       // ClearViews, before the engine's tree is erased
 //   ... the engine reads and checks the file ...
 //   views.FillTree();                    // the tree, node 1 selected and listed
 //   views.ShowCheckSummary();
@@ -53,7 +53,7 @@ public:
 
   // Removes every tree node and list row (the list's tag becomes "", the numbering starts
   // again) and clears the check strip.
-  void clearViews();
+  void clear();
   // Fills the tree from the engine's document tree, selects tree node 1 and lists it.
   void FillTree();
   // The engine's check summary in the strip.

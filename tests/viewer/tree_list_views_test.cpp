@@ -126,7 +126,7 @@ private slots:
     QCOMPARE(f.views->listModel().rowCount(), 1);
     QCOMPARE(f.views->listModel().index(0, 2).data().toString(), QStringLiteral("Other"));
 
-    f.views->clearViews();
+    f.views->clear();
     QCOMPARE(f.views->treeModel().rowCount(), 0);
     QCOMPARE(f.views->listModel().rowCount(), 0);
     QCOMPARE(f.views->listModel().tag(), QString());
