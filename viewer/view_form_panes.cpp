@@ -113,7 +113,9 @@ FolderPane buildFolderPane(QWidget* parent) {
   auto* row = new QHBoxLayout;
   row->setSpacing(1);
   auto* label = new QLabel(QStringLiteral("&Каталог"), built.pane);
-  label->setFixedWidth(px(810) - px(60) - 1);
+  // The label's text keeps a few pixels from the field in any font.
+  constexpr int kLabelGap = 4;
+  label->setMinimumWidth(px(810) - px(60) - kLabelGap - 1);
   built.folder = new QLineEdit(built.pane);
   built.folder->setObjectName(QStringLiteral("txtDir"));
   built.folder->setMaximumWidth(px(8535));
@@ -123,6 +125,7 @@ FolderPane buildFolderPane(QWidget* parent) {
   built.refresh =
       graphicalButton(built.pane, "cmdApply", "~Refresh~", "Показать список файлов в каталоге");
   row->addWidget(label);
+  row->addSpacing(kLabelGap);
   // The field takes its design width when there is room, and gives way in a narrow window.
   row->addWidget(built.folder, 1000);
   row->addWidget(built.choose);
