@@ -40,9 +40,9 @@ struct ViewModePane {
 struct FolderPane {
   QWidget* pane = nullptr;
   QLineEdit* folder = nullptr;  // the folder field, pale yellow, its label "Каталог" its buddy
-  QToolButton* choose = nullptr;  // the folder chooser's graphical button
+  QToolButton* choose = nullptr;   // the folder chooser's graphical button
   QToolButton* refresh = nullptr;  // the graphical button that lists the folder again
-  QListWidget* files = nullptr;  // the folder's XML files, pale yellow, not sorted
+  QListWidget* files = nullptr;    // the folder's XML files, pale yellow, not sorted
 };
 
 DocumentPanes buildDocumentPanes(QWidget* parent);
