@@ -59,7 +59,7 @@ bool ComponentServer::acquireName() {
   return true;
 }
 
-QString ComponentServer::createObject(const QString& creator) {
+QString ComponentServer::addObject(const QString& creator) {
   if (creator.isEmpty()) return {};
   const QString path = QString::fromLatin1(kObjectPathPrefix) + QString::number(++m_lastNumber);
   auto owned = std::make_unique<XMLViewerObject>(*this, m_connection, path, creator);
@@ -87,7 +87,7 @@ void ComponentServer::releaseObject(const QString& path) {
 // ---- Factory ------------------------------------------------------------------------------
 
 QDBusObjectPath Factory::CreateObject() {
-  const QString path = m_server.createObject(message().service());
+  const QString path = m_server.addObject(message().service());
   if (path.isEmpty()) {
     sendErrorReply(QLatin1String(kFailed), QStringLiteral("The object could not be created"));
     return QDBusObjectPath(QStringLiteral("/"));

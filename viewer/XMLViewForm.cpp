@@ -383,7 +383,7 @@ void XMLViewForm::StartDisplayFile() {
   tmrDisplayFile.start();
 }
 
-void XMLViewForm::notifyStatus(const std::string& text) { emit StatusChanged(q(text)); }
+void XMLViewForm::emitStatus(const std::string& text) { emit StatusChanged(q(text)); }
 
 void XMLViewForm::DisplayFile() {
   try {
@@ -405,13 +405,13 @@ void XMLViewForm::DisplayFile() {
     } else {
       SetWaitCursor();
       m_browsers->hideBoth();
-      notifyStatus("Загрузка файла в редактируемый список ...");
+      emitStatus("Загрузка файла в редактируемый список ...");
       m_displayedFile = CurrentFile();
       LoadFileIntoTree();
-      notifyStatus("Загрузка файла в окно стиля Internet Explorer ...");
+      emitStatus("Загрузка файла в окно стиля Internet Explorer ...");
       m_browsers->NavigateBrowser(*m_browsers->viewXML(), CurrentFile());
       if (m_browsers->available()) {
-        notifyStatus("Загрузка документа в окно просмотра ...");
+        emitStatus("Загрузка документа в окно просмотра ...");
         // With an empty tree the graphical view shows nothing and stays hidden.
         if (m_views->treeModel().nodeCount() > 0) m_browsers->ShowDocumentInHTMLView(1);
       }
@@ -423,7 +423,7 @@ void XMLViewForm::DisplayFile() {
     setCurrentError(51, "неизвестная ошибка");
     ShowError(kDisplayErrorContext);
   }
-  notifyStatus("");
+  emitStatus("");
   ResetWaitCursor();
 }
 
@@ -524,7 +524,7 @@ void XMLViewForm::SetBusy(bool b) {
        std::initializer_list<QWidget*>{tbTreeMode, txtDir, cmdFind, cmdApply, lstFiles})
     widget->setEnabled(!b);
   // The tree, the list and the strip; the error buttons return to what the summary gave them.
-  m_views->setBusy(b);
+  m_views->holdForDisplay(b);
   m_edit->setEnabled(!b);
   if (b) return;
   // The focus returns where the display left it: the tree after a file was shown in mode 0,

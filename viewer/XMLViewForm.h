@@ -135,7 +135,7 @@ private:
   bool readPlainDocument(const std::string& file);
   bool loadDocument(const std::string& file);
   void layoutPanes();
-  void notifyStatus(const std::string& text);
+  void emitStatus(const std::string& text);
   std::string selectedLine() const;
 
   // Controls, named as their objectName.

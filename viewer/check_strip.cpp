@@ -117,7 +117,7 @@ void CheckStrip::ShowNodeCheckResult(const clsTreeNode* ctnItem) {
   m_nodeResult->setToolTip(message);
 }
 
-void CheckStrip::setBusy(bool busy) {
+void CheckStrip::holdForDisplay(bool busy) {
   m_busy = busy;
   m_summary->setEnabled(!busy);
   applyButtonState();

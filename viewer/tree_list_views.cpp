@@ -163,9 +163,7 @@ void TreeListViews::SizeListColumns() {
     m_list->setColumnWidth(column, std::max(width, m_list->header()->sectionSizeHint(column)));
 }
 
-void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) {
-  m_navigator.DisplayErrorItem(ctnItem);
-}
+void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) { m_navigator.showElement(ctnItem); }
 
 bool TreeListViews::displayElement(int32_t lIndex) {
   clsTreeNode* node = m_engine.ctnXMLTree ? m_engine.ctnXMLTree->SearchByIndex(lIndex) : nullptr;
@@ -174,12 +172,16 @@ bool TreeListViews::displayElement(int32_t lIndex) {
   return true;
 }
 
-bool TreeListViews::GoToError(int direction) { return m_navigator.goToError(direction); }
+bool TreeListViews::GoToError(int direction) {
+  if (direction == 1) return m_navigator.next();
+  if (direction == -1) return m_navigator.previous();
+  return false;
+}
 
-void TreeListViews::setBusy(bool busy) {
+void TreeListViews::holdForDisplay(bool busy) {
   m_tree->setEnabled(!busy);
   m_list->setEnabled(!busy);
-  m_strip->setBusy(busy);
+  m_strip->holdForDisplay(busy);
 }
 
 void TreeListViews::onTreeCurrentChanged(const QModelIndex& current) {
@@ -247,13 +249,9 @@ void TreeListViews::selectListRowOfIndex(int32_t lIndex) {
   selectListRow(m_listModel->rowOfIndex(lIndex));
 }
 
-bool TreeListViews::nodeCheckResultShown() const {
-  return !m_strip->nodeCheckResultText().isEmpty();
-}
+bool TreeListViews::messageShown() const { return !m_strip->nodeCheckResultText().isEmpty(); }
 
-void TreeListViews::showNodeCheckResult(const clsTreeNode& item) {
-  m_strip->ShowNodeCheckResult(&item);
-}
+void TreeListViews::showMessageOf(const clsTreeNode& item) { m_strip->ShowNodeCheckResult(&item); }
 
 int32_t TreeListViews::treeNodeCount() const { return m_treeModel->nodeCount(); }
 

@@ -91,7 +91,7 @@ public:
   void setExpandingAll(bool expandingAll) { m_expandingAll = expandingAll; }
   bool expandingAll() const { return m_expandingAll; }
   // Disables the tree, the list and the strip while the window is busy.
-  void setBusy(bool busy);
+  void holdForDisplay(bool busy);
 
 signals:
   // The list shows tree node n after a click (for the graphical view).
@@ -114,8 +114,8 @@ private:
   bool listRowHasErrorMark(int row) const override;
   clsTreeNode* listRowNode(int row) override;
   void selectListRowOfIndex(int32_t lIndex) override;
-  bool nodeCheckResultShown() const override;
-  void showNodeCheckResult(const clsTreeNode& item) override;
+  bool messageShown() const override;
+  void showMessageOf(const clsTreeNode& item) override;
   int32_t treeNodeCount() const override;
   int32_t selectedTreeNode() const override;
   bool treeNodeHasChildren(int32_t n) const override;
