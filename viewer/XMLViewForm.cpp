@@ -563,10 +563,19 @@ void XMLViewForm::ApplyViewMode() {
 
 // ---- check strip and results window --------------------------------------------------------
 
-void XMLViewForm::ShowCheckResultsWindow() {
+void XMLViewForm::showChildWindow(const std::function<void()>& show) {
   dropTopmost();
-  ++m_resultsWindowOpenings;
   try {
+    show();
+  } catch (...) {
+    // A window that cannot be shown leaves the viewer as it was.
+  }
+  restoreTopmost();
+}
+
+void XMLViewForm::ShowCheckResultsWindow() {
+  ++m_resultsWindowOpenings;
+  showChildWindow([this] {
     XMLCheckResultsForm results(oXMLViewer, CurrentFile(), this);
     results.setFolderChooser([](const std::string& prompt, const std::string& startDir) {
       return BrowseForFolder(startDir, prompt, false);
@@ -574,22 +583,15 @@ void XMLViewForm::ShowCheckResultsWindow() {
     connect(&results, &XMLCheckResultsForm::goToElement, this,
             [this](qint32 lIndex) { m_views->displayElement(lIndex); });
     results.exec();
-  } catch (...) {
-    // A results window that cannot be shown leaves the viewer as it was.
-  }
-  restoreTopmost();
+  });
 }
 
 void XMLViewForm::ShowSearchWindow() {
-  dropTopmost();
-  try {
+  showChildWindow([this] {
     XMLSearchForm search(this);
     search.fClient = this;
     search.exec();
-  } catch (...) {
-    // A search window that cannot be shown leaves the viewer as it was.
-  }
-  restoreTopmost();
+  });
 }
 
 void XMLViewForm::OnSearchSuccess() { m_views->OnSearchSuccess(); }

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -135,6 +136,8 @@ private:
   bool readPlainDocument(const std::string& file);
   bool loadDocument(const std::string& file);
   void layoutPanes();
+  // Shows a modal child window, the topmost state dropped meanwhile.
+  void showChildWindow(const std::function<void()>& show);
   void emitStatus(const std::string& text);
   std::string selectedLine() const;
 
