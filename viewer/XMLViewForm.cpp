@@ -180,20 +180,9 @@ void XMLViewForm::buildLayout() {
 
   // Reading order: the strip, the tree and the list, the view modes, the folder and its files.
   CheckStrip* strip = m_views->checkStrip();
-  const QList<QWidget*> order = {strip->summaryLink(),
-                                 strip->nodeCheckResult(),
-                                 strip->previousButton(),
-                                 strip->nextButton(),
-                                 tvXML,
-                                 lvXML,
-                                 optViewMode[0],
-                                 optViewMode[2],
-                                 optViewMode[1],
-                                 txtDir,
-                                 cmdFind,
-                                 cmdApply,
-                                 lstFiles};
-  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  setReadingOrder({strip->summaryLink(), strip->nodeCheckResult(), strip->previousButton(),
+                   strip->nextButton(), tvXML, lvXML},
+                  modes, files);
 
   resize(px(12000), px(9000));
 }
@@ -226,16 +215,7 @@ void XMLViewForm::Load() {
   m_loaded = true;
   clsRegistry& registry = clsRegistry::shared();
   const std::string key = settingsKey();
-  StartFolderSources sources;
-  sources.lastDir = [&] {
-    return registry.GetValueAsString(RegistryRoot::CurrentUser, key, "LastDir", "");
-  };
-  sources.documentsFolder = [] {
-    std::string folder;
-    return GetFolderPath(5, true, folder, true) == 0 ? folder : std::string();
-  };
-  sources.ownFolder = [] { return executableFolder(); };
-  sInitialDir = resolveStartFolder(sInitialDir, sInitialFile, sources);
+  sInitialDir = resolveStartFolder(sInitialDir, sInitialFile, programStartFolderSources(key));
 
   txtDir->setText(q(sInitialDir));
   setWindowTitle(QString::fromUtf8(kCaption));

@@ -100,6 +100,14 @@ ViewModePane buildViewModePane(QWidget* parent) {
   return built;
 }
 
+void setReadingOrder(const QList<QWidget*>& first, const ViewModePane& modes,
+                     const FolderPane& folder) {
+  QList<QWidget*> order = first;
+  order << modes.options[0] << modes.options[2] << modes.options[1] << folder.folder
+        << folder.choose << folder.refresh << folder.files;
+  for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 FolderPane buildFolderPane(QWidget* parent) {
   FolderPane built;
   built.pane = new QWidget(parent);

@@ -4,12 +4,14 @@
 // (pctViewMode) and the folder with its XML files (pctDirAndFiles) at the bottom. The window
 // puts its views into them and connects the controls to its commands.
 
+#include <QList>
+
 class QLineEdit;
-class QToolBar;
-class QVBoxLayout;
 class QListWidget;
 class QRadioButton;
+class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace ostrel::viewer {
@@ -48,6 +50,10 @@ struct FolderPane {
 DocumentPanes buildDocumentPanes(QWidget* parent);
 AreaPanes buildAreaPanes(QWidget* area);
 ViewModePane buildViewModePane(QWidget* parent);
+// The tab order: the given widgets in their order, then the view-mode options in their places'
+// order, the folder field, its buttons and the file list.
+void setReadingOrder(const QList<QWidget*>& first, const ViewModePane& modes,
+                     const FolderPane& folder);
 // The folder field at its design width (less in a narrow window) with the two buttons right
 // beside it; the file list takes the pane's width.
 FolderPane buildFolderPane(QWidget* parent);
