@@ -181,7 +181,6 @@ std::string trimSpaces(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
-// Whether the text begins with the head, letter case ignored (Unicode case folding).
 }  // namespace
 
 // ---- register --------------------------------------------------------------------------------

@@ -59,7 +59,7 @@ bool ComponentServer::acquireName() {
   return true;
 }
 
-QString ComponentServer::createObject(const QString& creator) {
+QString ComponentServer::addObject(const QString& creator) {
   if (creator.isEmpty()) return {};
   const QString path = QString::fromLatin1(kObjectPathPrefix) + QString::number(++m_lastNumber);
   auto owned = std::make_unique<XMLViewerObject>(*this, m_connection, path, creator);
@@ -87,7 +87,7 @@ void ComponentServer::releaseObject(const QString& path) {
 // ---- Factory ------------------------------------------------------------------------------
 
 QDBusObjectPath Factory::CreateObject() {
-  const QString path = m_server.createObject(message().service());
+  const QString path = m_server.addObject(message().service());
   if (path.isEmpty()) {
     sendErrorReply(QLatin1String(kFailed), QStringLiteral("The object could not be created"));
     return QDBusObjectPath(QStringLiteral("/"));
@@ -140,112 +140,124 @@ bool XMLViewerObject::handleCall(const QDBusMessage& message) {
   return false;
 }
 
-void XMLViewerObject::handleProperties(const QDBusMessage& message) {
-  const QString member = message.member();
-  const QString signature = message.signature();
-  const QList<QVariant> args = message.arguments();
-  const auto interfaceOk = [&](const QString& name) {
-    return name.isEmpty() || name == QLatin1String(kViewerInterface);
-  };
-  const auto unknownProperty = [&](const QString& name) {
-    replyError(message, QLatin1String(kUnknownProperty),
-               QStringLiteral("No such property '%1'").arg(name));
-  };
+const XMLViewerObject::Method XMLViewerObject::kViewerMethods[] = {
+    {"SetEventsHandler", "o", &XMLViewerObject::setHandler},
+    {"ReadXSDInfo", "s", &XMLViewerObject::readSchemaInfo},
+    {"ReadXMLFiles", "as", &XMLViewerObject::readFiles},
+    {"CheckXMLFile", "s", &XMLViewerObject::checkFile},
+    {"CheckResultSummary", "", &XMLViewerObject::checkSummary},
+    {"ShowXMLViewer", "ssb", &XMLViewerObject::showViewer},
+    {"Release", "", &XMLViewerObject::releaseCall},
+};
 
-  if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
-    const QString iface = args.at(0).toString();
-    const QString name = args.at(1).toString();
-    if (!interfaceOk(iface)) return unknownProperty(name);
-    if (name == QLatin1String("XSDSchemesDir"))
-      return reply(message, {QVariant::fromValue(QDBusVariant(fromStd(m_srv->XSDSchemesDir())))});
-    if (name == QLatin1String("HTMLTemplatesDir"))
-      return reply(message,
-                   {QVariant::fromValue(QDBusVariant(fromStd(m_srv->HTMLTemplatesDir())))});
-    return unknownProperty(name);
-  }
-  if (member == QLatin1String("Set") && signature == QLatin1String("ssv")) {
-    const QString iface = args.at(0).toString();
-    const QString name = args.at(1).toString();
-    const QVariant value = qvariant_cast<QDBusVariant>(args.at(2)).variant();
-    if (!interfaceOk(iface)) return unknownProperty(name);
-    if (name != QLatin1String("XSDSchemesDir") && name != QLatin1String("HTMLTemplatesDir"))
-      return unknownProperty(name);
-    if (value.metaType().id() != QMetaType::QString)
-      return replyError(message, QLatin1String(kInvalidArgs),
-                        QStringLiteral("Property '%1' is of type s").arg(name));
-    if (name == QLatin1String("XSDSchemesDir"))
-      m_srv->XSDSchemesDir(toStd(value.toString()));
-    else
-      m_srv->HTMLTemplatesDir(toStd(value.toString()));
-    return reply(message);
-  }
-  if (member == QLatin1String("GetAll") && signature == QLatin1String("s")) {
-    QVariantMap values;
-    if (interfaceOk(args.at(0).toString())) {
-      values.insert(QStringLiteral("XSDSchemesDir"), fromStd(m_srv->XSDSchemesDir()));
-      values.insert(QStringLiteral("HTMLTemplatesDir"), fromStd(m_srv->HTMLTemplatesDir()));
-    }
-    return reply(message, {values});
-  }
+const XMLViewerObject::Method XMLViewerObject::kPropertiesMethods[] = {
+    {"Get", "ss", &XMLViewerObject::getProperty},
+    {"Set", "ssv", &XMLViewerObject::setProperty},
+    {"GetAll", "s", &XMLViewerObject::getAllProperties},
+};
+
+const XMLViewerObject::Property XMLViewerObject::kProperties[] = {
+    {"XSDSchemesDir", &clsXMLViewerSrv::XSDSchemesDir, &clsXMLViewerSrv::XSDSchemesDir},
+    {"HTMLTemplatesDir", &clsXMLViewerSrv::HTMLTemplatesDir, &clsXMLViewerSrv::HTMLTemplatesDir},
+};
+
+void XMLViewerObject::handleProperties(const QDBusMessage& message) {
+  // A standard method is known by its name and signature together.
+  for (const Method& method : kPropertiesMethods)
+    if (message.member() == QLatin1String(method.name) &&
+        message.signature() == QLatin1String(method.signature))
+      return (this->*method.handle)(message);
   replyError(message, QLatin1String(kUnknownMethod),
              QStringLiteral("No such method '%1' with signature '%2' in interface '%3'")
-                 .arg(member, signature, QLatin1String(automation::kPropertiesInterface)));
+                 .arg(message.member(), message.signature(),
+                      QLatin1String(automation::kPropertiesInterface)));
 }
 
 void XMLViewerObject::handleViewer(const QDBusMessage& message) {
-  const QString member = message.member();
-  const QString signature = message.signature();
+  for (const Method& method : kViewerMethods) {
+    if (message.member() != QLatin1String(method.name)) continue;
+    if (message.signature() != QLatin1String(method.signature))
+      return replyError(
+          message, QLatin1String(kInvalidArgs),
+          QStringLiteral("Method '%1' takes the signature '%2', not '%3'")
+              .arg(message.member(), QLatin1String(method.signature), message.signature()));
+    return (this->*method.handle)(message);
+  }
+  replyError(message, QLatin1String(kUnknownMethod),
+             QStringLiteral("No such method '%1' in interface '%2'")
+                 .arg(message.member(), QLatin1String(kViewerInterface)));
+}
+
+const XMLViewerObject::Property* XMLViewerObject::findProperty(const QDBusMessage& message,
+                                                               const QString& interface,
+                                                               const QString& name) {
+  if (interface.isEmpty() || interface == QLatin1String(kViewerInterface))
+    for (const Property& property : kProperties)
+      if (name == QLatin1String(property.name)) return &property;
+  replyError(message, QLatin1String(kUnknownProperty),
+             QStringLiteral("No such property '%1'").arg(name));
+  return nullptr;
+}
+
+void XMLViewerObject::getProperty(const QDBusMessage& message) {
   const QList<QVariant> args = message.arguments();
+  if (const Property* property =
+          findProperty(message, args.at(0).toString(), args.at(1).toString()))
+    reply(message, {QVariant::fromValue(QDBusVariant(fromStd((m_srv.get()->*property->get)())))});
+}
 
-  struct Method {
-    const char* name;
-    const char* signature;
-  };
-  static const Method methods[] = {
-      {"SetEventsHandler", "o"}, {"ReadXSDInfo", "s"},       {"ReadXMLFiles", "as"},
-      {"CheckXMLFile", "s"},     {"CheckResultSummary", ""}, {"ShowXMLViewer", "ssb"},
-      {"Release", ""},
-  };
-  bool known = false;
-  for (const Method& m : methods) {
-    if (member != QLatin1String(m.name)) continue;
-    known = true;
-    if (signature != QLatin1String(m.signature))
-      return replyError(message, QLatin1String(kInvalidArgs),
-                        QStringLiteral("Method '%1' takes the signature '%2', not '%3'")
-                            .arg(member, QLatin1String(m.signature), signature));
-  }
-  if (!known)
-    return replyError(message, QLatin1String(kUnknownMethod),
-                      QStringLiteral("No such method '%1' in interface '%2'")
-                          .arg(member, QLatin1String(kViewerInterface)));
+void XMLViewerObject::setProperty(const QDBusMessage& message) {
+  const QList<QVariant> args = message.arguments();
+  const Property* property = findProperty(message, args.at(0).toString(), args.at(1).toString());
+  if (!property) return;
+  const QVariant value = qvariant_cast<QDBusVariant>(args.at(2)).variant();
+  if (value.metaType().id() != QMetaType::QString)
+    return replyError(message, QLatin1String(kInvalidArgs),
+                      QStringLiteral("Property '%1' is of type s").arg(args.at(1).toString()));
+  (m_srv.get()->*property->set)(toStd(value.toString()));
+  reply(message);
+}
 
-  if (member == QLatin1String("SetEventsHandler")) {
-    setEventsHandlerPath(qvariant_cast<QDBusObjectPath>(args.at(0)).path());
-    return reply(message);
-  }
-  if (member == QLatin1String("ReadXSDInfo")) {
-    m_srv->ReadXSDInfo(toStd(args.at(0).toString()));
-    return reply(message);
-  }
-  if (member == QLatin1String("ReadXMLFiles")) {
-    FileList files;
-    for (const QString& f : args.at(0).toStringList()) files.push_back(toStd(f));
-    return reply(message, {m_srv->ReadXMLFiles(files)});
-  }
-  if (member == QLatin1String("CheckXMLFile")) {
-    bool checkResult = false;
-    const bool loaded = m_srv->CheckXMLFile(toStd(args.at(0).toString()), checkResult);
-    return reply(message, {loaded, checkResult});
-  }
-  if (member == QLatin1String("CheckResultSummary")) {
-    std::string summary;
-    uint32_t color = 0;
-    const bool ok = m_srv->CheckResultSummary(summary, color);
-    return reply(message, {ok, fromStd(summary), QVariant::fromValue(uint(color))});
-  }
-  if (member == QLatin1String("ShowXMLViewer")) return showViewer(message);
-  // Release: answer first, then let go; with the viewer open, once it has closed.
+void XMLViewerObject::getAllProperties(const QDBusMessage& message) {
+  const QString interface = message.arguments().at(0).toString();
+  QVariantMap values;
+  if (interface.isEmpty() || interface == QLatin1String(kViewerInterface))
+    for (const Property& property : kProperties)
+      values.insert(QLatin1String(property.name), fromStd((m_srv.get()->*property.get)()));
+  reply(message, {values});
+}
+
+void XMLViewerObject::setHandler(const QDBusMessage& message) {
+  setEventsHandlerPath(qvariant_cast<QDBusObjectPath>(message.arguments().at(0)).path());
+  reply(message);
+}
+
+void XMLViewerObject::readSchemaInfo(const QDBusMessage& message) {
+  m_srv->ReadXSDInfo(toStd(message.arguments().at(0).toString()));
+  reply(message);
+}
+
+void XMLViewerObject::readFiles(const QDBusMessage& message) {
+  FileList files;
+  for (const QString& f : message.arguments().at(0).toStringList()) files.push_back(toStd(f));
+  reply(message, {m_srv->ReadXMLFiles(files)});
+}
+
+void XMLViewerObject::checkFile(const QDBusMessage& message) {
+  bool checkResult = false;
+  const bool loaded = m_srv->CheckXMLFile(toStd(message.arguments().at(0).toString()), checkResult);
+  reply(message, {loaded, checkResult});
+}
+
+void XMLViewerObject::checkSummary(const QDBusMessage& message) {
+  std::string summary;
+  uint32_t color = 0;
+  const bool ok = m_srv->CheckResultSummary(summary, color);
+  reply(message, {ok, fromStd(summary), QVariant::fromValue(uint(color))});
+}
+
+void XMLViewerObject::releaseCall(const QDBusMessage& message) {
+  // Answer first, then let go; with the viewer open, once it has closed.
   reply(message);
   if (m_viewerOpen) {
     m_releaseWhenClosed = true;

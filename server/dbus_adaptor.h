@@ -56,7 +56,7 @@ public:
   bool acquireName();
 
   // Creates one object for the connection with that unique name; its path, or "" on failure.
-  QString createObject(const QString& creator);
+  QString addObject(const QString& creator);
   // Releases the object at that path (nothing when there is none).
   void releaseObject(const QString& path);
   int objectCount() const { return static_cast<int>(m_objects.size()); }

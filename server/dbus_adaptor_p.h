@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 namespace ostrel::server {
 
@@ -51,10 +52,42 @@ protected:
   void creatorLeft() override;
 
 private:
+  // A method of an interface: a call of that name must have that signature, and is handled so.
+  struct Method {
+    const char* name;
+    const char* signature;
+    void (XMLViewerObject::*handle)(const QDBusMessage& message);
+  };
+  // A read and write property of org.ostrel.IXMLViewer, of type s.
+  struct Property {
+    const char* name;
+    std::string (clsXMLViewerSrv::*get)() const noexcept;
+    void (clsXMLViewerSrv::*set)(const std::string& value) noexcept;
+  };
+  static const Method kViewerMethods[];
+  static const Method kPropertiesMethods[];
+  static const Property kProperties[];
+
   void handleProperties(const QDBusMessage& message);
   void handleViewer(const QDBusMessage& message);
-  void setEventsHandlerPath(const QString& handlerPath);
+  // The property of that name in that interface ("" for any); nullptr after the error reply.
+  const Property* findProperty(const QDBusMessage& message, const QString& interface,
+                               const QString& name);
+
+  // org.freedesktop.DBus.Properties.
+  void getProperty(const QDBusMessage& message);
+  void setProperty(const QDBusMessage& message);
+  void getAllProperties(const QDBusMessage& message);
+  // org.ostrel.IXMLViewer.
+  void setHandler(const QDBusMessage& message);
+  void readSchemaInfo(const QDBusMessage& message);
+  void readFiles(const QDBusMessage& message);
+  void checkFile(const QDBusMessage& message);
+  void checkSummary(const QDBusMessage& message);
   void showViewer(const QDBusMessage& message);
+  void releaseCall(const QDBusMessage& message);
+
+  void setEventsHandlerPath(const QString& handlerPath);
   void viewerClosed(const std::string& initialDir);
 
   ComponentServer& m_server;

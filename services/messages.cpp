@@ -1,21 +1,15 @@
 #include "services/messages.h"
 
+#include "platform/fs/errno_text.h"
 #include "platform/ui/wait_cursor.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace ostrel {
 namespace {
 
 thread_local CurrentError t_currentError;
-
-// strerror_r comes in two forms; both are thread-safe, unlike strerror.
-[[maybe_unused]] std::string describe(int /*result*/, const char* buffer) { return buffer; }
-[[maybe_unused]] std::string describe(const char* result, const char* /*buffer*/) {
-  return result ? result : "";
-}
 
 }  // namespace
 
@@ -83,10 +77,7 @@ int32_t errorNumberFromErrno(int errnoValue, ErrnoSubject subject) {
   return 51;
 }
 
-std::string errnoDescription(int errnoValue) {
-  char buffer[256] = {};
-  return describe(strerror_r(errnoValue, buffer, sizeof buffer), buffer);
-}
+std::string errnoDescription(int errnoValue) { return fs::errnoText(errnoValue); }
 
 bool GetFileErrorText(int32_t number, std::string& text) {
   switch (number) {

@@ -2,7 +2,9 @@
 
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
+#include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/qt/twips.h"
 #include "services/messages.h"
 #include "services/paths.h"
 #include "viewer/check_results_model.h"
@@ -31,14 +33,14 @@
 namespace ostrel::viewer {
 namespace {
 
-// Design sizes in pixels (twips / 15).
-constexpr int kWindowWidth = 774;
-constexpr int kWindowHeight = 438;
-constexpr int kDescriptionHeight = 85;
-constexpr int kCommandsHeight = 35;
-constexpr int kToFileWidth = 170;
-constexpr int kCloseWidth = 78;
-constexpr int kColumnMargin = 40;
+// Design sizes in pixels.
+constexpr int kWindowWidth = ui::px(11610);
+constexpr int kWindowHeight = ui::px(6570);
+constexpr int kDescriptionHeight = ui::px(1275);
+constexpr int kCommandsHeight = ui::px(525);
+constexpr int kToFileWidth = ui::px(2550);
+constexpr int kCloseWidth = ui::px(1170);
+constexpr int kColumnMargin = ui::px(600);
 constexpr int kMinimumColumnWidth = 24;
 // The design width less the margin of the column rule: the columns fill the grid at first.
 constexpr int kInitialWidths[kResultColumnCount] = {125, 110, 22, 140, 90, 80, 90, 77};
@@ -218,7 +220,7 @@ std::string XMLCheckResultsForm::writeResultsToFile() {
   SetWaitCursor();
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
-  const std::string bytes = toWindows1251(checkResultsFileText(m_engine.checkResults()));
+  const std::string bytes = text::toWindows1251(checkResultsFileText(m_engine.checkResults()));
   bool written = false;
   if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
     written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

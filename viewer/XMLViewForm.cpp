@@ -22,19 +22,17 @@
 #include "viewer/html_view_menu.h"
 #include "viewer/splitter_widgets_p.h"
 #include "viewer/tree_list_views.h"
+#include "viewer/view_form_panes.h"
+#include "viewer/window_placement_p.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -42,7 +40,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <exception>
 #include <stdexcept>
@@ -59,32 +56,9 @@ constexpr const char* kSubKey = "MAIN\\XMLViewForm";
 // The folders the program keeps, the one of generated files among them.
 constexpr const char* kDirSubKey = "MAIN\\DIR";
 constexpr const char* kCaption = "Просмотр на диске";
-// Pale yellow (&H00E1FFFF&).
-constexpr const char* kPaleYellow = "#FFFFE1";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& text) { return text.toStdString(); }
-
-void setPaleYellow(QWidget* widget) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Base, QColor(kPaleYellow));
-  palette.setColor(QPalette::Window, QColor(kPaleYellow));
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
-}
-
-QToolButton* graphicalButton(QWidget* parent, const char* name, const char* caption,
-                             const char* tooltip) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QLatin1String(name));
-  button->setText(QString::fromUtf8(caption));
-  button->setToolTip(QString::fromUtf8(tooltip));
-  button->setFocusPolicy(Qt::StrongFocus);
-  button->setAutoRaise(false);
-  button->setFixedSize(px(405), px(285) + 2);
-  dialogs::setGraphicalStyle(*button);
-  return button;
-}
 
 }  // namespace
 
@@ -109,6 +83,7 @@ XMLViewForm::XMLViewForm(clsXMLViewer& engine, QWidget* parent)
       m_resultsAfterDisplay = false;
       ShowCheckResultsWindow();
     }
+    emit displayFinished();
   });
   buildLayout();
 }
@@ -126,25 +101,13 @@ void XMLViewForm::buildLayout() {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  pctBrowser = new QWidget(this);
-  pctBrowser->setObjectName(QStringLiteral("pctBrowser"));
-  auto* browserLayout = new QVBoxLayout(pctBrowser);
-  browserLayout->setContentsMargins(0, 0, 0, 0);
+  const DocumentPanes panes = buildDocumentPanes(this);
+  pctBrowser = panes.browser;
+  pctTreeView = panes.tree;
+  tbTreeMode = panes.toolbar;
+  m_paneArea = panes.area;
   outer->addWidget(pctBrowser, 1);
-
-  pctTreeView = new QWidget(this);
-  pctTreeView->setObjectName(QStringLiteral("pctTreeView"));
-  auto* treeLayout = new QVBoxLayout(pctTreeView);
-  treeLayout->setContentsMargins(0, 0, 0, 0);
-  treeLayout->setSpacing(0);
-  tbTreeMode = new QToolBar(pctTreeView);
-  tbTreeMode->setObjectName(QStringLiteral("tbTreeMode"));
-  tbTreeMode->setAccessibleName(QStringLiteral("Команды редактируемого списка"));
-  tbTreeMode->setIconSize(QSize(16, 16));
-  treeLayout->addWidget(tbTreeMode);
-
-  m_paneArea = new QWidget(pctTreeView);
-  m_paneArea->setObjectName(QStringLiteral("paneArea"));
+  outer->addWidget(pctTreeView, 1);
   m_paneArea->installEventFilter(this);
   // The tree, the list and the check strip, kept in step by their views.
   m_views = new TreeListViews(oXMLViewer, m_paneArea);
@@ -152,26 +115,20 @@ void XMLViewForm::buildLayout() {
   lvXML = m_views->list();
   pctCheckResults = m_views->checkStrip();
   pctCheckResults->setParent(pctTreeView);
-  treeLayout->insertWidget(1, pctCheckResults);
+  panes.treeLayout->insertWidget(1, pctCheckResults);
   connect(m_views, &TreeListViews::checkResultsRequested, this,
           [this] { ShowCheckResultsWindow(); });
   m_edit = new EditCommands(oXMLViewer, *m_views, this);
   m_edit->setModalHooks([this] { dropTopmost(); }, [this] { restoreTopmost(); });
+  // Edits belong to the document shown, whatever line the file list has selected since.
   connect(m_edit, &EditCommands::edited, this, [this] {
-    if (QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save")))
-      save->setVisible(true);
+    if (m_actions.save) m_actions.save->setVisible(true);
     bModified = true;
-    sModifiedFile = CurrentFile();
+    sModifiedFile = m_displayedFile;
   });
-  pctSplitterVert = new QWidget(m_paneArea);
-  pctSplitterVert->setObjectName(QStringLiteral("pctSplitterVert"));
-  pctSplitterVert->setAccessibleName(QStringLiteral("Разделитель дерева и списка"));
-  pctSplitterVert->setCursor(Qt::SizeHorCursor);
-  pctHTMLView = new QWidget(m_paneArea);
-  pctHTMLView->setObjectName(QStringLiteral("pctHTMLView"));
-  auto* htmlLayout = new QVBoxLayout(pctHTMLView);
-  htmlLayout->setContentsMargins(0, 0, 0, 0);
-  htmlLayout->setSpacing(0);
+  const AreaPanes areaPanes = buildAreaPanes(m_paneArea);
+  pctSplitterVert = areaPanes.splitterBar;
+  pctHTMLView = areaPanes.htmlView;
   // The browser controls fill their panes; a click on a tree node shows its document in the
   // graphical view.
   m_browsers = new BrowserViews(oXMLViewer, m_views->treeModel(), pctBrowser, pctHTMLView, this);
@@ -180,130 +137,64 @@ void XMLViewForm::buildLayout() {
   });
   m_htmlMenu = new HtmlViewMenu(*m_browsers, this, pctHTMLView);
   m_htmlMenu->setModalHooks([this] { dropTopmost(); }, [this] { restoreTopmost(); });
-  pctHTMLView->hide();
   tvXML->setGeometry(0, 0, px(4485), 100);
   pctSplitterVert->setGeometry(px(4485), 0, px(120), 100);
   lvXML->setGeometry(px(4485) + px(120), 0, 300, 100);
   pctHTMLView->setGeometry(lvXML->geometry());
-  treeLayout->addWidget(m_paneArea, 1);
-  outer->addWidget(pctTreeView, 1);
 
-  pctViewMode = new QWidget(this);
-  pctViewMode->setObjectName(QStringLiteral("pctViewMode"));
-  pctViewMode->setFixedHeight(px(345) + 4);
-  auto* modes = new QHBoxLayout(pctViewMode);
-  modes->setContentsMargins(px(60), 0, px(60), 0);
-  modes->setSpacing(px(240));
-  modes->addWidget(new QLabel(QStringLiteral("Отображение:"), pctViewMode));
-  const char* modeTexts[3] = {"редактируемый список", "стиль Internet Explorer", "графическое"};
-  for (int mode : {0, 2, 1}) {
-    optViewMode[mode] = new QRadioButton(QString::fromUtf8(modeTexts[mode]), pctViewMode);
-    optViewMode[mode]->setObjectName(QStringLiteral("optViewMode%1").arg(mode));
-    modes->addWidget(optViewMode[mode]);
+  const ViewModePane modes = buildViewModePane(this);
+  pctViewMode = modes.pane;
+  for (int mode = 0; mode < 3; ++mode) {
+    optViewMode[mode] = modes.options[mode];
     // Chosen by a click, a key or a screen reader's toggle: each checks the option.
     connect(optViewMode[mode], &QRadioButton::toggled, this, [this](bool checked) {
       if (checked) ApplyViewMode();
     });
   }
-  optViewMode[2]->hide();
-  modes->addStretch(1);
   outer->addWidget(pctViewMode);
 
-  pctDirAndFiles = new QWidget(this);
-  pctDirAndFiles->setObjectName(QStringLiteral("pctDirAndFiles"));
-  pctDirAndFiles->setFixedHeight(px(2580));
-  auto* files = new QGridLayout(pctDirAndFiles);
-  files->setContentsMargins(px(60), px(60), px(60), px(60));
-  files->setHorizontalSpacing(4);
-  auto* dirLabel = new QLabel(QStringLiteral("&Каталог"), pctDirAndFiles);
-  txtDir = new QLineEdit(pctDirAndFiles);
-  txtDir->setObjectName(QStringLiteral("txtDir"));
-  setPaleYellow(txtDir);
-  dirLabel->setBuddy(txtDir);
+  const FolderPane files = buildFolderPane(this);
+  pctDirAndFiles = files.pane;
+  txtDir = files.folder;
+  cmdFind = files.choose;
+  cmdApply = files.refresh;
+  lstFiles = files.files;
   txtDir->installEventFilter(this);
-  connect(txtDir, &QLineEdit::returnPressed, this, [this] { FillFileList(); });
-  cmdFind = graphicalButton(pctDirAndFiles, "cmdFind", "~Opened_Folder~", "Изменить каталог");
-  connect(cmdFind, &QToolButton::clicked, this, [this] { chooseFolder(); });
-  cmdApply =
-      graphicalButton(pctDirAndFiles, "cmdApply", "~Refresh~", "Показать список файлов в каталоге");
-  connect(cmdApply, &QToolButton::clicked, this, [this] { FillFileList(); });
-  lstFiles = new QListWidget(pctDirAndFiles);
-  lstFiles->setObjectName(QStringLiteral("lstFiles"));
-  lstFiles->setAccessibleName(QStringLiteral("XML-файлы каталога"));
-  lstFiles->setSortingEnabled(false);
-  setPaleYellow(lstFiles);
   lstFiles->installEventFilter(this);
+  connect(txtDir, &QLineEdit::returnPressed, this, [this] { FillFileList(); });
+  connect(cmdFind, &QToolButton::clicked, this, [this] { chooseFolder(); });
+  connect(cmdApply, &QToolButton::clicked, this, [this] { FillFileList(); });
   connect(lstFiles, &QListWidget::itemDoubleClicked, this, [this] { StartDisplayFile(); });
-  files->addWidget(dirLabel, 0, 0);
-  files->addWidget(txtDir, 0, 1);
-  files->addWidget(cmdFind, 0, 2);
-  files->addWidget(cmdApply, 0, 3);
-  files->addWidget(lstFiles, 1, 0, 1, 4);
-  files->setColumnStretch(1, 1);
-  files->setRowStretch(1, 1);
   outer->addWidget(pctDirAndFiles);
 
   // Reading order: the strip, the tree and the list, the view modes, the folder and its files.
   CheckStrip* strip = m_views->checkStrip();
-  const QList<QWidget*> order = {strip->summaryLink(),
-                                 strip->nodeCheckResult(),
-                                 strip->previousButton(),
-                                 strip->nextButton(),
-                                 tvXML,
-                                 lvXML,
-                                 optViewMode[0],
-                                 optViewMode[2],
-                                 optViewMode[1],
-                                 txtDir,
-                                 cmdFind,
-                                 cmdApply,
-                                 lstFiles};
-  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  setReadingOrder({strip->summaryLink(), strip->nodeCheckResult(), strip->previousButton(),
+                   strip->nextButton(), tvXML, lvXML},
+                  modes, files);
 
   resize(px(12000), px(9000));
 }
 
 void XMLViewForm::buildToolbar() {
-  struct ButtonSpec {
-    const char* key;
-    const char* image;
-    const char* tooltip;
+  m_actions = buildTreeModeToolbar(*tbTreeMode, m_htmlMenu->menu());
+  // Each button runs its command, except while a file is being displayed.
+  const auto command = [this](QAction* action, auto run) {
+    connect(action, &QAction::triggered, this, [this, run] {
+      if (!m_busy) run();
+    });
   };
-  static const ButtonSpec kButtons[] = {
-      {"Open", "OPENED_FOLDER", "Открыть все уровни"},
-      {"Close", "CLOSED_FOLDER", "Закрыть все уровни"},
-      {"Up", "UP_TO_FOLDER", "На уровень вверх"},
-      {"Search", "FIND", "Поиск"},
-      {"Edit", "EDIT", "Редактировать элемент"},
-      {"Delete", "MINUS", "Удалить элемент"},
-      {"Save", "SAVE", "Сохранить изменения"},
-  };
-  for (const ButtonSpec& spec : kButtons) {
-    QAction* action =
-        tbTreeMode->addAction(dialogs::ImageListMenuBitmaps().image(QLatin1String(spec.image)),
-                              QString::fromUtf8(spec.tooltip));
-    action->setObjectName(QLatin1String(spec.key));
-    action->setToolTip(QString::fromUtf8(spec.tooltip));
-    const QString key = QString::fromLatin1(spec.key).toUpper();
-    connect(action, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
-    if (key == QLatin1String("SEARCH")) action->setShortcut(QKeySequence::Find);
-    // Only while the button is shown: a hidden action's key does nothing.
-    if (key == QLatin1String("SAVE")) action->setShortcut(QKeySequence::Save);
-  }
-  tbTreeMode->findChild<QAction*>(QStringLiteral("Save"))->setVisible(false);
-  QAction* separator = tbTreeMode->addSeparator();
-  separator->setObjectName(QStringLiteral("HTMLViewSeparator"));
-  QAction* htmlView =
-      tbTreeMode->addAction(dialogs::ImageListMenuBitmaps().image(QStringLiteral("IE")),
-                            QStringLiteral("Функции окна просмотра документа"));
-  htmlView->setObjectName(QStringLiteral("HTMLView"));
-  htmlView->setMenu(m_htmlMenu->menu());
-  // The button itself saves the page; its arrow opens the menu.
-  connect(htmlView, &QAction::triggered, this, [this] {
-    if (!m_busy) m_htmlMenu->run(QStringLiteral("SAVE"));
+  command(m_actions.openAll, [this] { m_edit->setAllLevelsOpen(true); });
+  command(m_actions.closeAll, [this] { m_edit->setAllLevelsOpen(false); });
+  command(m_actions.levelUp, [this] { m_edit->GoToLevel(true); });
+  command(m_actions.search, [this] { ShowSearchWindow(); });
+  command(m_actions.edit, [this] {
+    if (m_edit->EditTargetSelected(true)) m_edit->EditSelectedElement();
   });
-  if (auto* button = qobject_cast<QToolButton*>(tbTreeMode->widgetForAction(htmlView)))
-    button->setPopupMode(QToolButton::MenuButtonPopup);
+  command(m_actions.remove, [this] { m_edit->DeleteSelectedElement(); });
+  command(m_actions.save, [this] { saveAndCheckAgain(); });
+  // The graphical view's button itself saves the page; its arrow opens the menu.
+  command(m_actions.htmlView, [this] { m_htmlMenu->run(QStringLiteral("SAVE")); });
 }
 
 // ---- lifecycle -------------------------------------------------------------------------------
@@ -313,16 +204,7 @@ void XMLViewForm::Load() {
   m_loaded = true;
   clsRegistry& registry = clsRegistry::shared();
   const std::string key = settingsKey();
-  StartFolderSources sources;
-  sources.lastDir = [&] {
-    return registry.GetValueAsString(RegistryRoot::CurrentUser, key, "LastDir", "");
-  };
-  sources.documentsFolder = [] {
-    std::string folder;
-    return GetFolderPath(5, true, folder, true) == 0 ? folder : std::string();
-  };
-  sources.ownFolder = [] { return executableFolder(); };
-  sInitialDir = resolveStartFolder(sInitialDir, sInitialFile, sources);
+  sInitialDir = resolveStartFolder(sInitialDir, sInitialFile, programStartFolderSources(key));
 
   txtDir->setText(q(sInitialDir));
   setWindowTitle(QString::fromUtf8(kCaption));
@@ -363,7 +245,7 @@ bool XMLViewForm::event(QEvent* e) {
 void XMLViewForm::firstActivation() {
   m_activating = true;
   m_views->SizeListColumns();
-  setTopmost(true);
+  setStaysOnTop(*this, true);
   activateWindow();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   // The saved splitter position, once the window has its size.
@@ -470,12 +352,13 @@ void XMLViewForm::StartDisplayFile() {
   tmrDisplayFile.start();
 }
 
-void XMLViewForm::notifyStatus(const std::string& text) { emit StatusChanged(q(text)); }
+void XMLViewForm::emitStatus(const std::string& text) { emit StatusChanged(q(text)); }
 
 void XMLViewForm::DisplayFile() {
   try {
     // The edits of the file shown so far, before its work copies are emptied.
     SaveChangesToFile();
+    m_displayedFile.clear();
     m_browsers->forgetHTMLView();
     const std::string line = selectedLine();
     if (line.empty()) {
@@ -491,12 +374,13 @@ void XMLViewForm::DisplayFile() {
     } else {
       SetWaitCursor();
       m_browsers->hideBoth();
-      notifyStatus("Загрузка файла в редактируемый список ...");
+      emitStatus("Загрузка файла в редактируемый список ...");
+      m_displayedFile = CurrentFile();
       LoadFileIntoTree();
-      notifyStatus("Загрузка файла в окно стиля Internet Explorer ...");
+      emitStatus("Загрузка файла в окно стиля Internet Explorer ...");
       m_browsers->NavigateBrowser(*m_browsers->viewXML(), CurrentFile());
       if (m_browsers->available()) {
-        notifyStatus("Загрузка документа в окно просмотра ...");
+        emitStatus("Загрузка документа в окно просмотра ...");
         // With an empty tree the graphical view shows nothing and stays hidden.
         if (m_views->treeModel().nodeCount() > 0) m_browsers->ShowDocumentInHTMLView(1);
       }
@@ -508,7 +392,7 @@ void XMLViewForm::DisplayFile() {
     setCurrentError(51, kUnknownError);
     ShowError(kDisplayErrorContext);
   }
-  notifyStatus("");
+  emitStatus("");
   ResetWaitCursor();
 }
 
@@ -533,9 +417,11 @@ void XMLViewForm::LoadFileIntoTree() {
 }
 
 void XMLViewForm::ClearViews() {
-  m_views->clearViews();
+  m_views->clear();
+  // The emptied views are drawn at once: the reading that follows holds the window for as long
+  // as it takes, and the previous document must not stay on the screen meanwhile.
+  pctTreeView->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  lTreeNodeCount = 0;
 }
 
 void XMLViewForm::SetBusy(bool b) {
@@ -548,7 +434,7 @@ void XMLViewForm::SetBusy(bool b) {
        std::initializer_list<QWidget*>{tbTreeMode, txtDir, cmdFind, cmdApply, lstFiles})
     widget->setEnabled(!b);
   // The tree, the list and the strip; the error buttons return to what the summary gave them.
-  m_views->setBusy(b);
+  m_views->holdForDisplay(b);
   m_edit->setEnabled(!b);
   if (b) return;
   // The focus returns where the display left it: the tree after a file was shown in mode 0,
@@ -570,8 +456,8 @@ int XMLViewForm::selectedViewMode() const {
 
 void XMLViewForm::ApplyViewMode() {
   const int mode = selectedViewMode();
-  QAction* separator = tbTreeMode->findChild<QAction*>(QStringLiteral("HTMLViewSeparator"));
-  QAction* htmlView = tbTreeMode->findChild<QAction*>(QStringLiteral("HTMLView"));
+  QAction* separator = m_actions.htmlViewSeparator;
+  QAction* htmlView = m_actions.htmlView;
   if (mode == 0 || mode == 2) {
     pctBrowser->hide();
     pctTreeView->show();
@@ -587,12 +473,19 @@ void XMLViewForm::ApplyViewMode() {
 
 // ---- check strip and results window --------------------------------------------------------
 
-void XMLViewForm::DisplayErrorItem(clsTreeNode& ctnItem) { m_views->DisplayErrorItem(ctnItem); }
+void XMLViewForm::showChildWindow(const std::function<void()>& show) {
+  dropTopmost();
+  try {
+    show();
+  } catch (...) {
+    // A window that cannot be shown leaves the viewer as it was.
+  }
+  restoreTopmost();
+}
 
 void XMLViewForm::ShowCheckResultsWindow() {
-  dropTopmost();
   ++m_resultsWindowOpenings;
-  try {
+  showChildWindow([this] {
     XMLCheckResultsForm results(oXMLViewer, CurrentFile(), this);
     results.setFolderChooser([](const std::string& prompt, const std::string& startDir) {
       return BrowseForFolder(startDir, prompt, false);
@@ -600,44 +493,20 @@ void XMLViewForm::ShowCheckResultsWindow() {
     connect(&results, &XMLCheckResultsForm::goToElement, this,
             [this](qint32 lIndex) { m_views->displayElement(lIndex); });
     results.exec();
-  } catch (...) {
-    // A results window that cannot be shown leaves the viewer as it was.
-  }
-  restoreTopmost();
+  });
 }
 
 void XMLViewForm::ShowSearchWindow() {
-  dropTopmost();
-  try {
+  showChildWindow([this] {
     XMLSearchForm search(this);
     search.fClient = this;
     search.exec();
-  } catch (...) {
-    // A search window that cannot be shown leaves the viewer as it was.
-  }
-  restoreTopmost();
+  });
 }
 
 void XMLViewForm::OnSearchSuccess() { m_views->OnSearchSuccess(); }
 
-// ---- window geometry and topmost state -------------------------------------------------------
-
-void XMLViewForm::toolbarCommand(const QString& key) {
-  if (m_busy) return;
-  if (key == QLatin1String("UP")) {
-    m_edit->GoToLevel(true);
-  } else if (key == QLatin1String("OPEN") || key == QLatin1String("CLOSE")) {
-    m_edit->setAllLevelsOpen(key == QLatin1String("OPEN"));
-  } else if (key == QLatin1String("EDIT")) {
-    if (m_edit->EditTargetSelected(true)) m_edit->EditSelectedElement();
-  } else if (key == QLatin1String("DELETE")) {
-    m_edit->DeleteSelectedElement();
-  } else if (key == QLatin1String("SAVE")) {
-    saveAndCheckAgain();
-  } else if (key == QLatin1String("SEARCH")) {
-    ShowSearchWindow();
-  }
-}
+// ---- saving and generated copies -------------------------------------------------------------
 
 void XMLViewForm::saveAndCheckAgain() {
   SaveChangesToFile();
@@ -646,9 +515,14 @@ void XMLViewForm::saveAndCheckAgain() {
   question.icon = ui::Icon::Question;
   question.buttons = ui::Buttons::YesNo;
   if (ui::prompter().show(question) != ui::Answer::Yes) return;
+  // Once the file is shown again, a result with errors opens the check results window.
+  connect(
+      this, &XMLViewForm::displayFinished, this,
+      [this] {
+        if (!m_unloaded && !oXMLViewer.CheckResult_Bool()) ShowCheckResultsWindow();
+      },
+      Qt::SingleShotConnection);
   StartDisplayFile();
-  while (m_busy && !m_unloaded) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  if (!m_unloaded && !oXMLViewer.CheckResult_Bool()) ShowCheckResultsWindow();
 }
 
 void XMLViewForm::GenerateFilesWithSchemes() {
@@ -686,7 +560,7 @@ XMLViewForm::SaveOutcome XMLViewForm::SaveChangesToFile() {
   question.buttons = ui::Buttons::YesNo;
   if (ui::prompter().show(question) == ui::Answer::Yes) {
     SetWaitCursor();
-    QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save"));
+    QAction* save = m_actions.save;
     // A file changed on disk since it was shown is written over only when the user agrees;
     // declining leaves it as it is, without the error message. The edits go into the file as it
     // is on disk now, with its own formatting; one whose structure no longer matches the
@@ -701,18 +575,19 @@ XMLViewForm::SaveOutcome XMLViewForm::SaveChangesToFile() {
           saved && displayed && writeBackDisplayedFile(*displayed, sModifiedFile, sWorkDir);
       outcome = written ? SaveOutcome::Written : SaveOutcome::Failed;
       // The file as this save left it is the one shown: the next save asks nothing about it.
-      if (written && sModifiedFile == CurrentFile()) m_displayedStamp = fileStamp(sModifiedFile);
+      if (written && sModifiedFile == m_displayedFile) m_displayedStamp = fileStamp(sModifiedFile);
     }
     ResetWaitCursor();
     if (outcome == SaveOutcome::Failed)
       ui::showMessage("При сохранении данных в файл " + sModifiedFile + " произошла ошибка.",
                       ui::Icon::Warning);
   }
-  if (QAction* save = tbTreeMode->findChild<QAction*>(QStringLiteral("Save")))
-    save->setVisible(false);
+  if (m_actions.save) m_actions.save->setVisible(false);
   bModified = false;
   return outcome;
 }
+
+// ---- keys, pane geometry and the topmost state -----------------------------------------------
 
 bool XMLViewForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == m_paneArea && e->type() == QEvent::Resize) {
@@ -744,23 +619,12 @@ void XMLViewForm::layoutPanes() {
 
 bool XMLViewForm::isTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
-void XMLViewForm::setTopmost(bool on) {
-  Qt::WindowFlags flags = windowFlags();
-  if (flags.testFlag(Qt::WindowStaysOnTopHint) == on) return;
-  // The window system is told directly, so that the window keeps its place, its size, its
-  // state and the focus; setting the widget's flags would make the window anew.
-  flags.setFlag(Qt::WindowStaysOnTopHint, on);
-  overrideWindowFlags(flags);
-  if (QWindow* window = windowHandle()) window->setFlags(flags);
-  if (isVisible()) raise();
-}
-
 void XMLViewForm::dropTopmost() {
-  if (m_activated) setTopmost(false);
+  if (m_activated) setStaysOnTop(*this, false);
 }
 
 void XMLViewForm::restoreTopmost() {
-  if (m_activated && !m_unloaded) setTopmost(true);
+  if (m_activated && !m_unloaded) setStaysOnTop(*this, true);
 }
 
 }  // namespace ostrel::viewer

@@ -7,6 +7,7 @@
 
 #include "driver/save_back.h"
 #include "viewer/splitter.h"
+#include "viewer/tree_mode_toolbar.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +30,6 @@ class QToolButton;
 class QTreeView;
 
 namespace ostrel {
-class clsTreeNode;
 class clsXMLViewer;
 }  // namespace ostrel
 
@@ -85,8 +86,6 @@ public:
   // F7 in the file list: the members of the displayed container written into a chosen folder,
   // each with the location of its schema.
   void GenerateFilesWithSchemes();
-  // Brings an element into view in the tree and the list, with its check message.
-  void DisplayErrorItem(clsTreeNode& ctnItem);
   TreeListViews& views() { return *m_views; }
   EditCommands& editCommands() { return *m_edit; }
   // The browser controls and the graphical view, and the menu of its toolbar button.
@@ -115,6 +114,8 @@ signals:
   void StatusChanged(const QString& sStatus);
   // The window has closed and unloaded; sInitialDir is final.
   void unloaded(const QString& sInitialDir);
+  // A display started by StartDisplayFile has ended and the controls work again.
+  void displayFinished();
 
 protected:
   bool event(QEvent* e) override;
@@ -124,16 +125,15 @@ protected:
 private:
   void buildLayout();
   void buildToolbar();
-  // A toolbar button's command, by its key in upper case.
-  void toolbarCommand(const QString& key);
   // The "Save" button: the edits saved, then the file checked again when the user wishes.
   void saveAndCheckAgain();
   void firstActivation();
   void Unload();
   void chooseFolder();
   void layoutPanes();
-  void setTopmost(bool on);
-  void notifyStatus(const std::string& text);
+  // Shows a modal child window, the topmost state dropped meanwhile.
+  void showChildWindow(const std::function<void()>& show);
+  void emitStatus(const std::string& text);
   std::string selectedLine() const;
 
   // Controls, named as their objectName.
@@ -160,17 +160,18 @@ private:
 
   BrowserViews* m_browsers = nullptr;  // wbViewXML, wbHTMLView and the graphical view's state
   HtmlViewMenu* m_htmlMenu = nullptr;  // the menu of the toolbar button "HTMLView"
+  TreeModeActions m_actions;           // the buttons of tbTreeMode, made at load
 
   // Window state.
   bool bShowResultsOnActivate = false;
-  int32_t lTreeNodeCount = 0;
   std::string sWorkDir;
   // The displayed file was read as a container (by its root name): F7 may write its members.
   bool m_displaysContainer = false;
   bool bModified = false;
   FileStamp m_displayedStamp;  // the displayed file on disk when it was loaded
   std::string sModifiedFile;
-  std::string m_listedFolder;  // the folder the file list last listed, with "/"
+  std::string m_displayedFile;  // the file whose document the views show; "" when none
+  std::string m_listedFolder;   // the folder the file list last listed, with "/"
   bool m_busy = false;
   bool m_loaded = false;
   bool m_firstFill = true;

@@ -24,13 +24,19 @@ QString oneLine(QString text) {
 CheckResultsModel::CheckResultsModel(const std::vector<CheckResultRow>& rows, QObject* parent)
     : QAbstractTableModel(parent), m_rows(rows) {
   m_grid.Create(static_cast<int32_t>(rows.size()) - 1, kResultColumnCount - 1);
+  // Each grid row's bookmark names its table row; they are read once, here.
+  m_tableRows.reserve(static_cast<std::size_t>(m_grid.rowCount()));
+  for (int32_t row = 0; row < m_grid.rowCount(); ++row)
+    m_tableRows.push_back(m_grid.RowIndexFromBookmark(m_grid.BookmarkFromRowIndex(row)));
 }
 
 QString CheckResultsModel::cellText(int row, int column) const {
   try {
-    int32_t rowIndex = -1;
-    if (!m_grid.GenerateCellParams(m_grid.BookmarkFromRowIndex(row), column, rowIndex)) return {};
-    std::optional<std::string> text = resultCellText(m_rows, rowIndex, column);
+    if (row < 0 || static_cast<std::size_t>(row) >= m_tableRows.size() ||
+        !m_grid.IsValidColIndex(column))
+      return {};
+    std::optional<std::string> text =
+        resultCellText(m_rows, m_tableRows[static_cast<std::size_t>(row)], column);
     return text ? QString::fromStdString(*text) : QString();
   } catch (const std::exception& e) {
     setCurrentError(51, e.what());

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <vector>
 
 namespace ostrel {
@@ -35,6 +36,7 @@ public:
 private:
   const std::vector<CheckResultRow>& m_rows;
   clsUnboundGrid m_grid;
+  std::vector<int32_t> m_tableRows;  // by grid row, the table row it shows
 };
 
 }  // namespace ostrel::viewer

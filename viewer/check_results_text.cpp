@@ -1,7 +1,6 @@
 #include "viewer/check_results_text.h"
 
 #include "engine/clsXMLViewer.h"
-#include "platform/text/unicode.h"
 
 namespace ostrel::viewer {
 
@@ -54,14 +53,6 @@ std::string checkResultsFileText(const std::vector<CheckResultRow>& rows) {
     if (row.order > 0) out.append(std::to_string(row.order)).append(". ");
     out.append(row.dsc).append(kLineEnd);
   }
-  return out;
-}
-
-std::string toWindows1251(const std::string& utf8) {
-  std::string out;
-  const std::u32string points = text::toCodePoints(utf8);
-  out.reserve(points.size());
-  for (char32_t c : points) out.push_back(static_cast<char>(text::cp1251Code(c)));
   return out;
 }
 

@@ -32,8 +32,6 @@ std::optional<std::string> resultCellText(const std::vector<CheckResultRow>& row
 // line before its rows (two empty lines before every caption but the first), each row its order
 // number and ". " when it is an error row, then its description; every line ends in CR LF.
 std::string checkResultsFileText(const std::vector<CheckResultRow>& rows);
-// UTF-8 text in the Windows-1251 code page; a character that it lacks becomes "?".
-std::string toWindows1251(const std::string& utf8);
 
 // The name of the results file in the chosen folder.
 inline constexpr const char* kCheckResultsFileName = "XMLCheckResults.txt";

@@ -2,6 +2,7 @@
 
 #include "driver/mdlProgUtils.h"
 #include "engine/clsTreeNode.h"
+#include "platform/ui/qt/twips.h"
 #include "viewer/tree_list_rules.h"
 
 #include <QColor>
@@ -14,12 +15,12 @@
 namespace ostrel::viewer {
 namespace {
 
-// Design sizes in pixels (twips / 15): the summary 2775 wide, the buttons 375 x 255, the strip
-// 345 high; each grows to what its text needs in the font in use.
-constexpr int kSummaryWidth = 185;
-constexpr int kButtonWidth = 25;
-constexpr int kButtonHeight = 17;
-constexpr int kStripHeight = 23;
+// Design sizes in pixels: the summary 2775 twips wide, the buttons 375 x 255, the strip 345
+// high; each grows to what its text needs in the font in use.
+constexpr int kSummaryWidth = ui::px(2775);
+constexpr int kButtonWidth = ui::px(375);
+constexpr int kButtonHeight = ui::px(255);
+constexpr int kStripHeight = ui::px(345);
 
 QString singleLine(QString text) {
   text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -116,7 +117,7 @@ void CheckStrip::ShowNodeCheckResult(const clsTreeNode* ctnItem) {
   m_nodeResult->setToolTip(message);
 }
 
-void CheckStrip::setBusy(bool busy) {
+void CheckStrip::holdForDisplay(bool busy) {
   m_busy = busy;
   m_summary->setEnabled(!busy);
   applyButtonState();

@@ -34,7 +34,7 @@ public:
   void ShowNodeCheckResult(const clsTreeNode* ctnItem);
 
   // Busy: every control disabled; afterwards the buttons go back to what the summary gave them.
-  void setBusy(bool busy);
+  void holdForDisplay(bool busy);
 
   QString summaryText() const;
   QString nodeCheckResultText() const;

@@ -29,7 +29,7 @@ void ElementListModel::setNode(clsTreeNode* node, int32_t n) {
   auto add = [this](clsTreeNode& item) {
     Row row;
     row.node = &item;
-    row.lIndex = item.lIndex;
+    row.index = item.lIndex;
     row.group = item.Children.count() > 0;
     row.deleted = m_engine.ParameterIsDeleted(item);
     row.hasErrors = itemContainsErrors(item);
@@ -62,12 +62,12 @@ clsTreeNode* ElementListModel::nodeAt(int row) const {
 }
 
 int32_t ElementListModel::indexAt(int row) const {
-  return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].lIndex : -1;
+  return row >= 0 && row < rowCount() ? m_rows[static_cast<std::size_t>(row)].index : -1;
 }
 
 int ElementListModel::rowOfIndex(int32_t lIndex) const {
   for (std::size_t i = 0; i < m_rows.size(); ++i)
-    if (m_rows[i].lIndex == lIndex) return static_cast<int>(i);
+    if (m_rows[i].index == lIndex) return static_cast<int>(i);
   return -1;
 }
 
@@ -138,7 +138,7 @@ QVariant ElementListModel::data(const QModelIndex& index, int role) const {
       if (row.deleted) return QColor(128, 128, 255);
       return {};
     case TagRole:
-      return QString::number(row.lIndex);
+      return QString::number(row.index);
     case ImageKeyRole:
       return imageKey(index.row());
     case DeletedRole:

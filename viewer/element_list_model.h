@@ -60,7 +60,7 @@ public:
 private:
   struct Row {
     clsTreeNode* node = nullptr;
-    int32_t lIndex = -1;
+    int32_t index = -1;  // the lIndex of its element
     bool deleted = false;
     bool hasErrors = false;
     bool group = false;

@@ -7,7 +7,7 @@ namespace ostrel::viewer {
 
 clsTreeNode* ErrorNavigator::findError(int direction) const {
   if (direction != 1 && direction != -1) return nullptr;
-  const bool rowHasError = m_view.nodeCheckResultShown();
+  const bool rowHasError = m_view.messageShown();
 
   // Within the list, from the row after (before) the selected one.
   const int rows = m_view.listRowCount();
@@ -40,17 +40,17 @@ clsTreeNode* ErrorNavigator::findError(int direction) const {
   return nullptr;
 }
 
-bool ErrorNavigator::goToError(int direction) {
+bool ErrorNavigator::step(int direction) {
   clsTreeNode* target = findError(direction);
   if (!target) return false;
-  DisplayErrorItem(*target);
+  showElement(*target);
   return true;
 }
 
-void ErrorNavigator::DisplayErrorItem(clsTreeNode& ctnItem) {
-  const int32_t t = m_view.treeNumberOf(ctnItem);
+void ErrorNavigator::showElement(clsTreeNode& item) {
+  const int32_t t = m_view.treeNumberOf(item);
   if (t > 0) {
-    if (itemContainsErrors(ctnItem)) {
+    if (itemContainsErrors(item)) {
       // A value is shown in its group's list; a top-level value has no group and stands alone.
       int32_t shown = t;
       if (!m_view.treeNodeHasChildren(t))
@@ -60,12 +60,12 @@ void ErrorNavigator::DisplayErrorItem(clsTreeNode& ctnItem) {
         m_view.clickTreeNode(shown);
       else
         m_view.expandTreeNode(shown);
-      m_view.selectListRowOfIndex(ctnItem.lIndex);
+      m_view.selectListRowOfIndex(item.lIndex);
     } else {
       m_view.selectTreeNode(t);
     }
   }
-  m_view.showNodeCheckResult(ctnItem);
+  m_view.showMessageOf(item);
 }
 
 }  // namespace ostrel::viewer

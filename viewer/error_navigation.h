@@ -27,8 +27,8 @@ public:
   virtual void selectListRowOfIndex(int32_t lIndex) = 0;
 
   // The check message shown for the list's selected row is not empty.
-  virtual bool nodeCheckResultShown() const = 0;
-  virtual void showNodeCheckResult(const clsTreeNode& item) = 0;
+  virtual bool messageShown() const = 0;
+  virtual void showMessageOf(const clsTreeNode& item) = 0;
 
   // The tree.
   virtual int32_t treeNodeCount() const = 0;
@@ -57,16 +57,17 @@ public:
   clsTreeNode* findError(int direction) const;
   // Brings the next or previous marked element into view; nothing when there is none. True when
   // one was shown.
-  bool goToError(int direction);
-  bool next() { return goToError(+1); }
-  bool previous() { return goToError(-1); }
+  bool next() { return step(+1); }
+  bool previous() { return step(-1); }
 
   // Brings an element into view with its message: an element with errors through its group
   // (the group listed and the element's row selected, or the group itself selected when it is
   // one); any other element by selecting its tree node alone.
-  void DisplayErrorItem(clsTreeNode& ctnItem);
+  void showElement(clsTreeNode& item);
 
 private:
+  bool step(int direction);
+
   ErrorNavigationView& m_view;
 };
 

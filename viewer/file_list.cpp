@@ -1,6 +1,7 @@
 #include "viewer/file_list.h"
 
 #include "platform/text/unicode.h"
+#include "services/clsRegistry.h"
 #include "services/file_services.h"
 #include "services/paths.h"
 
@@ -91,6 +92,20 @@ std::string resolveStartFolder(const std::string& sInitialDir, const std::string
   folder = sources.documentsFolder ? sources.documentsFolder() : std::string();
   if (!folder.empty()) return folder;
   return AddBackslash(sources.ownFolder ? sources.ownFolder() : std::string());
+}
+
+StartFolderSources programStartFolderSources(const std::string& settingsKey) {
+  StartFolderSources sources;
+  sources.lastDir = [settingsKey] {
+    return clsRegistry::shared().GetValueAsString(RegistryRoot::CurrentUser, settingsKey, "LastDir",
+                                                  "");
+  };
+  sources.documentsFolder = [] {
+    std::string folder;
+    return GetFolderPath(5, true, folder, true) == 0 ? folder : std::string();
+  };
+  sources.ownFolder = [] { return executableFolder(); };
+  return sources;
 }
 
 std::string executableFolder() {

@@ -41,6 +41,10 @@ struct StartFolderSources {
   std::function<std::string()> ownFolder;        // the component's own folder
 };
 
+// The sources of the running program: "LastDir" under the window's settings key (full path),
+// the user's documents folder (made when missing, with its messages) and executableFolder.
+StartFolderSources programStartFolderSources(const std::string& settingsKey);
+
 // The start folder. With a start file: its folder (GetParentDir). Otherwise the given folder
 // when it exists, else the stored last folder when that exists, else the documents folder,
 // else the component's own folder; an existing folder ends with "/".

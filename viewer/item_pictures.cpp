@@ -5,22 +5,17 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace ostrel::viewer {
 namespace {
 
-enum class Base { Edit, ClosedFolder, OpenedFolder };
 enum class Mark { None, Error, Deleted };
 
-// Paints a picture as vector shapes on a 16-unit grid scaled to the requested size, so that it
-// is sharp at every size and scale.
+// The component's picture of a base key with a mark painted over it, on a 16-unit grid scaled
+// to the requested size, so that it is sharp at every size and scale.
 class ItemPictureEngine : public QIconEngine {
 public:
-  // shared: the component's own picture of the base key, when its image list has one; it is
-  // drawn in place of the built-in shape.
-  ItemPictureEngine(Base base, Mark mark, QIcon shared = {})
-      : m_base(base), m_mark(mark), m_shared(std::move(shared)) {}
+  ItemPictureEngine(QIcon base, Mark mark) : m_base(std::move(base)), m_mark(mark) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     painter->save();
@@ -30,11 +25,7 @@ public:
                        rect.y() + (rect.height() - side) / 2.0);
     painter->scale(side / 16.0, side / 16.0);
     if (mode == QIcon::Disabled) painter->setOpacity(0.45);
-    if (m_shared.isNull()) {
-      paintBase(*painter);
-    } else {
-      m_shared.paint(painter, QRect(0, 0, 16, 16), Qt::AlignCenter, QIcon::Normal);
-    }
+    m_base.paint(painter, QRect(0, 0, 16, 16), Qt::AlignCenter, QIcon::Normal);
     paintMark(*painter);
     painter->restore();
   }
@@ -54,72 +45,10 @@ public:
     return picture;
   }
 
-  QIconEngine* clone() const override { return new ItemPictureEngine(m_base, m_mark, m_shared); }
+  QIconEngine* clone() const override { return new ItemPictureEngine(m_base, m_mark); }
   QString key() const override { return QStringLiteral("ostrel-item-picture"); }
 
 private:
-  void paintBase(QPainter& p) const {
-    const QPen outline(QColor(120, 90, 20), 0.8);
-    const QColor folder(244, 200, 80);
-    const QColor folderBack(222, 170, 50);
-    switch (m_base) {
-      case Base::Edit: {
-        QPainterPath sheet;
-        sheet.moveTo(3, 1.5);
-        sheet.lineTo(10, 1.5);
-        sheet.lineTo(13, 4.5);
-        sheet.lineTo(13, 14.5);
-        sheet.lineTo(3, 14.5);
-        sheet.closeSubpath();
-        p.setPen(QPen(QColor(60, 90, 150), 0.8));
-        p.setBrush(Qt::white);
-        p.drawPath(sheet);
-        p.drawLine(QPointF(10, 1.5), QPointF(10, 4.5));
-        p.drawLine(QPointF(10, 4.5), QPointF(13, 4.5));
-        p.setPen(QPen(QColor(60, 90, 150), 1.0));
-        for (qreal y : {7.0, 9.5, 12.0}) p.drawLine(QPointF(5, y), QPointF(11, y));
-        break;
-      }
-      case Base::ClosedFolder: {
-        QPainterPath shape;
-        shape.moveTo(1, 4);
-        shape.lineTo(6, 4);
-        shape.lineTo(7.5, 5.5);
-        shape.lineTo(15, 5.5);
-        shape.lineTo(15, 14);
-        shape.lineTo(1, 14);
-        shape.closeSubpath();
-        p.setPen(outline);
-        p.setBrush(folder);
-        p.drawPath(shape);
-        p.drawLine(QPointF(1, 7), QPointF(15, 7));
-        break;
-      }
-      case Base::OpenedFolder: {
-        QPainterPath back;
-        back.moveTo(1, 3);
-        back.lineTo(6, 3);
-        back.lineTo(7.5, 4.5);
-        back.lineTo(13, 4.5);
-        back.lineTo(13, 14);
-        back.lineTo(1, 14);
-        back.closeSubpath();
-        p.setPen(outline);
-        p.setBrush(folderBack);
-        p.drawPath(back);
-        QPainterPath front;
-        front.moveTo(3.5, 7.5);
-        front.lineTo(15.5, 7.5);
-        front.lineTo(13, 14);
-        front.lineTo(1, 14);
-        front.closeSubpath();
-        p.setBrush(folder);
-        p.drawPath(front);
-        break;
-      }
-    }
-  }
-
   void paintMark(QPainter& p) const {
     const QRectF badge(8.5, 8.5, 7, 7);
     switch (m_mark) {
@@ -146,9 +75,8 @@ private:
     }
   }
 
-  Base m_base;
+  QIcon m_base;
   Mark m_mark;
-  QIcon m_shared;
 };
 
 }  // namespace
@@ -167,14 +95,10 @@ QIcon itemPicture(const QString& key) {
     mark = Mark::Deleted;
     base.chop(8);
   }
-  const QIcon shared = dialogs::ImageListMenuBitmaps().image(base);
   QIcon icon;
-  if (base == QLatin1String("EDIT"))
-    icon = QIcon(new ItemPictureEngine(Base::Edit, mark, shared));
-  else if (base == QLatin1String("CLOSED_FOLDER"))
-    icon = QIcon(new ItemPictureEngine(Base::ClosedFolder, mark, shared));
-  else if (base == QLatin1String("OPENED_FOLDER"))
-    icon = QIcon(new ItemPictureEngine(Base::OpenedFolder, mark, shared));
+  if (base == QLatin1String("EDIT") || base == QLatin1String("CLOSED_FOLDER") ||
+      base == QLatin1String("OPENED_FOLDER"))
+    icon = QIcon(new ItemPictureEngine(dialogs::ImageListMenuBitmaps().image(base), mark));
   cache.insert(upper, icon);
   return icon;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The pictures of the tree nodes and list rows by their keys: the base picture (EDIT,
 // CLOSED_FOLDER, OPENED_FOLDER) with the "_ERR" or "_DELETED" mark painted over it, sharp at
-// any size. The base is the picture of ImageListMenuBitmaps when the component's image list has
-// one under that key, else a built-in drawing.
+// any size. The base is the picture of ImageListMenuBitmaps under that key.
 
 #include <QIcon>
 #include <QString>

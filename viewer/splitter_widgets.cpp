@@ -6,15 +6,8 @@
 #include <QWidget>
 
 namespace ostrel::viewer {
-namespace {
-
-int32_t toTwips(int pixels) { return pixels * kTwipsPerPixel; }
-int toPixels(int32_t twips) {
-  return static_cast<int>((twips + (twips >= 0 ? kTwipsPerPixel / 2 : -kTwipsPerPixel / 2)) /
-                          kTwipsPerPixel);
-}
-
-}  // namespace
+using ui::toTwips;
+constexpr auto toPixels = ui::nearestPixel;
 
 int32_t WidgetControl::left() const { return toTwips(m_widget->x()); }
 int32_t WidgetControl::top() const { return toTwips(m_widget->y()); }

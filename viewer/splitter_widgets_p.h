@@ -2,6 +2,7 @@
 // The splitter over Qt widgets: controls, the bar and the client window as the splitter's
 // interfaces, in twips (15 to the pixel), and the bar's mouse events passed on.
 
+#include "platform/ui/qt/twips.h"
 #include "viewer/splitter.h"
 
 #include <QObject>
@@ -13,9 +14,7 @@ class QWidget;
 
 namespace ostrel::viewer {
 
-inline constexpr int kTwipsPerPixel = 15;
-// Twips of a design, in pixels.
-inline constexpr int px(int twips) { return twips / kTwipsPerPixel; }
+using ui::px;
 
 class WidgetControl : public SplitterControl {
 public:

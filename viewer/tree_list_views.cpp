@@ -3,6 +3,7 @@
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/qt/twips.h"
 #include "viewer/item_roles.h"
 #include "viewer/tree_item_delegate.h"
 #include "viewer/tree_list_rules.h"
@@ -16,8 +17,8 @@
 namespace ostrel::viewer {
 namespace {
 
-// 100 twips of the column rule, in pixels.
-constexpr int kListColumnMargin = 7;
+// The 100 twips of the column rule.
+constexpr int kListColumnMargin = ui::nearestPixel(100);
 
 }  // namespace
 
@@ -77,7 +78,7 @@ TreeListViews::TreeListViews(clsXMLViewer& engine, QWidget* parent)
 
 TreeListViews::~TreeListViews() = default;
 
-void TreeListViews::clearViews() {
+void TreeListViews::clear() {
   m_quiet = true;
   m_treeModel->clear();
   m_listModel->clear();
@@ -113,10 +114,6 @@ void TreeListViews::showSearchHit(int32_t n, bool expand) {
   if (!node.isValid()) return;
   if (expand) m_tree->expand(node);
   selectTreeQuietly(node);
-}
-
-bool TreeListViews::ItemContainsErrors(const clsTreeNode& ctnItem) {
-  return viewer::itemContainsErrors(ctnItem);
 }
 
 void TreeListViews::FillElementList(const QModelIndex& node) {
@@ -166,9 +163,7 @@ void TreeListViews::SizeListColumns() {
     m_list->setColumnWidth(column, std::max(width, m_list->header()->sectionSizeHint(column)));
 }
 
-void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) {
-  m_navigator.DisplayErrorItem(ctnItem);
-}
+void TreeListViews::DisplayErrorItem(clsTreeNode& ctnItem) { m_navigator.showElement(ctnItem); }
 
 bool TreeListViews::displayElement(int32_t lIndex) {
   clsTreeNode* node = m_engine.ctnXMLTree ? m_engine.ctnXMLTree->SearchByIndex(lIndex) : nullptr;
@@ -177,12 +172,16 @@ bool TreeListViews::displayElement(int32_t lIndex) {
   return true;
 }
 
-bool TreeListViews::GoToError(int direction) { return m_navigator.goToError(direction); }
+bool TreeListViews::GoToError(int direction) {
+  if (direction == 1) return m_navigator.next();
+  if (direction == -1) return m_navigator.previous();
+  return false;
+}
 
-void TreeListViews::setBusy(bool busy) {
+void TreeListViews::holdForDisplay(bool busy) {
   m_tree->setEnabled(!busy);
   m_list->setEnabled(!busy);
-  m_strip->setBusy(busy);
+  m_strip->holdForDisplay(busy);
 }
 
 void TreeListViews::onTreeCurrentChanged(const QModelIndex& current) {
@@ -250,13 +249,9 @@ void TreeListViews::selectListRowOfIndex(int32_t lIndex) {
   selectListRow(m_listModel->rowOfIndex(lIndex));
 }
 
-bool TreeListViews::nodeCheckResultShown() const {
-  return !m_strip->nodeCheckResultText().isEmpty();
-}
+bool TreeListViews::messageShown() const { return !m_strip->nodeCheckResultText().isEmpty(); }
 
-void TreeListViews::showNodeCheckResult(const clsTreeNode& item) {
-  m_strip->ShowNodeCheckResult(&item);
-}
+void TreeListViews::showMessageOf(const clsTreeNode& item) { m_strip->ShowNodeCheckResult(&item); }
 
 int32_t TreeListViews::treeNodeCount() const { return m_treeModel->nodeCount(); }
 

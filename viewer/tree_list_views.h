@@ -4,7 +4,7 @@
 // a row's check message shows in the strip, and ">>" / "<<" walk the marked elements. The
 // window places the three widgets and calls the operations below from its display pipeline:
 //
-//   views.clearViews();                  // ClearViews, before the engine's tree is erased
+//   views.clear();                       // ClearViews, before the engine's tree is erased
 //   ... the engine reads and checks the file ...
 //   views.FillTree();                    // the tree, node 1 selected and listed
 //   views.ShowCheckSummary();
@@ -53,7 +53,7 @@ public:
 
   // Removes every tree node and list row (the list's tag becomes "", the numbering starts
   // again) and clears the check strip.
-  void clearViews();
+  void clear();
   // Fills the tree from the engine's document tree, selects tree node 1 and lists it.
   void FillTree();
   // The engine's check summary in the strip.
@@ -67,7 +67,6 @@ public:
   // The search window's hit: tree node n expanded when asked and selected, without the list
   // following it.
   void showSearchHit(int32_t n, bool expand);
-  static bool ItemContainsErrors(const clsTreeNode& ctnItem);
 
   // Lists the contents of a tree node; nothing when the list already shows it.
   void FillElementList(const QModelIndex& node);
@@ -92,7 +91,7 @@ public:
   void setExpandingAll(bool expandingAll) { m_expandingAll = expandingAll; }
   bool expandingAll() const { return m_expandingAll; }
   // Disables the tree, the list and the strip while the window is busy.
-  void setBusy(bool busy);
+  void holdForDisplay(bool busy);
 
 signals:
   // The list shows tree node n after a click (for the graphical view).
@@ -115,8 +114,8 @@ private:
   bool listRowHasErrorMark(int row) const override;
   clsTreeNode* listRowNode(int row) override;
   void selectListRowOfIndex(int32_t lIndex) override;
-  bool nodeCheckResultShown() const override;
-  void showNodeCheckResult(const clsTreeNode& item) override;
+  bool messageShown() const override;
+  void showMessageOf(const clsTreeNode& item) override;
   int32_t treeNodeCount() const override;
   int32_t selectedTreeNode() const override;
   bool treeNodeHasChildren(int32_t n) const override;

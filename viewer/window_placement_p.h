@@ -1,9 +1,11 @@
 #pragma once
-// Where the viewer's child windows appear when they are first shown.
+// Where the viewer's windows appear: the child windows when they are first shown, the viewer
+// window above the others.
 
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace ostrel::viewer {
 
@@ -14,6 +16,18 @@ inline void centreOnScreen(QWidget& window) {
     frame.moveCenter(screen->availableGeometry().center());
     window.move(frame.topLeft());
   }
+}
+
+// Keeps a window above the others, or lets it go. The window system is told directly, so that
+// the window keeps its place, its size, its state and the focus; setting the widget's flags
+// would make the window anew.
+inline void setStaysOnTop(QWidget& window, bool on) {
+  Qt::WindowFlags flags = window.windowFlags();
+  if (flags.testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  window.overrideWindowFlags(flags);
+  if (QWindow* handle = window.windowHandle()) handle->setFlags(flags);
+  if (window.isVisible()) window.raise();
 }
 
 }  // namespace ostrel::viewer

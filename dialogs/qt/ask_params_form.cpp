@@ -7,6 +7,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/qt/qt_clipboard.h"
 #include "platform/ui/qt/qt_screen.h"
+#include "platform/ui/qt/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,8 +25,8 @@
 namespace ostrel::dialogs {
 namespace {
 
-// Measures in device-independent pixels (15 twips to the pixel).
-constexpr int kGap = 8;            // g: the preface's top
+// Measures in device-independent pixels.
+constexpr int kGap = ui::px(120);  // g: the preface's top
 constexpr int kPictureLeft = 2;    // pctExternal's left inside fExternal
 constexpr int kPictureTop = kGap;  // pctExternal's top inside fExternal
 constexpr int kLabelLeft = 8;      // the captions' left inside the rows
@@ -33,8 +34,8 @@ constexpr int kMinFieldWidth = 100;
 constexpr int kMinWidth = 410;
 constexpr int kDesignWidth = 500;
 constexpr int kButtonGap = 4;
-constexpr int kSmallStep = 20;
-constexpr int kLargeStep = 40;
+constexpr int kSmallStep = ui::px(300);
+constexpr int kLargeStep = ui::px(600);
 
 const QString kZeroDate = QStringLiteral("00.00.0000");
 

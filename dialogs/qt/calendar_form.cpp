@@ -3,6 +3,7 @@
 #include "dialogs/clock.h"
 #include "dialogs/date_input.h"
 #include "dialogs/qt/caption_pictures.h"
+#include "platform/ui/qt/twips.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -18,7 +19,7 @@ namespace ostrel::dialogs {
 namespace {
 
 // Twips to device-independent pixels.
-constexpr int px(int twips) { return twips / 15; }
+using ui::px;
 
 const QColor kBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);

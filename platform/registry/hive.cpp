@@ -1,6 +1,7 @@
 #include "platform/registry/hive.h"
 
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/file_reading.h"
 #include "platform/registry/hive_p.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
@@ -61,40 +62,26 @@ struct Loaded {
   struct stat identity {};
 };
 
-bool readAll(int fd, std::string& bytes) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > static_cast<std::size_t>(kMaxFileSize)) return true;
-  }
-}
-
 Loaded load(const std::string& path) {
   Loaded result;
   try {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    fs::UniqueFd fd;
+    std::size_t size = 0;
+    if (int err = fs::openRegularFile(path, fd, &size); err != 0) {
       // No file (or no folder) yet: an empty hive.
-      if (errno != ENOENT && errno != ENOTDIR) result.code = readErrorCode(errno);
+      if (err == EISDIR || err == EINVAL)
+        result.code = kCannotOpen;
+      else if (err != ENOENT && err != ENOTDIR)
+        result.code = readErrorCode(err);
+      return result;
+    }
+    if (::fstat(fd.get(), &result.identity) != 0 || size > static_cast<std::size_t>(kMaxFileSize)) {
+      result.corrupt = size > static_cast<std::size_t>(kMaxFileSize);
+      if (!result.corrupt) result.code = kCannotRead;
       return result;
     }
     std::string bytes;
-    bool ok = ::fstat(fd, &result.identity) == 0;
-    if (ok && !S_ISREG(result.identity.st_mode)) {
-      ::close(fd);
-      result.code = kCannotOpen;
-      return result;
-    }
-    if (ok) ok = readAll(fd, bytes);
-    int err = errno;
-    ::close(fd);
-    if (!ok) {
+    if (int err = fs::readToEnd(fd.get(), bytes, size); err != 0) {
       result.code = err == ENOMEM ? kOutOfMemory : kCannotRead;
       return result;
     }

@@ -177,6 +177,14 @@ int cp1251Code(char32_t c) {
   return static_cast<unsigned char>(out[0]);
 }
 
+std::string toWindows1251(std::string_view utf8) {
+  std::string out;
+  const std::u32string points = toCodePoints(utf8);
+  out.reserve(points.size());
+  for (char32_t c : points) out.push_back(static_cast<char>(cp1251Code(c)));
+  return out;
+}
+
 bool isValidUtf8(std::string_view s) {
   int32_t i = 0;
   const auto len = static_cast<int32_t>(s.size());

@@ -34,6 +34,8 @@ void appendUtf8(std::string& out, char32_t c);
 
 // The byte of the character in the Windows-1251 code page, or 63 ("?") when it has none.
 int cp1251Code(char32_t c);
+// UTF-8 text in the Windows-1251 code page; a character that it lacks becomes "?".
+std::string toWindows1251(std::string_view utf8);
 
 // True when the text is well-formed UTF-8.
 bool isValidUtf8(std::string_view s);

@@ -1,7 +1,9 @@
 #include "platform/xml/dom.h"
 
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/errno_text.h"
 #include "platform/fs/file_reading.h"
+#include "platform/xml/escaping_p.h"
 #include "platform/xml/libxml_ptr_p.h"
 #include "platform/xml/parser_setup.h"
 
@@ -408,31 +410,11 @@ std::string dumpNode(xmlDocPtr doc, xmlNodePtr node) {
   return out;
 }
 
+// A text or an attribute value as the DOM writes it inside an element.
 std::string escapeText(std::string_view text, bool attribute) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        if (attribute) {
-          out += "&quot;";
-        } else {
-          out += c;
-        }
-        break;
-      default:
-        out += c;
-    }
-  }
+  detail::appendEscaped(out, text, attribute);
   return out;
 }
 
@@ -462,12 +444,6 @@ std::string pseudoAttribute(std::string_view data, std::string_view name) {
     pos += name.size();
   }
   return {};
-}
-
-std::string errnoText(int err) {
-  char buffer[256];
-  const char* text = strerror_r(err, buffer, sizeof buffer);
-  return text != nullptr ? std::string(text) : std::string("error ") + std::to_string(err);
 }
 
 }  // namespace
@@ -656,12 +632,10 @@ std::string Node::xml() const {
     case XML_DOCUMENT_NODE:
     case XML_HTML_DOCUMENT_NODE: {
       std::string out;
-      auto* doc = reinterpret_cast<xmlDocPtr>(m_node);
       for (xmlNodePtr child = m_node->children; child != nullptr; child = child->next) {
         out += Node(child).xml();
         out += "\r\n";
       }
-      (void)doc;
       return out;
     }
     case XML_ATTRIBUTE_NODE:
@@ -1030,14 +1004,13 @@ void Document::reset() {
   }
 }
 
-bool Document::adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding) {
+void Document::adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding) {
   m_doc.reset();
   m_doc.reset(parsed);
   auto* state = new DocumentState();
   state->hadDeclaration = hadDeclaration;
   state->declaredEncoding = declaredEncoding;
   m_doc->_private = state;
-  return true;
 }
 
 namespace {
@@ -1209,7 +1182,7 @@ bool Document::load(const std::string& path, BlankText blanks) {
   if (int err = fs::readFileBytes(path, bytes); err != 0) {
     reset();
     m_parseError.errorCode = -err;
-    m_parseError.reason = path + ": " + errnoText(err);
+    m_parseError.reason = path + ": " + fs::errnoText(err);
     return false;
   }
   return parse(bytes, path, false, blanks);
@@ -1227,7 +1200,7 @@ bool Document::save(const std::string& path) {
   m_lastErrorText.clear();
   auto fail = [&](int err, const std::string& what) {
     m_lastErrno = err;
-    m_lastErrorText = what.empty() ? errnoText(err) : what;
+    m_lastErrorText = what.empty() ? fs::errnoText(err) : what;
     return false;
   };
   if (m_doc == nullptr) {

@@ -175,7 +175,7 @@ private:
     void operator()(_xmlDoc* doc) const noexcept;
   };
   void reset();
-  bool adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding);
+  void adopt(_xmlDoc* parsed, bool hadDeclaration, const std::string& declaredEncoding);
   bool parse(std::string_view bytes, const std::string& url, bool text,
              BlankText blanks = BlankText::Drop);
   std::unique_ptr<_xmlDoc, FreeTree> m_doc;

@@ -1,26 +1,18 @@
 #include "check_fixture.h"
 
 #include "platform/ui/prompter.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace ostrel {
 namespace {
 
 using namespace ostrel::testing;
-
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The document node of the n-th document read (1-based).
 clsTreeNode* documentNode(clsXMLViewer& engine, std::size_t n = 1) {
@@ -102,7 +94,7 @@ TEST(SaveChanges, EditedValueKeepsTheFileAsItWas) {
     ASSERT_TRUE(engine.ReadXML(file));
     setValue(nodeAt(engine, "B/C"), "новое & <x>");
     EXPECT_TRUE(engine.SaveChanges());
-    EXPECT_EQ(readBytes(file), c.after);
+    EXPECT_EQ(readAll(file), c.after);
     EXPECT_TRUE(recorder.texts().empty());
     // The tree keeps its values.
     EXPECT_EQ(textParam(*nodeAt(engine, "B/C"), "TextValue"), "новое & <x>");
@@ -119,7 +111,7 @@ TEST(SaveChanges, AlbumSampleChangesOnlyTheEditedValue) {
     ui::RecordingPrompter recorder;
     ui::ScopedPrompter scope(recorder);
     clsXMLViewer engine;
-    const std::string original = readBytes(samples + name);
+    const std::string original = readAll(samples + name);
     const std::string file = dir.write(name, original);
     ASSERT_TRUE(engine.ReadXML(file));
     clsTreeNode* id = nodeAt(engine, "cat_ru:DocumentID");
@@ -128,7 +120,7 @@ TEST(SaveChanges, AlbumSampleChangesOnlyTheEditedValue) {
     EXPECT_TRUE(engine.SaveChanges());
     std::string expected = original;
     expected.replace(expected.find(before), before.size(), "00000000-0000-0000-0000-000000000000");
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(readAll(file), expected);
     EXPECT_TRUE(recorder.texts().empty());
   }
 }
@@ -145,7 +137,7 @@ TEST(SaveChanges, EmptyElementTagGetsItsValue) {
   setValue(nodeAt(engine, "A"), "1");
   setValue(nodeAt(engine, "p:B"), "2");
   EXPECT_TRUE(engine.SaveChanges());
-  EXPECT_EQ(readBytes(file), "<R>\n  <A>1</A>\n  <p:B xmlns:p=\"urn:p\" x='1'>2</p:B>\n</R>");
+  EXPECT_EQ(readAll(file), "<R>\n  <A>1</A>\n  <p:B xmlns:p=\"urn:p\" x='1'>2</p:B>\n</R>");
   EXPECT_TRUE(recorder.texts().empty());
 }
 
@@ -179,7 +171,7 @@ TEST(SaveChanges, DeletedElementsAreRemoved) {
     ASSERT_TRUE(engine.ReadXML(file));
     for (const std::string& name : c.deleted) markDeleted(nodeAt(engine, name));
     EXPECT_TRUE(engine.SaveChanges());
-    EXPECT_EQ(readBytes(file), c.after);
+    EXPECT_EQ(readAll(file), c.after);
     EXPECT_TRUE(recorder.texts().empty());
     EXPECT_TRUE(engine.ParameterIsDeleted(*nodeAt(engine, c.deleted.front())));
   }
@@ -216,7 +208,7 @@ TEST(SaveChanges, MismatchIsRefused) {
     markDeleted(nodeAt(engine, "A"));
     dir.write("doc.xml", c.onDisk);
     EXPECT_FALSE(engine.SaveChanges());
-    EXPECT_EQ(readBytes(file), c.onDisk);
+    EXPECT_EQ(readAll(file), c.onDisk);
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text, refusal("R", file));
     EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Error);
@@ -238,8 +230,8 @@ TEST(SaveChanges, OutcomeOfTheLastDocument) {
   dir.write("first.xml", "<R><A>1</A><A>1</A></R>");
   EXPECT_TRUE(engine.SaveChanges());
   EXPECT_EQ(recorder.texts(), std::vector<std::string>{refusal("R", first)});
-  EXPECT_EQ(readBytes(first), "<R><A>1</A><A>1</A></R>");
-  EXPECT_EQ(readBytes(second), "<S>\n  <B>2</B>\n</S>\n");
+  EXPECT_EQ(readAll(first), "<R><A>1</A><A>1</A></R>");
+  EXPECT_EQ(readAll(second), "<S>\n  <B>2</B>\n</S>\n");
 
   // The other way round: the last one is refused.
   recorder.clear();
@@ -247,7 +239,7 @@ TEST(SaveChanges, OutcomeOfTheLastDocument) {
   dir.write("second.xml", "<S><B>1</B><B>1</B></S>");
   EXPECT_FALSE(engine.SaveChanges());
   EXPECT_EQ(recorder.texts(), std::vector<std::string>{refusal("S", second)});
-  EXPECT_EQ(readBytes(first), "<R><A>2</A></R>");
+  EXPECT_EQ(readAll(first), "<R><A>2</A></R>");
 }
 
 // A document node without a file gives false for that document, silently.
@@ -277,7 +269,7 @@ TEST(SaveChanges, Windows1251StaysWindows1251) {
   // A character that windows-1251 lacks goes as a character reference.
   setValue(nodeAt(engine, "Имя"), "Новое значение \u2713");
   EXPECT_TRUE(engine.SaveChanges());
-  EXPECT_EQ(readBytes(file),
+  EXPECT_EQ(readAll(file),
             head + toCp1251("<Декларация>\r\n  <Имя>Новое значение &#10003;</Имя>\r\n"
                             "  <Код>Ёж</Код>\r\n</Декларация>\r\n"));
   EXPECT_TRUE(recorder.texts().empty());
@@ -307,18 +299,18 @@ TEST(AddSchemesInfoToXMLFiles, StampedCopy) {
   const std::string out = dir.folder("out") + "/";
   EXPECT_TRUE(engine.AddSchemesInfoToXMLFiles(out));
   EXPECT_TRUE(recorder.texts().empty());
-  EXPECT_EQ(readBytes(out + "Doc_F.xml"),
+  EXPECT_EQ(readAll(out + "Doc_F.xml"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p:Doc xmlns=\"urn:u\" xmlns:p=\"urn:p\" "
             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
             "xsi:schemaLocation=\"urn:u /opt/my%20schemes/Doc.xsd\">\n  <A>1</A>\n</p:Doc>\n");
-  EXPECT_EQ(readBytes(out + "Other_G.XML"),
+  EXPECT_EQ(readAll(out + "Other_G.XML"),
             "<Other xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
             "xsi:schemaLocation=\" /opt/my%20schemes/Other.xsd\"><A>1</A></Other>");
-  EXPECT_EQ(readBytes(out + "E_H.xml"),
+  EXPECT_EQ(readAll(out + "E_H.xml"),
             "<E xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" x=\"&quot;\" "
             "xsi:schemaLocation=\" /opt/my%20schemes/E.xsd\" />");
-  EXPECT_EQ(readBytes(first), plain);
-  EXPECT_EQ(readBytes(second), stamped);
+  EXPECT_EQ(readAll(first), plain);
+  EXPECT_EQ(readAll(second), stamped);
 }
 
 // The first failure stops the whole operation with the standard error message; the copies
@@ -376,19 +368,19 @@ TEST(AddSchemesInfoToXMLFiles, AlbumSamplesValidate) {
     const std::string log = dir.pathOf("xmllint.log");
     const std::string command = "xmllint --noout --schema '" + album + sample[0] + ".xsd' '" +
                                 copy + "' >'" + log + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << readBytes(log);
-    EXPECT_EQ(readBytes(log), copy + " validates\n");
+    EXPECT_EQ(std::system(command.c_str()), 0) << readAll(log);
+    EXPECT_EQ(readAll(log), copy + " validates\n");
     // Parsed on its own, the copy gives no namespace error.
     EXPECT_EQ(std::system(("xmllint --noout '" + copy + "' >'" + log + "' 2>&1").c_str()), 0);
-    EXPECT_EQ(readBytes(log), "");
+    EXPECT_EQ(readAll(log), "");
     // The copy is the sample with the two attributes at the end of the root's start tag.
-    std::string expected = readBytes(album + "samples/" + sample[1]);
+    std::string expected = readAll(album + "samples/" + sample[1]);
     const std::size_t tagEnd = expected.find('>', expected.find(std::string("<") + sample[0]));
     expected.insert(tagEnd,
                     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                     "xsi:schemaLocation=\"" +
                         std::string(sample[2]) + " " + album + sample[0] + ".xsd\"");
-    EXPECT_EQ(readBytes(copy), expected);
+    EXPECT_EQ(readAll(copy), expected);
   }
 }
 

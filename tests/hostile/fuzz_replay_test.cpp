@@ -1,13 +1,12 @@
 // Replays every kept fuzz input (the regressions of past crashes and the seed corpora) through
 // the fuzz targets' bodies, in an ordinary build: none may crash, hang or trip a sanitizer.
 #include "tests/fuzz/fuzz_targets.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,9 +46,7 @@ void replay(const std::string& kind, std::size_t& count) {
   for (const Target& target : kTargets) {
     for (const std::filesystem::path& file : inputsOf(kind, target.name)) {
       SCOPED_TRACE(std::string(target.name) + ": " + file.string());
-      std::ifstream in(file, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+      const std::string bytes = ostrel::testing::readAll(file);
       EXPECT_EQ(target.body(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
       ++count;
     }

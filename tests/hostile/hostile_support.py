@@ -108,8 +108,9 @@ class Outcome:
                                                        self.err[:600])
 
 
-def run_xmlcheck(args, tmpdir, extra_env=None, timeout=RUN_TIMEOUT, user=None):
-    """Runs the checker with TMPDIR at tmpdir, as user (a uid) when given."""
+def run_xmlcheck(args, tmpdir, extra_env=None, timeout=RUN_TIMEOUT, user=None, checker=XMLCHECK):
+    """Runs the checker (the build tree's unless told) with TMPDIR at tmpdir, as user (a uid)
+    when given."""
     env = dict(os.environ)
     env["TMPDIR"] = tmpdir
     env.pop("OSTREL_SCHEMES_DIR", None)
@@ -119,7 +120,7 @@ def run_xmlcheck(args, tmpdir, extra_env=None, timeout=RUN_TIMEOUT, user=None):
         env.update(extra_env)
     started = time.monotonic()
     try:
-        p = subprocess.run([XMLCHECK] + args, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+        p = subprocess.run([checker] + args, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=timeout, preexec_fn=lambda: limit_child(user))
         return Outcome(p.returncode, p.stdout.decode("utf-8", "replace"),
                        p.stderr.decode("utf-8", "replace"), False, time.monotonic() - started)
@@ -160,6 +161,17 @@ def private_area_only_for(tmpdir, uid):
     if any(name != "ostrel-%d" % uid for name in names):
         return False
     return not files_under(tmpdir)
+
+
+def copy_of_checker(folder):
+    """A copy of the checker in folder, for a run as another user: the build tree may lie in a
+    folder that only its owner can enter (a clone under /root)."""
+    os.makedirs(folder, exist_ok=True)
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(XMLCHECK))
+    shutil.copy2(XMLCHECK, copy)
+    os.chmod(copy, 0o755)
+    return copy
 
 
 def make_root(prefix):

@@ -269,7 +269,9 @@ if os.geteuid() == 0:
     os.chown(tmpdir, NOBODY, NOBODY)
     os.chmod(root, 0o755)
     before = hs.tree_digest(inputs)
-    outcome = hs.run_xmlcheck(["--schemes", schemes, unreadable], tmpdir, user=NOBODY)
+    checker = hs.copy_of_checker(os.path.join(root, "bin-nobody"))
+    outcome = hs.run_xmlcheck(["--schemes", schemes, unreadable], tmpdir, user=NOBODY,
+                              checker=checker)
     hs.check(outcome.status == 2 and LOAD_ERROR + unreadable in outcome.err,
              "unreadable file (as nobody): exit status 2 and the load error (%r)" % outcome)
     hs.check(hs.tree_digest(inputs) == before, "unreadable file: the input folder is unchanged")

@@ -105,6 +105,10 @@ TEST(Dom, XmlIsUtf8AndEscaped) {
   EXPECT_EQ(root.xml(), "<r a=\"1 &amp; &quot;2&quot;\" b=\"Ёж\">Привет &lt;мир&gt; &amp;</r>");
   EXPECT_EQ(root.firstChild().xml(), "Привет &lt;мир&gt; &amp;");
   EXPECT_EQ(root.getAttribute("a"), "1 & \"2\"");
+  // A text node writes its characters as the element around it does.
+  ASSERT_TRUE(doc.loadXML("<r>a&#13;b</r>"));
+  EXPECT_EQ(doc.documentElement().xml(), "<r>a&#13;b</r>");
+  EXPECT_EQ(doc.documentElement().firstChild().xml(), "a&#13;b");
 }
 
 // A member cut out of a container with xml() carries every namespace it uses and loads again.

@@ -43,5 +43,12 @@ TEST(Unicode, UpperFirst) {
   EXPECT_EQ(upperFirst(""), "");
 }
 
+// Windows-1251 bytes; a character outside the code page becomes "?".
+TEST(Unicode, Windows1251) {
+  EXPECT_EQ(toWindows1251("Aя №\r\n"), std::string("A\xFF \xB9\r\n"));
+  EXPECT_EQ(toWindows1251("日本 €"), std::string("?? \x88"));
+  EXPECT_EQ(toWindows1251("Ё"), std::string("\xA8"));
+}
+
 }  // namespace
 }  // namespace ostrel::text

@@ -3,28 +3,22 @@
 #include "platform/activation/activation.h"
 #include "platform/ui/prompter.h"
 #include "services/xml_document_services.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
-#include "tests/support/temp_dir.h"
 
 namespace ostrel {
 namespace {
 
 const std::string kBuiltPlugins = std::string(OSTREL_BINARY_DIR) + "/lib/ostrel/plugins";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::readAll;
 
 class HtmlTemplateRenderTest : public ::testing::Test {
 protected:
@@ -69,7 +63,7 @@ TEST_F(HtmlTemplateRenderTest, RendersThroughThePlugin) {
       "<html xsl:version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><body>"
       "<xsl:value-of select=\"/Doc/N\"/></body></html>");
   EXPECT_TRUE(renderer->renderFile(good, document, page));
-  EXPECT_EQ(readFile(page), "<html><body>Опись</body></html>\n");
+  EXPECT_EQ(readAll(page), "<html><body>Опись</body></html>\n");
   EXPECT_EQ(renderer->lastFailure(), "");
 
   std::string empty = m_dir.write(

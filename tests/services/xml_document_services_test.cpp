@@ -2,12 +2,11 @@
 
 #include "platform/activation/activation.h"
 #include "platform/ui/prompter.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,12 +19,7 @@ namespace {
 
 const std::string kBuiltPlugins = std::string(OSTREL_BINARY_DIR) + "/lib/ostrel/plugins";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::readAll;
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -81,7 +75,7 @@ TEST_F(XmlDocumentServices, SavesThroughThePlugin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SaveXMLStringAsFile(c.text, file("a.xml"), "windows-1251"));
-    EXPECT_EQ(readFile(file("a.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.written);
+    EXPECT_EQ(readAll(file("a.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.written);
   }
   EXPECT_TRUE(m_prompter.texts().empty());
   EXPECT_FALSE(xmlUtilsSrvFailed());
@@ -95,13 +89,13 @@ TEST_F(XmlDocumentServices, WithoutSaverFirstSaveShowsCreationOnce) {
   EXPECT_EQ(m_prompter.messages()[0].text, creationMessage());
   EXPECT_EQ(m_prompter.messages()[0].icon, ui::Icon::Error);
   EXPECT_TRUE(xmlUtilsSrvFailed());
-  EXPECT_EQ(readFile(file("1.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>Жук</r>\n");
+  EXPECT_EQ(readAll(file("1.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>Жук</r>\n");
 
   // Even with the plugin back, no further attempt is made in this process.
   withSaver();
   ASSERT_TRUE(SaveXMLStringAsFile("<r>Жук</r>", file("2.xml"), "windows-1251"));
   EXPECT_EQ(m_prompter.messages().size(), 1u);
-  EXPECT_EQ(readFile(file("2.xml")),
+  EXPECT_EQ(readAll(file("2.xml")),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
   std::unique_ptr<XMLUtilsSrv> saver;
   EXPECT_FALSE(GetXMLUtilsSrv(saver));
@@ -163,9 +157,9 @@ TEST_F(XmlDocumentServices, SaveXMLFragmentEdges) {
   EXPECT_EQ(SaveXMLFragment("", folder, "Empty", false), "");
   EXPECT_FALSE(exists(folder + "Empty.XML"));
   EXPECT_EQ(SaveXMLFragment("<a/>", folder, "DocBody_1", false), folder + "DocBody_1.XML");
-  EXPECT_EQ(readFile(folder + "DocBody_1.XML"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>");
+  EXPECT_EQ(readAll(folder + "DocBody_1.XML"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>");
   EXPECT_EQ(SaveXMLFragment("<a/>", folder, "Wrapped", true), folder + "Wrapped.XML");
-  EXPECT_EQ(readFile(folder + "Wrapped.XML"),
+  EXPECT_EQ(readAll(folder + "Wrapped.XML"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Package>\r\n<a/>\r\n</Package>");
   // The result is the path even when nothing could be written.
   EXPECT_EQ(SaveXMLFragment("<a>", folder, "Bad", false), folder + "Bad.XML");
@@ -208,7 +202,7 @@ TEST_F(XmlDocumentServices, AddXMLDeclarationDrivesSave) {
   EXPECT_EQ(doc.firstChild().nodeName(), "xml");
   EXPECT_EQ(doc.firstChild().nodeValue(), " version='1.0' encoding='windows-1251'");
   ASSERT_TRUE(doc.save(file("d.xml")));
-  EXPECT_EQ(readFile(file("d.xml")),
+  EXPECT_EQ(readAll(file("d.xml")),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\xC6\xF3\xEA</r>\n");
 }
 

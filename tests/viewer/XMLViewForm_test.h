@@ -615,12 +615,14 @@ private slots:
     QCOMPARE(closedDir, m_docs);
   }
 
-  // Shows a copy of the valid declaration and changes its DeclarationKind to "ЭК" in the list.
-  void editDeclarationKind(const std::string& folderName, std::string& file) {
+  // Shows a copy of a declaration (the valid one unless told) with its DeclarationKind selected
+  // in the list, the editor answering "ЭК".
+  void showDeclarationKind(const std::string& folderName, std::string& file,
+                           const char* source = "ExampleDeclaration_valid.xml") {
     const std::string folder = root() + folderName + "/";
     file = folder + "a.xml";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(m_docs + "ExampleDeclaration_valid.xml", file);
+    std::filesystem::copy_file(m_docs + source, file);
     open(folder);
     QTRY_VERIFY(!m_form->isBusy() && treeRows() > 0);
     ElementListModel& model = m_form->views().listModel();
@@ -633,6 +635,11 @@ private slots:
       return true;
     });
     m_recorder.clear();
+  }
+  // The same with the value changed to "ЭК".
+  void editDeclarationKind(const std::string& folderName, std::string& file,
+                           const char* source = "ExampleDeclaration_valid.xml") {
+    showDeclarationKind(folderName, file, source);
     m_form->editCommands().EditSelectedElement();
   }
 
@@ -773,7 +780,7 @@ private slots:
     m_recorder.script(ui::Answer::Yes);
     m_recorder.script(ui::Answer::Yes);
     child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save")->trigger();
-    QVERIFY(!m_form->isBusy());
+    QTRY_VERIFY(!m_form->isBusy());
     QCOMPARE(m_form->resultsWindowOpenings(), 0);
     ElementListModel& model = m_form->views().listModel();
     QString kind;
@@ -781,6 +788,81 @@ private slots:
       if (model.index(r, 2).data().toString() == "DeclarationKind")
         kind = model.index(r, 1).data().toString();
     QCOMPARE(kind, QStringLiteral("ЭК"));
+  }
+
+  // Edits belong to the document shown: with another line of the list selected but not shown,
+  // the questions name the shown file and the save writes it; the other file stays as it was.
+  void editsBelongToTheDisplayedFile() {
+    const std::string folder = root() + "displayed/";
+    std::filesystem::create_directories(folder);
+    const std::string other = folder + "b.xml";
+    std::filesystem::copy_file(m_docs + "ExampleDeclaration_valid.xml", other);
+    const std::string otherBefore = testing::readAll(other);
+    std::string file;
+    showDeclarationKind("displayed", file);
+    QCOMPARE(fileLines(), QStringList({"a.xml", "b.xml"}));
+    child<QListWidget>("lstFiles")->setCurrentRow(1);
+    QCOMPARE(m_form->CurrentFile(), other);
+    m_form->editCommands().EditSelectedElement();
+    m_recorder.script(ui::Answer::Yes);
+    m_recorder.script(ui::Answer::No);
+    child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save")->trigger();
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>({"Сохранить изменения в файле " + file + " ?",
+                                       "Выполнить проверку файла заново ?"}));
+    QVERIFY(testing::readAll(file).find("<DeclarationKind>ЭК<") != std::string::npos);
+    QCOMPARE(testing::readAll(other), otherBefore);
+  }
+
+  // Check again after a save: once the file is shown anew, a result with errors opens the
+  // results window.
+  void saveThenCheckAgainWithErrorsOpensTheResults() {
+    std::string file;
+    editDeclarationKind("recheck-errors", file, "ExampleDeclaration_errors.xml");
+    m_recorder.script(ui::Answer::Yes);
+    m_recorder.script(ui::Answer::Yes);
+    child<QToolBar>("tbTreeMode")->findChild<QAction*>("Save")->trigger();
+    QTRY_VERIFY(!m_form->isBusy());
+    QTRY_COMPARE(m_form->resultsWindowOpenings(), 1);
+  }
+
+  // The folder's two buttons stand right beside its field, however wide the window is.
+  void folderButtonsBesideTheField() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    m_form->showNormal();
+    m_form->resize(1600, 900);
+    QTRY_COMPARE(m_form->width(), 1600);
+    auto* dir = child<QLineEdit>("txtDir");
+    auto* find = child<QToolButton>("cmdFind");
+    auto* apply = child<QToolButton>("cmdApply");
+    QTRY_VERIFY(find->x() - (dir->x() + dir->width()) <= 2);
+    QVERIFY(apply->x() - (find->x() + find->width()) <= 2);
+    QVERIFY(apply->x() + apply->width() < child<QListWidget>("lstFiles")->width() / 2);
+  }
+
+  // Displaying another file paints the tree empty before the file is read.
+  void reloadPaintsTheTreeEmptyFirst() {
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy() && treeRows() > 0);
+    QTreeView* tree = child<QTreeView>("tvXML");
+    struct PaintedRows : QObject {
+      QAbstractItemModel* model = nullptr;
+      QList<int> rows;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) rows << model->rowCount();
+        return false;
+      }
+    } painted;
+    painted.model = tree->model();
+    tree->viewport()->installEventFilter(&painted);
+    auto* list = child<QListWidget>("lstFiles");
+    list->setCurrentRow(1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!m_form->isBusy() && treeRows() > 0);
+    tree->viewport()->removeEventFilter(&painted);
+    QVERIFY2(painted.rows.contains(0), qPrintable(QString::number(painted.rows.size())));
   }
 };
 

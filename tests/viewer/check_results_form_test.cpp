@@ -4,7 +4,9 @@
 #include "viewer/XMLCheckResultsForm.h"
 
 #include "engine/clsXMLViewer.h"
+#include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "viewer/check_results_model.h"
 #include "viewer/check_results_text.h"
@@ -23,8 +25,6 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -34,10 +34,7 @@ namespace {
 
 const std::string kExamples = std::string(OSTREL_SOURCE_DIR) + "/examples/";
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readAll;
 
 }  // namespace
 
@@ -210,8 +207,8 @@ private slots:
     QCOMPARE(asked, std::string("Выберите каталог для записи файла"));
     QVERIFY(!askedStart.empty() && askedStart.back() == '/');
 
-    const std::string bytes = fileBytes(path);
-    QCOMPARE(bytes, toWindows1251(checkResultsFileText(m_engine.checkResults())));
+    const std::string bytes = readAll(path);
+    QCOMPARE(bytes, text::toWindows1251(checkResultsFileText(m_engine.checkResults())));
     // The first caption, in Windows-1251: "ExampleDeclaration" CR LF "Декларация ..."
     QVERIFY(bytes.starts_with(std::string("ExampleDeclaration\r\n\xC4\xE5\xEA\xEB\xE0\xF0")));
     // Both documents have the same caption: it heads their rows once.

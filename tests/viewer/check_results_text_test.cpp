@@ -41,13 +41,6 @@ TEST(CheckResultsFile, TwoDocuments) {
   EXPECT_EQ(checkResultsFileText({}), "");
 }
 
-// Windows-1251 bytes; a character outside the code page becomes "?".
-TEST(CheckResultsFile, Windows1251) {
-  EXPECT_EQ(toWindows1251("Aя №\r\n"), std::string("A\xFF \xB9\r\n"));
-  EXPECT_EQ(toWindows1251("日本 €"), std::string("?? \x88"));
-  EXPECT_EQ(toWindows1251("Ё"), std::string("\xA8"));
-}
-
 // The cells: the mark column, the button column, the table's values; nothing out of range.
 TEST(CheckResultsGrid, Cells) {
   const std::vector<CheckResultRow> rows = {row(5, "Doc", 3, "Описание"), row(7, "Doc", -1, "Итог"),

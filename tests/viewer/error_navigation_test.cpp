@@ -44,7 +44,7 @@ public:
       for (auto& child : node->Children) rows.push_back(child.value.get());
     }
     selectedRow = 1;
-    showNodeCheckResult(*rows[0]);
+    showMessageOf(*rows[0]);
   }
 
   int listRowCount() const override { return static_cast<int>(rows.size()); }
@@ -63,8 +63,8 @@ public:
         break;
       }
   }
-  bool nodeCheckResultShown() const override { return !message.empty(); }
-  void showNodeCheckResult(const clsTreeNode& item) override { message = nodeCheckMessage(item); }
+  bool messageShown() const override { return !message.empty(); }
+  void showMessageOf(const clsTreeNode& item) override { message = nodeCheckMessage(item); }
   int32_t treeNodeCount() const override { return numbering.count(); }
   int32_t selectedTreeNode() const override { return selectedNode; }
   bool treeNodeHasChildren(int32_t n) const override { return numbering.childCount(n) > 0; }
@@ -177,7 +177,7 @@ TEST(ErrorNavigation, NothingMarkedDoesNothing) {
 
 // An element without errors is only selected in the tree; the list stays as it is; a marked
 // top-level value without a group is selected and listed itself.
-TEST(ErrorNavigation, DisplayErrorItemOfCorrectAndTopLevelElements) {
+TEST(ErrorNavigation, ShowElementOfCorrectAndTopLevelElements) {
   clsXMLViewer engine;
   DocumentTree tree(engine);
   clsTreeNode* doc = tree.add(nullptr, group("Doc", ""));
@@ -188,12 +188,12 @@ TEST(ErrorNavigation, DisplayErrorItemOfCorrectAndTopLevelElements) {
   views.clickTreeNode(1);
   ErrorNavigator navigator(views);
 
-  navigator.DisplayErrorItem(*ok);
+  navigator.showElement(*ok);
   EXPECT_EQ(views.selectedNode, 2);
   EXPECT_EQ(views.listedNode, 1);
   EXPECT_EQ(views.message, "");
 
-  navigator.DisplayErrorItem(*lone);
+  navigator.showElement(*lone);
   EXPECT_EQ(views.selectedNode, 3);
   EXPECT_EQ(views.listedNode, 3);
   EXPECT_EQ(views.selectedRowName(), "Lone");

@@ -1,14 +1,13 @@
 // The folder and file list without a window.
 #include "viewer/file_list.h"
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace ostrel::viewer {
 namespace {
@@ -117,9 +116,7 @@ TEST(EmptyDirMarkerTest, RewrittenWithItsElement) {
   TempDir dir("ostrel-viewer");
   const std::string marker = dir.write("emptydir.xml", "old content that is longer");
   ASSERT_TRUE(writeEmptyDirMarker(marker));
-  std::ifstream in(marker);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "<EmptyDir/>\n");
+  EXPECT_EQ(testing::readAll(marker), "<EmptyDir/>\n");
   EXPECT_FALSE(writeEmptyDirMarker(""));
   EXPECT_FALSE(writeEmptyDirMarker(dir.pathOf("gone/emptydir.xml")));
 }

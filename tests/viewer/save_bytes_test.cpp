@@ -2,6 +2,7 @@
 // windows-1251 file, two adjacent deleted elements, and a save refused after the file gained an
 // element on disk; and what each kind of save tells it did.
 
+#include "platform/text/unicode.h"
 #include "tests/support/files.h"
 #include "tests/viewer/viewer_harness.h"
 #include "viewer/check_results_text.h"
@@ -144,14 +145,14 @@ private slots:
   void windows1251StaysWindows1251() {
     const std::string utf8 = replaced(example("ExampleDeclaration_valid.xml"), "encoding=\"UTF-8\"",
                                       "encoding=\"windows-1251\"");
-    show(toWindows1251(utf8));
+    show(text::toWindows1251(utf8));
     QVERIFY(selectRow("Goods", 2, "Description"));
     edit(QStringLiteral("Столы дубовые"));
     save();
     QCOMPARE(m_viewer->recorder.texts(),
              std::vector<std::string>({saveQuestion(), "Выполнить проверку файла заново ?"}));
     QCOMPARE(ostrel::testing::readAll(m_file),
-             toWindows1251(replaced(utf8, "Столы деревянные", "Столы дубовые")));
+             text::toWindows1251(replaced(utf8, "Столы деревянные", "Столы дубовые")));
   }
 
   // Two adjacent elements marked for deletion both leave the file, each with the blank before

@@ -126,7 +126,7 @@ private slots:
     QCOMPARE(f.views->listModel().rowCount(), 1);
     QCOMPARE(f.views->listModel().index(0, 2).data().toString(), QStringLiteral("Other"));
 
-    f.views->clearViews();
+    f.views->clear();
     QCOMPARE(f.views->treeModel().rowCount(), 0);
     QCOMPARE(f.views->listModel().rowCount(), 0);
     QCOMPARE(f.views->listModel().tag(), QString());
@@ -295,8 +295,8 @@ private slots:
     QCOMPARE(strip.summaryText(), QStringLiteral("Ошибок не обнаружено."));
     QVERIFY(strip.summaryLink()->styleSheet().contains(QStringLiteral("color: #0000ff")));
     QVERIFY(!strip.nextButton()->isEnabled());
-    f.views->setBusy(true);
-    f.views->setBusy(false);
+    f.views->holdForDisplay(true);
+    f.views->holdForDisplay(false);
     QVERIFY(!strip.nextButton()->isEnabled());
 
     f.engine.noteDocumentNotRead();
@@ -305,11 +305,11 @@ private slots:
     QVERIFY(strip.summaryLink()->styleSheet().contains(QStringLiteral("color: #ff0000")));
     QVERIFY(strip.nextButton()->isEnabled());
     QVERIFY(strip.previousButton()->isEnabled());
-    f.views->setBusy(true);
+    f.views->holdForDisplay(true);
     QVERIFY(!strip.nextButton()->isEnabled());
     QVERIFY(!strip.summaryLink()->isEnabled());
     QVERIFY(!f.tv().isEnabled());
-    f.views->setBusy(false);
+    f.views->holdForDisplay(false);
     QVERIFY(strip.nextButton()->isEnabled());
     QVERIFY(f.tv().isEnabled());
 
