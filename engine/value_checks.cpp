@@ -172,16 +172,23 @@ std::string digitsReason(const ValueRules& rules, const ExactRules& exact,
   return {};
 }
 
-bool inLexicalSpace(const ExactRules& exact, const std::string& value) {
-  return !exact.lexicalSpace || xml::inLexicalSpace(exact.localName, value).value_or(true);
+// Whether the value is in the built-in type's lexical space, as the validator decides it: the
+// value is normalised first only for a type with patterns or an enumeration; otherwise the
+// built-in type reads the text as it stands (and some, such as the dates, xs:int and xs:long,
+// refuse blanks around it).
+bool inLexicalSpace(const ExactRules& exact, const std::string& value,
+                    const std::string& normalised) {
+  if (!exact.lexicalSpace) return true;
+  const bool normalisedFirst = !exact.patterns.empty() || exact.enumerations;
+  return xml::inLexicalSpace(exact.localName, normalisedFirst ? normalised : value).value_or(true);
 }
 
 Verdict decideNumber(const ValueRules& rules, const ExactRules& exact, const std::string& value,
                      bool wholeNumberCode, std::string& reason) {
   const std::string normalised = normaliseWhiteSpace(value, exact.whiteSpace);
   const bool wholeNumber = wholeNumberCode || exact.wholeNumber;
-  const bool lexical =
-      exact.lexicalSpace ? inLexicalSpace(exact, normalised) : readNumber(normalised).has_value();
+  const bool lexical = exact.lexicalSpace ? inLexicalSpace(exact, value, normalised)
+                                          : readNumber(normalised).has_value();
   if (!lexical) {
     // The words of the numeric check for what is wrong with it; a number out of the type's own
     // range is told by the type's bounds below.
@@ -212,7 +219,7 @@ Verdict decideDate(const ExactRules& exact, std::string& value, std::string& rea
   if (editParameterContext && IsValidDayFirstDate(value, true))
     if (auto date = readDayFirstDate(value)) value = formatIsoDate(*date);
   const std::string normalised = normaliseWhiteSpace(value, exact.whiteSpace);
-  if (!inLexicalSpace(exact, normalised)) {
+  if (!inLexicalSpace(exact, value, normalised)) {
     const std::string day = normalised.substr(0, 10);
     if (matchesLike(day, "####-##-##") &&
         !IsValidDayFirstDate(day.substr(8, 2) + "." + day.substr(5, 2) + "." + day.substr(0, 4),
@@ -232,7 +239,8 @@ Verdict decideString(const ValueRules& rules, const ExactRules& exact, const std
   const std::string normalised = normaliseWhiteSpace(value, exact.whiteSpace);
   if (exact.lengthUnit != LengthUnit::None)
     reason = lengthReason(rules, static_cast<double>(exactLength(normalised, exact.lengthUnit)));
-  if (reason.empty() && !inLexicalSpace(exact, normalised)) reason = noFormReason(exact.typeShown);
+  if (reason.empty() && !inLexicalSpace(exact, value, normalised))
+    reason = noFormReason(exact.typeShown);
   if (reason.empty()) reason = boundReason(exact, normalised);
   if (reason.empty()) reason = formReason(exact, normalised);
   if (!reason.empty()) return Verdict::Invalid;

@@ -133,7 +133,11 @@ std::optional<bool> inLexicalSpace(std::string_view localName, const std::string
     xmlSchemaTypePtr type = builtInType(localName);
     if (!type) return std::nullopt;
     SilentErrors silent;
-    return xmlSchemaValidatePredefinedType(type, chars(text), nullptr) == 0;
+    // As the validator reads a value: the text as given, not normalised on the way.
+    xmlSchemaValPtr value = nullptr;
+    const int result = xmlSchemaValPredefTypeNodeNoNorm(type, chars(text), &value, nullptr);
+    if (value) xmlSchemaFreeValue(value);
+    return result == 0;
   } catch (...) {
     return std::nullopt;
   }

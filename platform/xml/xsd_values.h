@@ -38,8 +38,9 @@ private:
 bool isBuiltInType(std::string_view localName) noexcept;
 
 // Whether the text is in the built-in type's lexical space (its range included: "300" is not a
-// byte); nullopt when there is no such built-in type. The text is taken as it stands: white
-// space is the caller's to normalise first.
+// byte); nullopt when there is no such built-in type. The text is read as the validator reads
+// a value it has not normalised: white space is the caller's to normalise first (some types,
+// such as the numbers, take blanks around the text; others, such as the dates, do not).
 std::optional<bool> inLexicalSpace(std::string_view localName, const std::string& text) noexcept;
 
 // The order of two values of the built-in type: -1, 0 or 1; nullopt when either is not a value
