@@ -280,9 +280,8 @@ private:
   static std::vector<clsTreeNode*> GetXSDContentElements(clsTreeNode* complexType);
   bool ReadStringFacets(clsTreeNode* restriction, ParamCollection& params);
   bool ReadNumericFacets(clsTreeNode* restriction, ParamCollection& params);
-  // With exact checks: every facet of the restriction, and the built-in type's own defaults.
+  // With exact checks: every facet of the restriction.
   void readExactFacets(clsTreeNode* restriction, ParamCollection& params);
-  bool setExactBuiltInParams(const std::string& t, ParamCollection& params);
   static std::vector<std::string> TranslatePattern(std::string_view pattern);
   // The global xs:element named by a "p:Name" reference, or nullptr.
   clsTreeNode* findGlobalElement(const std::string& reference) const;

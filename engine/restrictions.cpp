@@ -176,97 +176,30 @@ bool clsXMLViewer::ReadNumericFacets(clsTreeNode* restriction, ParamCollection& 
   return added;
 }
 
-bool clsXMLViewer::setExactBuiltInParams(const std::string& t, ParamCollection& params) {
-  // The data types as without exact decisions; the defaults only where they are the type's own:
-  // no length limit, the integer types' own bounds, and clauses only where they are exactly the
-  // type's forms (for the others, the type's name).
+bool clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& params) {
+  // With exact checks, the data types stay; the defaults are only those that are the type's
+  // own: no length limit, the integer types' own bounds (xs:integer has none, xs:long is
+  // signed), and clauses only where they are exactly the type's forms (for the others, the
+  // type's name); the type and its white space are recorded.
+  const bool exact = m_exactCheck;
   DataType dataType = DataType::String;
   bool recognised = true;
   auto bounds = [&params](std::optional<Value> lower, std::optional<Value> upper) {
     if (lower) addIfAbsent(params, keys::MinInclusive, std::move(*lower));
     if (upper) addIfAbsent(params, keys::MaxInclusive, std::move(*upper));
   };
-  const std::optional<Value> none;
-  try {
-    if (isOneOf(t, {"xs:string", "xs:normalizedString", "xs:token", "xs:Name", "xs:NCName",
-                    "xs:anyURI", "xs:QName", "xs:NOTATION"})) {
-      if (t == "xs:normalizedString" || t == "xs:token")
-        addIfAbsent(params, keys::InvalidSymbols, StringList{"\r", "\n", "\t"});
-      if (t == "xs:token") {
-        addIfAbsent(params, keys::NoLeadingSpaces, true);
-        addIfAbsent(params, keys::NoTrailingSpaces, true);
-        addIfAbsent(params, keys::NoInternalDupSpaces, true);
-      }
-    } else if (t == "xs:boolean") {
-      addIfAbsent(params, keys::LikeClauses, StringList{"0", "1", "true", "false"});
-    } else if (isOneOf(t, {"xs:float", "xs:double", "xs:decimal"})) {
-      dataType = DataType::Float64;
-    } else if (isOneOf(t, {"xs:duration", "xs:dateTime", "xs:time", "xs:gYear", "xs:gYearMonth"})) {
-      addIfAbsent(params, keys::LikeClauses, StringList{t});
-    } else if (t == "xs:date") {
-      dataType = DataType::Date;
-    } else if (t == "xs:integer") {
-      dataType = DataType::Integer32;
-    } else if (t == "xs:int") {
-      dataType = DataType::Integer32;
-      bounds(int32_t{-2147483647 - 1}, int32_t{2147483647});
-    } else if (t == "xs:negativeInteger") {
-      dataType = DataType::Integer32;
-      bounds(none, int32_t{-1});
-    } else if (t == "xs:positiveInteger") {
-      dataType = DataType::Integer32;
-      bounds(int32_t{1}, none);
-    } else if (t == "xs:nonNegativeInteger") {
-      dataType = DataType::Integer32;
-      bounds(int32_t{0}, none);
-    } else if (t == "xs:nonPositiveInteger") {
-      dataType = DataType::Integer32;
-      bounds(none, int32_t{0});
-    } else if (t == "xs:unsignedInt") {
-      dataType = DataType::Integer32;
-      bounds(int32_t{0}, 4294967295.0);
-    } else if (t == "xs:short") {
-      dataType = DataType::Integer16;
-      bounds(int32_t{-32768}, int32_t{32767});
-    } else if (t == "xs:unsignedShort") {
-      dataType = DataType::Integer32;
-      bounds(int32_t{0}, int32_t{65535});
-    } else if (t == "xs:long") {
-      dataType = DataType::Float64;
-      bounds(std::string("-9223372036854775808"), std::string("9223372036854775807"));
-    } else if (t == "xs:unsignedLong") {
-      dataType = DataType::Float64;
-      bounds(int32_t{0}, std::string("18446744073709551615"));
-    } else if (t == "xs:byte") {
-      dataType = DataType::Byte;
-      bounds(int32_t{-128}, int32_t{127});
-    } else if (!t.empty()) {
-      recognised = false;
-      ui::showMessage("Нераспознан тип: " + t, ui::Icon::Error);
-    }
-    addIfAbsent(params, keys::BuiltInType, t);
-    addIfAbsent(params, keys::WhiteSpace, std::string(whiteSpaceName(defaultWhiteSpace(t))));
-  } catch (...) {
-    // A default that cannot be added is passed over; the data type still stands.
-  }
-  params.add(dataTypeCode(dataType), keys::DataType);
-  params.add(true, keys::Required);
-  return recognised;
-}
-
-bool clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& params) {
-  if (m_exactCheck) return setExactBuiltInParams(t, params);
-  DataType dataType = DataType::String;
-  bool recognised = true;
-  auto bounds = [&params](Value lower, Value upper) {
-    addIfAbsent(params, keys::MinInclusive, std::move(lower));
-    addIfAbsent(params, keys::MaxInclusive, std::move(upper));
+  // A bound of the described checks that the type itself does not have.
+  auto describedOnly = [exact](Value bound) { return exact ? std::nullopt : std::optional(bound); };
+  const Value lowest32 = int32_t{-2147483647 - 1};
+  const Value highest32 = int32_t{2147483647};
+  auto clauses = [&](StringList approximate) {
+    addIfAbsent(params, keys::LikeClauses, exact ? StringList{t} : std::move(approximate));
   };
   try {
     if (isOneOf(t, {"xs:string", "xs:normalizedString", "xs:token", "xs:Name", "xs:NCName",
                     "xs:anyURI", "xs:QName", "xs:NOTATION"})) {
       dataType = DataType::String;
-      if (!params.contains(keys::MaxLen) && !params.contains(keys::Length))
+      if (!exact && !params.contains(keys::MaxLen) && !params.contains(keys::Length))
         params.add(int32_t{255}, keys::MaxLen);
       if (t == "xs:normalizedString" || t == "xs:token")
         addIfAbsent(params, keys::InvalidSymbols, StringList{"\r", "\n", "\t"});
@@ -282,34 +215,36 @@ bool clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& p
       dataType = DataType::Float64;
     } else if (t == "xs:duration" || t == "xs:dateTime") {
       dataType = DataType::String;
-      addIfAbsent(params, keys::LikeClauses, StringList{"####-##-##T##:##:##", "####-##-##"});
+      clauses({"####-##-##T##:##:##", "####-##-##"});
     } else if (t == "xs:time") {
       dataType = DataType::String;
-      addIfAbsent(params, keys::LikeClauses, StringList{"##:##:##"});
+      clauses({"##:##:##"});
     } else if (t == "xs:date") {
       dataType = DataType::Date;
     } else if (t == "xs:gYear") {
       dataType = DataType::String;
-      addIfAbsent(params, keys::LikeClauses, StringList{"####"});
+      clauses({"####"});
     } else if (t == "xs:gYearMonth") {
       dataType = DataType::String;
-      addIfAbsent(params, keys::LikeClauses,
-                  StringList{"####-##", "-####-##", "####-##+##:##", "####-##Z"});
-    } else if (t == "xs:integer" || t == "xs:int") {
+      clauses({"####-##", "-####-##", "####-##+##:##", "####-##Z"});
+    } else if (t == "xs:integer") {
       dataType = DataType::Integer32;
-      bounds(int32_t{-2147483647 - 1}, int32_t{2147483647});
+      bounds(describedOnly(lowest32), describedOnly(highest32));
+    } else if (t == "xs:int") {
+      dataType = DataType::Integer32;
+      bounds(lowest32, highest32);
     } else if (t == "xs:negativeInteger") {
       dataType = DataType::Integer32;
-      bounds(int32_t{-2147483647 - 1}, int32_t{-1});
+      bounds(describedOnly(lowest32), int32_t{-1});
     } else if (t == "xs:positiveInteger") {
       dataType = DataType::Integer32;
-      bounds(int32_t{1}, int32_t{2147483647});
+      bounds(int32_t{1}, describedOnly(highest32));
     } else if (t == "xs:nonNegativeInteger") {
       dataType = DataType::Integer32;
-      bounds(int32_t{0}, int32_t{2147483647});
+      bounds(int32_t{0}, describedOnly(highest32));
     } else if (t == "xs:nonPositiveInteger") {
       dataType = DataType::Integer32;
-      bounds(int32_t{-2147483647 - 1}, int32_t{0});
+      bounds(describedOnly(lowest32), int32_t{0});
     } else if (t == "xs:unsignedInt") {
       dataType = DataType::Integer32;
       bounds(int32_t{0}, 4294967295.0);
@@ -319,6 +254,12 @@ bool clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& p
     } else if (t == "xs:unsignedShort") {
       dataType = DataType::Integer32;
       bounds(int32_t{0}, int32_t{65535});
+    } else if ((t == "xs:long" || t == "xs:unsignedLong") && exact) {
+      dataType = DataType::Float64;
+      if (t == "xs:long")
+        bounds(std::string("-9223372036854775808"), std::string("9223372036854775807"));
+      else
+        bounds(int32_t{0}, std::string("18446744073709551615"));
     } else if (t == "xs:long" || t == "xs:unsignedLong") {
       dataType = DataType::Float64;
       addIfAbsent(params, keys::MinInclusive, int32_t{0});
@@ -331,6 +272,10 @@ bool clsXMLViewer::SetBuiltInTypeParams(const std::string& t, ParamCollection& p
       dataType = DataType::String;
       recognised = false;
       ui::showMessage("Нераспознан тип: " + t, ui::Icon::Error);
+    }
+    if (exact) {
+      addIfAbsent(params, keys::BuiltInType, t);
+      addIfAbsent(params, keys::WhiteSpace, std::string(whiteSpaceName(defaultWhiteSpace(t))));
     }
   } catch (...) {
     // A default that cannot be added is passed over; the data type still stands.
