@@ -242,6 +242,7 @@ Verdict decideString(const ValueRules& rules, const ExactRules& exact, const std
   if (reason.empty() && !inLexicalSpace(exact, value, normalised))
     reason = noFormReason(exact.typeShown);
   if (reason.empty()) reason = boundReason(exact, normalised);
+  if (reason.empty()) reason = digitsReason(rules, exact, normalised);
   if (reason.empty()) reason = formReason(exact, normalised);
   if (!reason.empty()) return Verdict::Invalid;
   reason = blankRuleReason(rules, value);

@@ -88,8 +88,9 @@ bool XsdRegexp::matches(const std::string& value) const noexcept {
 }
 
 std::shared_ptr<const XsdRegexp> XsdRegexp::compile(const std::string& pattern) noexcept {
-  static std::mutex mutex;
-  static std::unordered_map<std::string, std::shared_ptr<const XsdRegexp>> kept;
+  // Kept for the life of the process (never destroyed, so no thread meets it half gone at exit).
+  static std::mutex& mutex = *new std::mutex;
+  static auto& kept = *new std::unordered_map<std::string, std::shared_ptr<const XsdRegexp>>;
   try {
     {
       std::lock_guard<std::mutex> lock(mutex);

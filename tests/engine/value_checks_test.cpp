@@ -571,6 +571,7 @@ TEST(ExactDecisions, Digits) {
        "xs:decimal",
        "<xs:totalDigits value=\"3\"/><xs:fractionDigits value=\"1\"/>",
        {{"-12.5", kValid, ""},
+        {"1.5", kValid, ""},
         {"12.50", kValid, ""},
         {"0012.5", kValid, ""},
         {"999", kValid, ""},
