@@ -6,12 +6,18 @@
 #include <libxml/xmlregexp.h>
 #include <libxml/xmlschemastypes.h>
 
+#include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace ostrel::xml {
 
 struct XsdRegexp::Compiled {
+  explicit Compiled(xmlRegexpPtr compiled) : regexp(compiled) {}
+  ~Compiled() { xmlRegFreeRegexp(regexp); }
+  Compiled(const Compiled&) = delete;
+  Compiled& operator=(const Compiled&) = delete;
   xmlRegexpPtr regexp;
 };
 
@@ -78,10 +84,7 @@ ValuePtr valueOf(xmlSchemaTypePtr type, const std::string& text) {
 
 }  // namespace
 
-XsdRegexp::~XsdRegexp() {
-  if (m_compiled) xmlRegFreeRegexp(m_compiled->regexp);
-  delete m_compiled;
-}
+XsdRegexp::~XsdRegexp() { delete m_compiled; }
 
 bool XsdRegexp::matches(const std::string& value) const noexcept {
   return m_compiled && xmlRegexpExec(m_compiled->regexp, chars(value)) == 1;
@@ -105,12 +108,14 @@ std::shared_ptr<const XsdRegexp> XsdRegexp::compile(const std::string& pattern) 
     }
     std::shared_ptr<const XsdRegexp> compiled;
     if (regexp) {
-      auto* holder = new (std::nothrow) Compiled{regexp};
-      if (!holder) {
+      Compiled* owner = new (std::nothrow) Compiled(regexp);
+      if (!owner) {
         xmlRegFreeRegexp(regexp);
         return nullptr;
       }
-      compiled = std::shared_ptr<const XsdRegexp>(new XsdRegexp(holder));
+      std::unique_ptr<Compiled> holder(owner);
+      std::unique_ptr<const XsdRegexp> object(new XsdRegexp(holder.release()));
+      compiled = std::move(object);
     }
     std::lock_guard<std::mutex> lock(mutex);
     // Another thread may have compiled it meanwhile: the first one kept stands.
