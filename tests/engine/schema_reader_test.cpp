@@ -836,11 +836,16 @@ TEST(SchemaReaderAlbum, ExactDecisionsOnSampleValues) {
   const std::string identity = "ESADout_CU/FilledPerson/RUDECLcat:SignatoryPersonIdentityDetails/";
   const std::string noForm =
       "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:\r\n\t";
+  const std::string goods = "ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUGoods/";
+  const std::string phone =
+      "ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUConsignee/RUScat_ru:CommunicationDetails/"
+      "cat_ru:Phone";
   struct Case {
     std::string path;
     std::string value;
     std::string reason;
   };
+  // Checked against the schema validator on the sample with the value put in.
   const Case cases[] = {
       {signing + "RUScat_ru:SigningDate", "2024-05-24T00:00:00.000+03:00", ""},
       {signing + "RUScat_ru:SigningDate", "2024-05-24", noForm + "xs:dateTime"},
@@ -849,6 +854,19 @@ TEST(SchemaReaderAlbum, ExactDecisionsOnSampleValues) {
       {"ESADout_CU/EECEDocHeaderAddInfo/RUScat_ru:EDocCode", "R.036", ""},
       {"ESADout_CU/EECEDocHeaderAddInfo/RUScat_ru:EDocCode", "abc",
        noForm + "R(\\.[A-Z]{2}\\.[A-Z]{2}\\.[0-9]{2})?\\.[0-9]{3}"},
+      {goods + "catESAD_cu:GoodsNumeric", "0999", ""},
+      {goods + "catESAD_cu:GoodsNumeric", "-1", "Допустимы числа, не меньшие 0"},
+      {goods + "catESAD_cu:GoodsNumeric", "1000",
+       "Допустимы числа с количеством знаков, не превышающим 3"},
+      {"ESADout_CU/ESADout_CUGoodsShipment/catESAD_cu:TotalPackageNumber", "1.0", ""},
+      {"ESADout_CU/ESADout_CUGoodsShipment/catESAD_cu:TotalPackageNumber", "1.5",
+       "Допустимы числа с количеством цифр в дробной части, не превышающим 0"},
+      {phone, "+12345678901 ", ""},
+      {phone, std::string(24, '1'), ""},
+      {phone, std::string(25, '1'), "Длина строки не должна превышать 24 символ(ов)"},
+      {"ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUConsigment/TimeExpectedArrival", "10:00",
+       noForm + "xs:time"},
+      {goods + "GoodsAutomobile/catESAD_cu:OfftakeYear", "16", noForm + "xs:gYear"},
       {"ESADout_CU/RecipientCountryCode", "KZ", ""},
       {"ESADout_CU/RecipientCountryCode", "K1", noForm + "[A-Z][A-Z]\r\n\t[0][0]\r\n\t[9][9]"},
   };
