@@ -205,6 +205,9 @@ std::shared_ptr<const ExactRules> makeExactRules(const ExactParams& params) noex
     if (const auto* values =
             params.enumerations ? std::get_if<StringList>(params.enumerations) : nullptr)
       rules->enumerations = *values;
+    if (rules->enumerations)
+      for (const std::string& item : *rules->enumerations)
+        rules->enumerationValues.push_back(normaliseWhiteSpace(item, rules->whiteSpace));
     rules->minInclusive = boundOf(params.minInclusive, rules->kind);
     rules->maxInclusive = boundOf(params.maxInclusive, rules->kind);
     rules->minExclusive = boundOf(params.minExclusive, rules->kind);
@@ -228,8 +231,7 @@ std::optional<int> compareToBound(const ExactRules& rules, const std::string& va
 
 bool inEnumeration(const ExactRules& rules, const std::string& value) {
   if (!rules.enumerations) return true;
-  for (const std::string& item : *rules.enumerations) {
-    const std::string candidate = normaliseWhiteSpace(item, rules.whiteSpace);
+  for (const std::string& candidate : rules.enumerationValues) {
     if (candidate == value) return true;
     std::optional<int> order;
     if (rules.kind == ValueKind::Decimal) order = compareDecimals(value, candidate);

@@ -50,8 +50,9 @@ struct ExactRules {
   LengthUnit lengthUnit = LengthUnit::Characters;
   bool lexicalSpace = false;  // the built-in type refuses some texts (a string type does not)
   bool wholeNumber = false;   // the built-in type is xs:integer or one derived from it
-  std::vector<PatternStep> patterns;  // every step must hold
-  std::optional<StringList> enumerations;
+  std::vector<PatternStep> patterns;           // every step must hold
+  std::optional<StringList> enumerations;      // as the schema writes them
+  std::vector<std::string> enumerationValues;  // the same, normalised as values are
   std::optional<ExactBound> minInclusive, maxInclusive, minExclusive, maxExclusive;
   StringList typeShown;  // what a message lists for the built-in type (its name, or its forms)
 };

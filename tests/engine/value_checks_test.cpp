@@ -549,7 +549,32 @@ TEST(ExactDecisions, Lengths) {
         {" ab", kInvalid, "Длина строки должна составлять 3 символ(ов)"},
         {"a  b", kBlank, "Строка не должна содержать сдвоенных пробелов"}}},
       {"no default limit", "xs:string", "", {{std::string(300, 'x'), kValid, ""}}},
+      {"a white-space facet of the type's own",
+       "xs:string",
+       "<xs:whiteSpace value=\"collapse\"/><xs:maxLength value=\"2\"/>",
+       {{"  ab  ", kValid, ""},
+        {"a  b", kInvalid, "Длина строки не должна превышать 2 символ(ов)"}}},
   });
+}
+
+// Binary data is counted in octets (its type, which the built-in table does not know, is
+// decided all the same).
+TEST(ExactDecisions, BinaryLengths) {
+  schema_test::SchemaFixture f;
+  f.engine.setExactCheck(true);
+  ASSERT_TRUE(f.read("Root", exactSchema("xs:hexBinary", "<xs:length value=\"2\"/>")));
+  EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Нераспознан тип: xs:hexBinary"});
+  const std::tuple<std::string, Verdict, std::string> cases[] = {
+      {"0A0B", kValid, ""},
+      {"0A0B0C", kInvalid, "Длина строки должна составлять 2 символ(ов)"},
+      {"0Z0B", kInvalid, forms({"xs:hexBinary"})},
+  };
+  for (const auto& [value, verdict, reason] : cases) {
+    SCOPED_TRACE(value);
+    std::string why;
+    EXPECT_EQ(f.engine.checkValueExact(*f.node("Root/V"), value, why), verdict);
+    EXPECT_EQ(why, reason);
+  }
 }
 
 // Digits as the schema counts them: no sign, no leading zeros, no trailing zeros of a fraction.
