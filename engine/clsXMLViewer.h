@@ -164,13 +164,6 @@ public:
   // document, nodes and rows as ReadXML of the file, without reading the file again.
   bool readXmlPlayed(const std::string& sXMLFile,
                      const std::function<bool(xml::StreamHandler&)>& play);
-  // Whether each document read is also validated against its schema by the XSD validator
-  // (the schema of the same title in sSchemesDir), its findings deciding which rows stand and
-  // adding rows of their own; off, the checks are those of the restrictions alone. Off in a new
-  // engine; set before the schemas are read.
-  void setExactCheck(bool on) { m_exactCheck = on; }
-  bool exactCheck() const { return m_exactCheck; }
-
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 
@@ -186,6 +179,29 @@ public:
   // xsi prefix when it has none. The first failure stops with the error message "при генерации
   // файлов" and false.
   bool AddSchemesInfoToXMLFiles(const std::string& sDstDir);
+
+  // ---- exact decisions -----------------------------------------------------------------------
+  // With exact checks on, the schema reader records what the schema's own decision of a value
+  // needs (the built-in type, white space, every pattern, the enumeration, exclusive bounds;
+  // no default limits), and the value checks decide as the schema does, giving the reasons of
+  // the checks below; and each document read is also validated against its schema by the XSD
+  // validator (the schema of the same title in sSchemesDir), its findings deciding which rows
+  // stand and adding rows of their own. Off (the default), readings and checks are as
+  // described below. Set it before ReadXSD: a schema read in one mode is checked in that mode.
+  void setExactCheck(bool on) { m_exactCheck = on; }
+  bool exactCheck() const { return m_exactCheck; }
+
+  // How a value stands against its element's restrictions.
+  enum class ValueVerdict {
+    Valid,
+    Invalid,    // the schema refuses it
+    BlankRule,  // the schema takes it, but a blank rule refuses it ("InvalidSymbols",
+                // "NoLeadingSpaces", "NoTrailingSpaces", "NoInternalDupSpaces")
+  };
+  // The decision of a document node's text, as CheckParameter makes it outside the edit
+  // context (exact with exact checks on); reason: why it fails, "" when it is valid.
+  ValueVerdict checkValueExact(const clsTreeNode& node, const std::string& value,
+                               std::string& reason);
 
   // ---- value checks and restriction descriptions --------------------------------------------
   bool CheckParameter(const clsTreeNode& ctnXMLItem, std::string& sParamValue, bool bShowErrorMsg,
@@ -276,6 +292,8 @@ private:
   static std::vector<clsTreeNode*> GetXSDContentElements(clsTreeNode* complexType);
   bool ReadStringFacets(clsTreeNode* restriction, ParamCollection& params);
   bool ReadNumericFacets(clsTreeNode* restriction, ParamCollection& params);
+  // With exact checks: every facet of the restriction.
+  void readExactFacets(clsTreeNode* restriction, ParamCollection& params);
   static std::vector<std::string> TranslatePattern(std::string_view pattern);
   // The global xs:element named by a "p:Name" reference, or nullptr.
   clsTreeNode* findGlobalElement(const std::string& reference) const;
@@ -331,6 +349,13 @@ private:
   // The checks themselves, against rules read beforehand.
   bool checkValue(const ValueRules& rules, std::string& value, std::string& errorInfo,
                   bool editParameterContext);
+  // The checks as they are without exact decisions.
+  bool checkAsDescribed(const ValueRules& rules, std::string& value, std::string& errorInfo,
+                        bool editParameterContext);
+  // The same, telling an error of a blank rule from others.
+  ValueVerdict decideValue(const ValueRules& rules, std::string& value, std::string& errorInfo,
+                           bool editParameterContext);
+  bool m_exactCheck = false;
   bool checkString(const ValueRules& rules, const std::string& value, std::string& errorInfo);
   bool checkNumeric(const ValueRules& rules, const std::string& value, bool wholeNumber,
                     std::string& errorInfo);
@@ -370,7 +395,6 @@ private:
   bool m_checkResult = true;
   bool m_validForAllDocs = true;
   std::vector<CheckResultRow> m_results;
-  bool m_exactCheck = false;
 };
 
 }  // namespace ostrel

@@ -5,6 +5,10 @@
 
 namespace ostrel::keys {
 
+// Separates the patterns of one restriction in a "Patterns" entry: a character that no XML
+// document holds, so no pattern of a schema does.
+inline constexpr char kPatternSeparator = '\x01';
+
 inline const KeyRecord* const Required = internKey("Required");
 inline const KeyRecord* const Deleted = internKey("Deleted");
 inline const KeyRecord* const Choice = internKey("Choice");
@@ -23,8 +27,19 @@ inline const KeyRecord* const NoTrailingSpaces = internKey("NoTrailingSpaces");
 inline const KeyRecord* const NoInternalDupSpaces = internKey("NoInternalDupSpaces");
 inline const KeyRecord* const MinInclusive = internKey("MinInclusive");
 inline const KeyRecord* const MaxInclusive = internKey("MaxInclusive");
+inline const KeyRecord* const MinExclusive = internKey("MinExclusive");
+inline const KeyRecord* const MaxExclusive = internKey("MaxExclusive");
 inline const KeyRecord* const TotalDigits = internKey("TotalDigits");
 inline const KeyRecord* const FractDigits = internKey("FractDigits");
+// What an exact decision needs beyond the described restrictions (schemas read with exact
+// checks only): the built-in type at the end of the type's chain ("xs:dateTime", "" for none),
+// its white-space handling ("preserve", "replace", "collapse"), the pattern facets of each
+// restriction on the chain that has any (one entry per restriction, nearest first, its patterns
+// separated by kPatternSeparator) and the enumeration of the nearest restriction that has one.
+inline const KeyRecord* const BuiltInType = internKey("BuiltInType");
+inline const KeyRecord* const WhiteSpace = internKey("WhiteSpace");
+inline const KeyRecord* const Patterns = internKey("Patterns");
+inline const KeyRecord* const Enumerations = internKey("Enumerations");
 inline const KeyRecord* const TextValue = internKey("TextValue");
 inline const KeyRecord* const CheckNodeResultBool = internKey("CheckNodeResult_Bool");
 inline const KeyRecord* const CheckNodeResultStr = internKey("CheckNodeResult_Str");

@@ -1,5 +1,7 @@
 #include "engine/pattern_translation.h"
 
+#include "platform/text/unicode.h"
+
 #include <optional>
 
 namespace ostrel {
@@ -127,10 +129,68 @@ std::vector<std::string> translateAlternative(std::string_view alternative, std:
   return clauses;
 }
 
-}  // namespace
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
-std::vector<std::string> TranslatePattern(std::string_view pattern) {
-  std::vector<std::string> clauses;
+// Whether a bracket class ("[...]") means in the pattern language what it means in an XML
+// Schema expression: characters and ranges only, none of them special in either language
+// (no escape, no nested or subtracted class, no negation by "^" or "!", "-" only between the
+// two ends of a range in order).
+bool isPlainClass(std::string_view unit) {
+  if (unit.size() < 3 || unit.front() != '[' || unit.back() != ']') return false;
+  const std::u32string inside = text::toCodePoints(unit.substr(1, unit.size() - 2));
+  if (inside.empty() || inside.front() == U'^' || inside.front() == U'!') return false;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    const char32_t c = inside[i];
+    if (c == U'\\' || c == U'[' || c == U']' || c == U'-') return false;
+    if (i + 1 < inside.size() && inside[i + 1] == U'-') {
+      if (i + 2 >= inside.size()) return false;
+      const char32_t last = inside[i + 2];
+      if (last == U'\\' || last == U'[' || last == U']' || last == U'-' || last < c) return false;
+      i += 2;
+    }
+  }
+  return true;
+}
+
+// How many clauses the translation makes of an alternative that it renders exactly; nullopt
+// for any other alternative.
+std::optional<std::size_t> exactClauseCount(std::string_view alternative) {
+  if (alternative.size() >= 2 && alternative.front() == '(' && alternative.back() == ')')
+    alternative = alternative.substr(1, alternative.size() - 2);
+  const std::vector<std::string_view> pieces = splitPieces(alternative);
+  std::size_t count = 1;
+  for (std::string_view piece : pieces) {
+    const std::size_t open = piece.find('{');
+    if (open == std::string_view::npos || piece.back() != '}') return std::nullopt;
+    const std::string_view unit = piece.substr(0, open);
+    if (unit != "\\d" && !isPlainClass(unit)) return std::nullopt;
+    const std::string_view counts = piece.substr(open + 1, piece.size() - open - 2);
+    const std::size_t comma = counts.find(',');
+    if (comma == std::string_view::npos) {
+      if (!allDigits(counts)) return std::nullopt;
+      continue;
+    }
+    if (pieces.size() != 1) return std::nullopt;
+    const std::string_view lower = counts.substr(0, comma);
+    const std::string_view upper = counts.substr(comma + 1);
+    if (!allDigits(lower) || !allDigits(upper)) return std::nullopt;
+    const long from = leadingNumber(lower);
+    const long to = leadingNumber(upper);
+    if (to < from || to > kMaxPatternCount) return std::nullopt;
+    count = static_cast<std::size_t>(to - from + 1);
+  }
+  return count;
+}
+
+// The clauses of all alternatives; exact when every alternative is rendered exactly.
+PatternTranslation translate(std::string_view pattern) {
+  PatternTranslation result;
+  result.exact = true;
   try {
     std::size_t budget = kMaxPatternClauseBytes;
     std::size_t start = 0;
@@ -138,17 +198,29 @@ std::vector<std::string> TranslatePattern(std::string_view pattern) {
       std::size_t bar = pattern.find('|', start);
       std::string_view alternative = pattern.substr(
           start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-      for (std::string& clause : translateAlternative(alternative, budget)) {
+      std::vector<std::string> clauses = translateAlternative(alternative, budget);
+      const std::optional<std::size_t> expected = exactClauseCount(alternative);
+      if (!expected || *expected != clauses.size()) result.exact = false;
+      for (std::string& clause : clauses) {
         budget -= clause.size();
-        clauses.push_back(std::move(clause));
+        result.clauses.push_back(std::move(clause));
       }
       if (bar == std::string_view::npos) break;
       start = bar + 1;
     }
   } catch (...) {
     // Out of memory on a pathological pattern: what was translated so far stands.
+    result.exact = false;
   }
-  return clauses;
+  return result;
 }
+
+}  // namespace
+
+std::vector<std::string> TranslatePattern(std::string_view pattern) {
+  return translate(pattern).clauses;
+}
+
+PatternTranslation translatePatternExactly(std::string_view pattern) { return translate(pattern); }
 
 }  // namespace ostrel

@@ -20,4 +20,17 @@ inline constexpr std::size_t kMaxPatternClauseBytes = 1000000;
 // The clauses of the pattern, in order; empty when nothing of it is understood. Never throws.
 std::vector<std::string> TranslatePattern(std::string_view pattern);
 
+// The clauses of TranslatePattern and whether they say exactly what the pattern accepts: every
+// alternative (split at "|") is wholly made of pieces the translation knows, each a digit
+// (\d) or a plain bracket class ([A-Z0-9], ranges and characters that mean the same in both
+// languages) with a plain count ({n}; {n,m} for an alternative of one piece), and its clauses
+// were all made. A value accepted by exact clauses is accepted by the pattern and the other
+// way round, except that "#" takes the digits 0-9 only where \d takes every decimal digit
+// of Unicode: a value that the pattern refuses never matches them. Never throws.
+struct PatternTranslation {
+  std::vector<std::string> clauses;
+  bool exact = false;
+};
+PatternTranslation translatePatternExactly(std::string_view pattern);
+
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 // The restriction list: the fixed, ordered pairs (parameter key, label) that drive both the
 // description of an element's restrictions and the copying of restrictions from a schema node
 // onto a document node. Several labels end with a blank; a label is joined to its value as is.
+// Entries without a label are copied but never described: the facts of exact decisions.
 
 #include "engine/param_keys.h"
 
@@ -16,7 +17,7 @@ struct RestrictionEntry {
 };
 
 // Initialised after the keys, which this header defines first.
-inline const std::array<RestrictionEntry, 16> kRestrictionList{{
+inline const std::array<RestrictionEntry, 22> kRestrictionList{{
     {keys::DataType, "Тип"},
     {keys::Required, "Обязательный элемент"},
     {keys::Choice, "Элемент по выбору"},
@@ -31,8 +32,14 @@ inline const std::array<RestrictionEntry, 16> kRestrictionList{{
     {keys::InvalidSymbols, "Недопустимый cимвол"},  // the "c" is Latin
     {keys::MinInclusive, ">="},
     {keys::MaxInclusive, "<="},
+    {keys::MinExclusive, ">"},
+    {keys::MaxExclusive, "<"},
     {keys::TotalDigits, "Всего цифр не более "},
     {keys::FractDigits, "Цифр в дробной части не более "},
+    {keys::BuiltInType, ""},
+    {keys::WhiteSpace, ""},
+    {keys::Patterns, ""},
+    {keys::Enumerations, ""},
 }};
 
 }  // namespace ostrel

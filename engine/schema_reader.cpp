@@ -625,6 +625,15 @@ bool clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
     return simpleType ? simpleType : declaration.source;
   };
   clsTreeNode* first = simpleTypeNamed(declaration.typePrefix, declaration.typeLocal);
+  // Exact decisions need the type of every element: an anonymous simple type is read as a named
+  // one, and a built-in type named by the declaration itself ends a chain at once.
+  std::string directBuiltIn;
+  if (m_exactCheck && first == declaration.source) {
+    if (clsTreeNode* anonymous = firstChildNamed(declaration.source, "xs:simpleType"))
+      first = anonymous;
+    else if (declaration.typePrefix == "xs" && !declaration.typeLocal.empty())
+      directBuiltIn = "xs:" + declaration.typeLocal;
+  }
   if (const auto* chain = m_readingMemo ? m_readingMemo->chainFrom(first) : nullptr) {
     for (const auto& facet : chain->facets) params.add(facet.value, facet.record);
     return SetBuiltInTypeParams(chain->builtIn, params);
@@ -635,7 +644,7 @@ bool clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
   bool standsForDeclaration = first == declaration.source;
   std::unordered_set<const clsTreeNode*> visited;
   std::string base;
-  for (clsTreeNode* simpleType = first;;) {
+  for (clsTreeNode* simpleType = first; directBuiltIn.empty();) {
     if (!visited.insert(simpleType).second) {
       base.clear();  // the chain came round: no built-in type at its end
       break;
@@ -650,7 +659,7 @@ bool clsXMLViewer::readSimpleType(const engine_detail::Declaration& declaration,
     simpleType = simpleTypeNamed(referencePrefix, referenceLocal);
     standsForDeclaration = standsForDeclaration || simpleType == declaration.source;
   }
-  chain.builtIn = std::move(base);
+  chain.builtIn = directBuiltIn.empty() ? std::move(base) : std::move(directBuiltIn);
   for (const auto& facet : chain.facets) params.add(facet.value, facet.record);
   const bool builtIn = SetBuiltInTypeParams(chain.builtIn, params);
   // A chain that reached the declaration itself is that declaration's alone.

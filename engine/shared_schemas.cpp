@@ -3,23 +3,30 @@
 namespace ostrel {
 
 std::string SharedSchemas::keyOf(const std::string& taken, const std::string& title,
-                                 bool useAutoDscCorrection) {
+                                 bool useAutoDscCorrection, bool exactCheck) {
   std::string key = taken;
-  key.append(1, '\n').append(useAutoDscCorrection ? "1" : "0").append(title);
+  key.append(1, '\n')
+      .append(useAutoDscCorrection ? "1" : "0")
+      .append(exactCheck ? "E" : "P")
+      .append(title);
   return key;
 }
 
 bool SharedSchemas::firstReadingUnderWay(const std::string& title, bool useAutoDscCorrection) {
   if (readingsUnderWay() == 0) return false;
-  const std::string key = keyOf(std::string(), title, useAutoDscCorrection);
   std::lock_guard<std::mutex> lock(m_mutex);
-  auto found = m_readings.find(key);
-  return found != m_readings.end() && found->second->underWay.load(std::memory_order_acquire);
+  for (const bool exactCheck : {false, true}) {
+    auto found = m_readings.find(keyOf(std::string(), title, useAutoDscCorrection, exactCheck));
+    if (found != m_readings.end() && found->second->underWay.load(std::memory_order_acquire))
+      return true;
+  }
+  return false;
 }
 
 bool SharedSchemas::read(clsXMLViewer& engine, const std::string& title,
                          bool useAutoDscCorrection) {
-  std::string key = keyOf(engine.m_storeReadings, title, useAutoDscCorrection);
+  // Readings made with exact checks differ from those without: they are kept apart.
+  std::string key = keyOf(engine.m_storeReadings, title, useAutoDscCorrection, engine.m_exactCheck);
   Reading* reading = nullptr;
   const Reading* before = nullptr;
   {
@@ -48,6 +55,7 @@ bool SharedSchemas::read(clsXMLViewer& engine, const std::string& title,
     } underWay(reading->underWay, m_underWay);
     auto reader = std::make_unique<clsXMLViewer>();
     reader->sSchemesDir = engine.sSchemesDir;
+    reader->setExactCheck(engine.m_exactCheck);
     if (before && before->reader) reader->adoptSchemasOf(*before->reader);
     ui::RecordingPrompter messages;
     {

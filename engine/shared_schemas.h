@@ -36,7 +36,7 @@ public:
 
   // Whether the reading of the title for an engine that has taken nothing yet (a batch's
   // engine at the start of each file) is being made now: a batch may check another file
-  // meanwhile rather than wait for it.
+  // meanwhile rather than wait for it. Readings of either mode count.
   bool firstReadingUnderWay(const std::string& title, bool useAutoDscCorrection = true);
   // How many readings are being made now.
   int readingsUnderWay() const { return m_underWay.load(std::memory_order_acquire); }
@@ -50,11 +50,11 @@ private:
     std::atomic<bool> underWay{false};
   };
   static std::string keyOf(const std::string& taken, const std::string& title,
-                           bool useAutoDscCorrection);
+                           bool useAutoDscCorrection, bool exactCheck);
   std::atomic<int> m_underWay{0};
   std::mutex m_mutex;  // guards the map; a reading is made outside it
-  // By the titles taken before and the title itself (see clsXMLViewer::m_storeReadings). The
-  // readings stay where they are once made.
+  // By the titles taken before (see clsXMLViewer::m_storeReadings), the mode of the reading
+  // (exact checks or not) and the title itself. The readings stay where they are once made.
   std::map<std::string, std::unique_ptr<Reading>> m_readings;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/clsXMLViewer.h"
 #include "engine/data_type.h"
 #include "engine/dates.h"
+#include "engine/exact_rules.h"
 #include "engine/like_pattern.h"
 #include "engine/number_format.h"
 #include "engine/number_reading.h"
@@ -11,6 +12,7 @@
 #include "engine/value_rules.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
+#include "platform/xml/xsd_values.h"
 
 #include <cmath>
 #include <string_view>
@@ -67,6 +69,200 @@ std::string dataTypeText(const Value& value) {
       return "Дата";
     default:
       return "Строка";
+  }
+}
+
+// The reason of the length rules for a value of that length; "" when it passes them.
+std::string lengthReason(const ValueRules& rules, double length) {
+  if (rules.minLen && length < *rules.minLen)
+    return "Длина строки должна быть не менее " + formatNumber(*rules.minLen) + " символа(ов)";
+  if (rules.maxLen && length > *rules.maxLen)
+    return "Длина строки не должна превышать " + formatNumber(*rules.maxLen) + " символ(ов)";
+  if (rules.length && length != *rules.length)
+    return "Длина строки должна составлять " + formatNumber(*rules.length) + " символ(ов)";
+  return {};
+}
+
+// The reason for a value that has none of the forms.
+std::string noFormReason(const StringList& forms) {
+  std::string reason =
+      "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
+  for (const std::string& form : forms) reason += "\r\n\t" + form;
+  return reason;
+}
+
+// The reason of the blank rules (control characters, then blanks at the ends or doubled);
+// "" when the value passes them.
+std::string blankRuleReason(const ValueRules& rules, const std::string& value) {
+  if (const StringList* symbols = rules.invalidSymbols) {
+    for (const std::string& symbol : *symbols) {
+      if (symbol.empty()) continue;  // an empty symbol occurs nowhere
+      if (const std::size_t position = charPosition(value, symbol)) {
+        return "В " + std::to_string(position) +
+               "-й позиции строки находится недопустимый символ с кодом " +
+               std::to_string(firstCharCode(symbol));
+      }
+    }
+  }
+  if (!rules.noLeadingSpaces) return {};
+  if (!value.empty() && value.front() == ' ') return "В начале строки не должно быть пробелов";
+  if (!rules.noTrailingSpaces) return {};
+  if (!value.empty() && value.back() == ' ') return "В конце строки не должно быть пробелов";
+  if (rules.noInternalDupSpaces && value.find("  ") != std::string::npos)
+    return "Строка не должна содержать сдвоенных пробелов";
+  return {};
+}
+
+// ---- exact decisions ------------------------------------------------------------------------
+
+using Verdict = clsXMLViewer::ValueVerdict;
+
+std::string numberWanted(bool wholeNumber) {
+  return std::string("Требуется ") + (wholeNumber ? "целочисленное" : "числовое") + " значение";
+}
+
+// The reason of the patterns and the enumeration for a normalised value; "" when it passes.
+std::string formReason(const ExactRules& exact, const std::string& value) {
+  for (const PatternStep& step : exact.patterns) {
+    if (step.regexps.empty()) continue;
+    bool matched = false;
+    for (const auto& regexp : step.regexps)
+      if (regexp->matches(value)) {
+        matched = true;
+        break;
+      }
+    if (!matched) return noFormReason(step.shown);
+  }
+  if (exact.enumerations && !inEnumeration(exact, value)) return noFormReason(*exact.enumerations);
+  return {};
+}
+
+// The reason of the bounds for a normalised value; "" when it is within them. A value not
+// ordered against a bound is outside it.
+std::string boundReason(const ExactRules& exact, const std::string& value) {
+  if (exact.kind == ValueKind::Text) return {};
+  auto fails = [&](const std::optional<ExactBound>& bound, auto outside) {
+    if (!bound) return false;
+    const std::optional<int> order = compareToBound(exact, value, *bound);
+    return !order || outside(*order);
+  };
+  if (fails(exact.minInclusive, [](int order) { return order < 0; }))
+    return "Допустимы числа, не меньшие " + exact.minInclusive->shown;
+  if (fails(exact.maxInclusive, [](int order) { return order > 0; }))
+    return "Допустимы числа, не превышающие " + exact.maxInclusive->shown;
+  if (fails(exact.minExclusive, [](int order) { return order <= 0; }))
+    return "Допустимы числа, большие " + exact.minExclusive->shown;
+  if (fails(exact.maxExclusive, [](int order) { return order >= 0; }))
+    return "Допустимы числа, меньшие " + exact.maxExclusive->shown;
+  return {};
+}
+
+// The reason of the digit facets for a normalised decimal; "" when it passes them.
+std::string digitsReason(const ValueRules& rules, const ExactRules& exact,
+                         const std::string& value) {
+  if (exact.kind != ValueKind::Decimal) return {};
+  const std::optional<DecimalDigits> digits = decimalDigits(value);
+  if (!digits) return {};
+  if (rules.totalDigits && static_cast<double>(digits->total) > *rules.totalDigits)
+    return "Допустимы числа с количеством знаков, не превышающим " +
+           formatNumber(*rules.totalDigits);
+  if (rules.fractDigits && static_cast<double>(digits->fraction) > *rules.fractDigits)
+    return "Допустимы числа с количеством цифр в дробной части, не превышающим " +
+           formatNumber(*rules.fractDigits);
+  return {};
+}
+
+// Whether the value is in the built-in type's lexical space, as the validator decides it: the
+// value is normalised first only for a type with patterns or an enumeration; otherwise the
+// built-in type reads the text as it stands (and some, such as the dates, xs:int and xs:long,
+// refuse blanks around it).
+bool inLexicalSpace(const ExactRules& exact, const std::string& value,
+                    const std::string& normalised) {
+  if (!exact.lexicalSpace) return true;
+  const bool normalisedFirst = !exact.patterns.empty() || exact.enumerations;
+  return xml::inLexicalSpace(exact.localName, normalisedFirst ? normalised : value).value_or(true);
+}
+
+Verdict decideNumber(const ValueRules& rules, const ExactRules& exact, const std::string& value,
+                     bool wholeNumberCode, std::string& reason) {
+  const std::string normalised = normaliseWhiteSpace(value, exact.whiteSpace);
+  const bool wholeNumber = wholeNumberCode || exact.wholeNumber;
+  const bool lexical = exact.lexicalSpace ? inLexicalSpace(exact, value, normalised)
+                                          : readNumber(normalised).has_value();
+  if (!lexical) {
+    // The words of the numeric check for what is wrong with it; a number out of the type's own
+    // range is told by the type's bounds below.
+    std::string copy = normalised;
+    for (char& c : copy)
+      if (c == ',') c = '.';
+    const std::optional<double> number = readNumber(copy);
+    if (!number)
+      reason = numberWanted(wholeNumber);
+    else if (wholeNumber && std::trunc(*number) != *number)
+      reason = numberWanted(true);
+    else if (normalised.find(',') != std::string::npos)
+      reason = "Целую и дробную части числа допустимо разделять только точкой";
+    else if (wholeNumber && copy.find('.') != std::string::npos)
+      reason = numberWanted(true);
+    if (!reason.empty()) return Verdict::Invalid;
+  }
+  reason = boundReason(exact, normalised);
+  if (reason.empty() && !lexical) reason = numberWanted(wholeNumber);
+  if (reason.empty()) reason = digitsReason(rules, exact, normalised);
+  if (reason.empty()) reason = formReason(exact, normalised);
+  return reason.empty() ? Verdict::Valid : Verdict::Invalid;
+}
+
+Verdict decideDate(const ExactRules& exact, std::string& value, std::string& reason,
+                   bool editParameterContext) {
+  // A date typed day first is taken in its schema form, and decided as that.
+  if (editParameterContext && IsValidDayFirstDate(value, true))
+    if (auto date = readDayFirstDate(value)) value = formatIsoDate(*date);
+  const std::string normalised = normaliseWhiteSpace(value, exact.whiteSpace);
+  if (!inLexicalSpace(exact, value, normalised)) {
+    const std::string day = normalised.substr(0, 10);
+    if (matchesLike(day, "####-##-##") &&
+        !IsValidDayFirstDate(day.substr(8, 2) + "." + day.substr(5, 2) + "." + day.substr(0, 4),
+                             true))
+      reason = "Недопустимая дата";
+    else
+      reason = "Дата должна быть в формате ГГГГ-ММ-ДД";
+    return Verdict::Invalid;
+  }
+  reason = boundReason(exact, normalised);
+  if (reason.empty()) reason = formReason(exact, normalised);
+  return reason.empty() ? Verdict::Valid : Verdict::Invalid;
+}
+
+Verdict decideString(const ValueRules& rules, const ExactRules& exact, const std::string& value,
+                     std::string& reason) {
+  const std::string normalised = normaliseWhiteSpace(value, exact.whiteSpace);
+  if (exact.lengthUnit != LengthUnit::None)
+    reason = lengthReason(rules, static_cast<double>(exactLength(normalised, exact.lengthUnit)));
+  if (reason.empty() && !inLexicalSpace(exact, value, normalised))
+    reason = noFormReason(exact.typeShown);
+  if (reason.empty()) reason = boundReason(exact, normalised);
+  if (reason.empty()) reason = digitsReason(rules, exact, normalised);
+  if (reason.empty()) reason = formReason(exact, normalised);
+  if (!reason.empty()) return Verdict::Invalid;
+  reason = blankRuleReason(rules, value);
+  return reason.empty() ? Verdict::Valid : Verdict::BlankRule;
+}
+
+// The schema's own decision of the value, in the words of the checks.
+Verdict decideExactly(const ValueRules& rules, const ExactRules& exact, std::string& value,
+                      std::string& reason, bool editParameterContext) {
+  if (isWholeNumberType(rules.dataType)) return decideNumber(rules, exact, value, true, reason);
+  switch (rules.dataType) {
+    case DataType::Float32:
+    case DataType::Float64:
+      return decideNumber(rules, exact, value, false, reason);
+    case DataType::Date:
+      return decideDate(exact, value, reason, editParameterContext);
+    case DataType::String:
+      return decideString(rules, exact, value, reason);
+    default:
+      return Verdict::Valid;
   }
 }
 
@@ -130,6 +326,13 @@ bool clsXMLViewer::CheckParameter(const clsTreeNode& ctnXMLItem, std::string& sP
 
 bool clsXMLViewer::checkValue(const ValueRules& rules, std::string& value, std::string& errorInfo,
                               bool editParameterContext) {
+  if (m_exactCheck)
+    return decideValue(rules, value, errorInfo, editParameterContext) == ValueVerdict::Valid;
+  return checkAsDescribed(rules, value, errorInfo, editParameterContext);
+}
+
+bool clsXMLViewer::checkAsDescribed(const ValueRules& rules, std::string& value,
+                                    std::string& errorInfo, bool editParameterContext) {
   errorInfo.clear();
   if (value.empty() && rules.required) {
     errorInfo = "Пустое значение не допускается";
@@ -149,6 +352,31 @@ bool clsXMLViewer::checkValue(const ValueRules& rules, std::string& value, std::
   }
 }
 
+clsXMLViewer::ValueVerdict clsXMLViewer::checkValueExact(const clsTreeNode& node,
+                                                         const std::string& value,
+                                                         std::string& reason) {
+  std::string copy = value;
+  return decideValue(rulesOf(node), copy, reason, false);
+}
+
+clsXMLViewer::ValueVerdict clsXMLViewer::decideValue(const ValueRules& rules, std::string& value,
+                                                     std::string& errorInfo,
+                                                     bool editParameterContext) {
+  errorInfo.clear();
+  // An element of complex type has no value of its own to decide.
+  if (m_exactCheck && rules.dataType == DataType::None) return ValueVerdict::Valid;
+  if (!m_exactCheck || !rules.exact) {
+    // The checks as they are without exact decisions (or for a node whose schema was not read
+    // for them).
+    return checkAsDescribed(rules, value, errorInfo, editParameterContext) ? ValueVerdict::Valid
+                                                                           : ValueVerdict::Invalid;
+  }
+  ValueVerdict verdict = decideExactly(rules, *rules.exact, value, errorInfo, editParameterContext);
+  if (verdict == ValueVerdict::Invalid && value.empty() && rules.required)
+    errorInfo = "Пустое значение не допускается";
+  return verdict;
+}
+
 bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
                                         const std::string& sParamValue, std::string& sErrorInfo,
                                         bool /*bEditParameterContext*/) {
@@ -157,17 +385,7 @@ bool clsXMLViewer::CheckStringParameter(const clsTreeNode& ctnXMLItem,
 
 bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& value,
                                std::string& errorInfo) {
-  errorInfo.clear();
-  const auto length = static_cast<double>(text::charLength(value));
-
-  if (rules.minLen && length < *rules.minLen)
-    errorInfo = "Длина строки должна быть не менее " + formatNumber(*rules.minLen) + " символа(ов)";
-
-  if (errorInfo.empty() && rules.maxLen && length > *rules.maxLen)
-    errorInfo = "Длина строки не должна превышать " + formatNumber(*rules.maxLen) + " символ(ов)";
-
-  if (errorInfo.empty() && rules.length && length != *rules.length)
-    errorInfo = "Длина строки должна составлять " + formatNumber(*rules.length) + " символ(ов)";
+  errorInfo = lengthReason(rules, static_cast<double>(text::charLength(value)));
 
   if (errorInfo.empty())
     if (const StringList* clauses = rules.likeClauses; clauses && !clauses->empty()) {
@@ -177,36 +395,10 @@ bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& value
           matched = true;
           break;
         }
-      if (!matched) {
-        errorInfo =
-            "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
-        for (const std::string& clause : *clauses) errorInfo += "\r\n\t" + clause;
-      }
+      if (!matched) errorInfo = noFormReason(*clauses);
     }
 
-  if (errorInfo.empty())
-    if (const StringList* symbols = rules.invalidSymbols) {
-      for (const std::string& symbol : *symbols) {
-        if (symbol.empty()) continue;  // an empty symbol occurs nowhere
-        if (const std::size_t position = charPosition(value, symbol)) {
-          errorInfo = "В " + std::to_string(position) +
-                      "-й позиции строки находится недопустимый символ с кодом " +
-                      std::to_string(firstCharCode(symbol));
-          break;
-        }
-      }
-    }
-
-  if (errorInfo.empty() && rules.noLeadingSpaces) {
-    if (!value.empty() && value.front() == ' ')
-      errorInfo = "В начале строки не должно быть пробелов";
-    else if (rules.noTrailingSpaces) {
-      if (!value.empty() && value.back() == ' ')
-        errorInfo = "В конце строки не должно быть пробелов";
-      else if (rules.noInternalDupSpaces && value.find("  ") != std::string::npos)
-        errorInfo = "Строка не должна содержать сдвоенных пробелов";
-    }
-  }
+  if (errorInfo.empty()) errorInfo = blankRuleReason(rules, value);
   return errorInfo.empty();
 }
 
@@ -298,6 +490,7 @@ std::string clsXMLViewer::GetRestrictionsInfoString(const clsTreeNode& ctnItem) 
   };
 
   for (const RestrictionEntry& entry : kRestrictionList) {
+    if (entry.label.empty()) continue;
     const Value* value = ctnItem.param(entry.key);
     if (!value) continue;
     const std::string label(entry.label);

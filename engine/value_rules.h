@@ -4,10 +4,12 @@
 // has the same), a check of one node reads them from that node.
 
 #include "engine/data_type.h"
+#include "engine/exact_rules.h"
 #include "engine/number_reading.h"
 #include "engine/param_keys.h"
 #include "engine/value.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,6 +45,8 @@ struct ValueRules {
   bool noTrailingSpaces = false;
   bool noInternalDupSpaces = false;
   std::optional<double> minInclusive, maxInclusive, totalDigits, fractDigits;
+  // What the exact decision needs besides; null for a schema not read for exact decisions.
+  std::shared_ptr<const ExactRules> exact;
 
   // find(key) gives the parameter under an interned key, or nullptr.
   template <class Find>
@@ -66,6 +70,18 @@ struct ValueRules {
     rules.maxInclusive = number(keys::MaxInclusive);
     rules.totalDigits = number(keys::TotalDigits);
     rules.fractDigits = number(keys::FractDigits);
+    if (const Value* builtIn = find(keys::BuiltInType)) {
+      ExactParams exact;
+      exact.builtInType = builtIn;
+      exact.whiteSpace = find(keys::WhiteSpace);
+      exact.patterns = find(keys::Patterns);
+      exact.enumerations = find(keys::Enumerations);
+      exact.minInclusive = find(keys::MinInclusive);
+      exact.maxInclusive = find(keys::MaxInclusive);
+      exact.minExclusive = find(keys::MinExclusive);
+      exact.maxExclusive = find(keys::MaxExclusive);
+      rules.exact = makeExactRules(exact);
+    }
     return rules;
   }
 };

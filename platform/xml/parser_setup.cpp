@@ -1,5 +1,7 @@
 #include "platform/xml/parser_setup.h"
 
+#include <libxml/xmlschemastypes.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -30,6 +32,8 @@ void initLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
+    // The built-in schema types are set up here, once, before any thread uses them.
+    xmlSchemaInitTypes();
     g_previousLoader = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(refusingEntityLoader);
   });

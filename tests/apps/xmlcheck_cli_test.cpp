@@ -256,8 +256,9 @@ TEST(XmlcheckUsage, SchemaFolderKeptForTheViewer) {
                                           "существует или в данный момент недоступен.\n"));
 }
 
-// The schema tree of the title A as JSON, params in their order and typed; an unknown title
-// gives the bare root and status 2.
+// The schema tree of the title A as JSON, params in their order and typed, as the check reads
+// it: with the facts its exact decisions take (the pattern, the built-in type, its white space)
+// and no length limit of the checker's own; an unknown title gives the bare root and status 2.
 TEST(XmlcheckDumpSchema, SmallSchema) {
   Workspace ws;
   Outcome o = runChecker(ws.dir.path(), {"--schemes", "schemes", "--dump-schema", "A"});
@@ -266,7 +267,8 @@ TEST(XmlcheckDumpSchema, SmallSchema) {
       o.out,
       R"({"name":"","index":-1,"key":"","params":{},"children":[)"
       R"({"name":"A","index":0,"key":"A","params":{"MaxOccurs":"","Required":true,"Documentation":"Документ A"},"children":[)"
-      R"({"name":"Code","index":1,"key":"Code","params":{"MaxOccurs":"","LikeClauses":["##"],"MaxLen":255,"DataType":8,"Required":true,"Documentation":"Код"},"children":[]}]}],)"
+      R"({"name":"Code","index":1,"key":"Code","params":{"MaxOccurs":"","LikeClauses":["##"],"Patterns":["\\d{2}"],)"
+      R"("BuiltInType":"xs:string","WhiteSpace":"preserve","DataType":8,"Required":true,"Documentation":"Код"},"children":[]}]}],)"
       R"("messages":[]})"
       "\n");
   o = runChecker(ws.dir.path(), {"--dump-schema", "Nothing"}, "schemes");

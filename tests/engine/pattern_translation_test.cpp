@@ -109,5 +109,55 @@ TEST(TranslatePattern, RandomPatternsStayBounded) {
   }
 }
 
+// Whether the clauses say exactly what the pattern accepts: every alternative wholly of digit
+// and plain bracket-class pieces with plain counts, and all of its clauses made.
+TEST(TranslatePattern, Exactness) {
+  struct Case {
+    const char* pattern;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"\\d{2}", true},
+      {"\\d{1,3}", true},
+      {"(\\d{5})|(\\d{6})", true},
+      {"[0-9]{2}[A-Z]{3}", true},
+      {"[A-Z]{3}|[А-Я]{3}|[0-9A-Z]{5}", true},
+      {"[A-Z]{2}|[0]{2}|[9]{2}", true},
+      {"\\d{0}", true},
+      {"\\d{2}[A-Z]{0}[0-9]{1}", true},
+      // Cut short, dropped or not understood.
+      {"(\\d{2})|([A-Z]{2}\\d{5})", false},
+      {"R(\\.[A-Z]{2}\\.[A-Z]{2}\\.[0-9]{2})?\\.[0-9]{3}", false},
+      {"[1-3][0-9]{3}0[1-4][0-9]{9}", false},
+      {"\\d{2}[A-Z]{1,3}[0-9]{1}", false},
+      {"\\d{1,}", false},
+      {"\\d+", false},
+      {"\\d{2x}", false},
+      {"\\d{}", false},
+      {"\\d{3,1}", false},
+      {"", false},
+      {"|\\d{1}", false},
+      {"(\\d{1}|\\D{1})", false},
+      // Units that mean more, or otherwise, in one language than in the other.
+      {"\\w{2}", false},
+      {"\\D{3}", false},
+      {"[^0-9]{2}", false},
+      {"[!a]{1}", false},
+      {"[\\d]{1}", false},
+      {"[a-z-[aeiou]]{1}", false},
+      {"[-a]{1}", false},
+      {"[z-a]{1}", false},
+      // Clauses left out by the bounds.
+      {"\\d{1000000}", false},
+      {"[a-z]{1,5000}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const PatternTranslation translation = translatePatternExactly(c.pattern);
+    EXPECT_EQ(translation.exact, c.exact);
+    EXPECT_EQ(translation.clauses, TranslatePattern(c.pattern));
+  }
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -231,5 +231,82 @@ TEST(Restrictions, BuiltInDefaultsDoNotReplace) {
             "Required=false; length=d:3; LikeClauses=[x]; DataType=i:8");
 }
 
+// With exact checks, a reading records every facet (numeric ones beside patterns, exclusive
+// bounds as written, each restriction's patterns), the built-in type and its white space, and
+// no default limit; clauses only where they say exactly what the pattern accepts.
+TEST(Restrictions, ExactFacets) {
+  struct Case {
+    const char* name;
+    std::string schema;
+    const char* params;
+  };
+  const std::string base =
+      "<xs:simpleType name=\"B\"><xs:restriction base=\"xs:token\"><xs:pattern value=\"\\w+\"/>"
+      "<xs:enumeration value=\"a\"/></xs:restriction></xs:simpleType>";
+  const Case cases[] = {
+      {"an exact pattern, numeric facets beside it",
+       leafSchema("xs:decimal",
+                  "<xs:pattern value=\"\\d{2}\"/><xs:minExclusive value=\" 1.50 \"/>"
+                  "<xs:maxInclusive value=\"99\"/><xs:totalDigits value=\"2\"/>"),
+       "MaxOccurs=\"\"; LikeClauses=[##]; Patterns=[\\d{2}]; MaxInclusive=\"99\"; "
+       "MinExclusive=\"1.50\"; TotalDigits=d:2; BuiltInType=\"xs:decimal\"; "
+       "WhiteSpace=\"collapse\"; DataType=i:5; Required=true; Documentation=\"\""},
+      {"a lossy pattern stands for itself; two patterns of one restriction",
+       leafSchema("xs:string",
+                  "<xs:pattern value=\"[A-Z]{2}\\d{5}\"/><xs:pattern value=\"\\d{2}\"/>"
+                  "<xs:whiteSpace value=\"collapse\"/>"),
+       "MaxOccurs=\"\"; LikeClauses=[[A-Z]{2}\\d{5},\\d{2}]; Patterns=[[A-Z]{2}\\d{5}\x01\\d{2}]; "
+       "WhiteSpace=\"collapse\"; BuiltInType=\"xs:string\"; DataType=i:8; Required=true; "
+       "Documentation=\"\""},
+      {"each restriction's patterns; the nearest enumeration",
+       leafSchema("t:B", "<xs:pattern value=\"[a-c]{1}\"/><xs:enumeration value=\"b\"/>", base),
+       "MaxOccurs=\"\"; LikeClauses=[[a-c]]; Patterns=[[a-c]{1},\\w+]; Enumerations=[b]; "
+       "InvalidSymbols=[\r,\n,\t]; NoLeadingSpaces=true; NoTrailingSpaces=true; "
+       "NoInternalDupSpaces=true; BuiltInType=\"xs:token\"; WhiteSpace=\"collapse\"; "
+       "DataType=i:8; Required=true; Documentation=\"\""},
+      {"no default length; a built-in type's approximate clauses give its name",
+       leafSchema("xs:dateTime", ""),
+       "MaxOccurs=\"\"; LikeClauses=[xs:dateTime]; BuiltInType=\"xs:dateTime\"; "
+       "WhiteSpace=\"collapse\"; DataType=i:8; Required=true; Documentation=\"\""},
+      {"the integer types' own bounds", leafSchema("xs:long", ""),
+       "MaxOccurs=\"\"; MinInclusive=\"-9223372036854775808\"; "
+       "MaxInclusive=\"9223372036854775807\"; BuiltInType=\"xs:long\"; WhiteSpace=\"collapse\"; "
+       "DataType=i:5; Required=true; Documentation=\"\""},
+      {"xs:integer has none", leafSchema("xs:integer", ""),
+       "MaxOccurs=\"\"; BuiltInType=\"xs:integer\"; WhiteSpace=\"collapse\"; DataType=i:3; "
+       "Required=true; Documentation=\"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemaFixture f;
+    f.engine.setExactCheck(true);
+    ASSERT_TRUE(f.read("Root", c.schema));
+    EXPECT_EQ(describeParams(f.node("Root/V")), c.params);
+  }
+}
+
+// With exact checks, anonymous simple types are read like named ones, and an element typed by
+// a built-in name has that type's rules.
+TEST(Restrictions, ExactAnonymousAndDirectTypes) {
+  SchemaFixture f;
+  f.engine.setExactCheck(true);
+  ASSERT_TRUE(f.read(
+      "Root", schema("<xs:element name=\"Root\"><xs:complexType><xs:sequence>"
+                     "<xs:element name=\"A\"><xs:simpleType><xs:restriction base=\"xs:string\">"
+                     "<xs:maxLength value=\"3\"/></xs:restriction></xs:simpleType></xs:element>"
+                     "<xs:element name=\"D\" type=\"xs:date\"/><xs:element name=\"N\"/>"
+                     "</xs:sequence></xs:complexType></xs:element>")));
+  EXPECT_EQ(describeParams(f.node("Root/A")),
+            "MaxOccurs=\"\"; MaxLen=d:3; BuiltInType=\"xs:string\"; WhiteSpace=\"preserve\"; "
+            "DataType=i:8; Required=true; Documentation=\"\"");
+  EXPECT_EQ(describeParams(f.node("Root/D")),
+            "MaxOccurs=\"\"; BuiltInType=\"xs:date\"; WhiteSpace=\"collapse\"; DataType=i:7; "
+            "Required=true; Documentation=\"\"");
+  EXPECT_EQ(describeParams(f.node("Root/N")),
+            "MaxOccurs=\"\"; BuiltInType=\"\"; WhiteSpace=\"preserve\"; DataType=i:8; "
+            "Required=true; Documentation=\"\"");
+  EXPECT_TRUE(f.prompter.messages().empty());
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -1,4 +1,5 @@
 #include "engine/clsXMLViewer.h"
+#include "engine/shared_schemas.h"
 
 #include "schema_test_support.h"
 
@@ -15,6 +16,7 @@ using schema_test::describeParams;
 using schema_test::import;
 using schema_test::schema;
 using schema_test::SchemaFixture;
+using schema_test::TempDir;
 
 const char* kShortString =
     "<xs:simpleType name=\"S\"><xs:restriction base=\"xs:string\"><xs:maxLength value=\"5\"/>"
@@ -822,6 +824,86 @@ TEST(SchemaReaderAlbum, InventoryAndOneEngine) {
   EXPECT_EQ(one.node("Inventory")->lIndex, 12 + 1800);
   EXPECT_EQ(describeParams(one.node("Inventory/SumCheck")),
             describeParams(f.node("Inventory/SumCheck")));
+}
+
+// With exact checks: the album's sample values that the schema accepts pass, and the values a
+// heuristic passed are refused, in the checks' words.
+TEST(SchemaReaderAlbum, ExactDecisionsOnSampleValues) {
+  AlbumFixture f;
+  f.engine.setExactCheck(true);
+  ASSERT_NE(f.readTitle("ESADout_CU"), nullptr);
+  const std::string signing = "ESADout_CU/FilledPerson/RUDECLcat:SigningDetails/";
+  const std::string identity = "ESADout_CU/FilledPerson/RUDECLcat:SignatoryPersonIdentityDetails/";
+  const std::string noForm =
+      "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:\r\n\t";
+  const std::string goods = "ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUGoods/";
+  const std::string phone =
+      "ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUConsignee/RUScat_ru:CommunicationDetails/"
+      "cat_ru:Phone";
+  struct Case {
+    std::string path;
+    std::string value;
+    std::string reason;
+  };
+  // Checked against the schema validator on the sample with the value put in.
+  const Case cases[] = {
+      {signing + "RUScat_ru:SigningDate", "2024-05-24T00:00:00.000+03:00", ""},
+      {signing + "RUScat_ru:SigningDate", "2024-05-24", noForm + "xs:dateTime"},
+      {identity + "RUScat_ru:IdentityCardCode", "RU01001", ""},
+      {identity + "RUScat_ru:IdentityCardCode", "R1", noForm + "(\\d{2})|([A-Z]{2}\\d{5})"},
+      {"ESADout_CU/EECEDocHeaderAddInfo/RUScat_ru:EDocCode", "R.036", ""},
+      {"ESADout_CU/EECEDocHeaderAddInfo/RUScat_ru:EDocCode", "abc",
+       noForm + "R(\\.[A-Z]{2}\\.[A-Z]{2}\\.[0-9]{2})?\\.[0-9]{3}"},
+      {goods + "catESAD_cu:GoodsNumeric", "0999", ""},
+      {goods + "catESAD_cu:GoodsNumeric", "-1", "Допустимы числа, не меньшие 0"},
+      {goods + "catESAD_cu:GoodsNumeric", "1000",
+       "Допустимы числа с количеством знаков, не превышающим 3"},
+      {"ESADout_CU/ESADout_CUGoodsShipment/catESAD_cu:TotalPackageNumber", "1.0", ""},
+      {"ESADout_CU/ESADout_CUGoodsShipment/catESAD_cu:TotalPackageNumber", "1.5",
+       "Допустимы числа с количеством цифр в дробной части, не превышающим 0"},
+      {phone, "+12345678901 ", ""},
+      {phone, std::string(24, '1'), ""},
+      {phone, std::string(25, '1'), "Длина строки не должна превышать 24 символ(ов)"},
+      {"ESADout_CU/ESADout_CUGoodsShipment/ESADout_CUConsigment/TimeExpectedArrival", "10:00",
+       noForm + "xs:time"},
+      {goods + "GoodsAutomobile/catESAD_cu:OfftakeYear", "16", noForm + "xs:gYear"},
+      {"ESADout_CU/RecipientCountryCode", "KZ", ""},
+      {"ESADout_CU/RecipientCountryCode", "K1", noForm + "[A-Z][A-Z]\r\n\t[0][0]\r\n\t[9][9]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " [" + c.value + "]");
+    const clsTreeNode* node = f.node(c.path);
+    ASSERT_NE(node, nullptr);
+    std::string reason = "stale";
+    f.engine.checkValueExact(*node, c.value, reason);
+    EXPECT_EQ(reason, c.reason);
+  }
+}
+
+// A store shared by engines keeps the readings of the two modes apart.
+TEST(SchemaReader, SharedReadingsKeepTheirMode) {
+  TempDir dir;
+  dir.write("Root.xsd",
+            rootWith("<xs:sequence><xs:element name=\"V\" type=\"t:S\"/></xs:sequence>"));
+  auto store = std::make_shared<SharedSchemas>();
+  ui::RecordingPrompter prompter;
+  ui::ScopedPrompter scope(prompter);
+  std::string params[2];
+  for (const bool exact : {false, true}) {
+    for (int round = 0; round < 2; ++round) {
+      clsXMLViewer engine;
+      engine.sSchemesDir = dir.slashed();
+      engine.setExactCheck(exact);
+      engine.shareSchemas(store);
+      ASSERT_TRUE(engine.ReadXSD(engine.ctnXSDTree, "Root", true));
+      params[exact] = describeParams(engine.ctnXSDTree->SelectSingleNode("Root/V"));
+    }
+  }
+  EXPECT_EQ(params[false],
+            "MaxOccurs=\"\"; MaxLen=d:5; DataType=i:8; Required=true; Documentation=\"\"");
+  EXPECT_EQ(params[true],
+            "MaxOccurs=\"\"; MaxLen=d:5; BuiltInType=\"xs:string\"; WhiteSpace=\"preserve\"; "
+            "DataType=i:8; Required=true; Documentation=\"\"");
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include "engine/data_type.h"
 #include "platform/ui/prompter.h"
 
+#include "schema_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -371,6 +374,456 @@ TEST(ValueChecks, ParameterReaders) {
                            {std::string("2.6"), 3},   {int32_t{7}, 7}};
   for (const auto& o : occurs) EXPECT_EQ(clsXMLViewer::occursValue(&o.value), o.expected);
   EXPECT_EQ(clsXMLViewer::occursValue(nullptr), 0);
+}
+
+// ---- exact decisions ----------------------------------------------------------------------------
+
+using Verdict = clsXMLViewer::ValueVerdict;
+const std::string kNoForm =
+    "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
+
+// The reason that lists the forms.
+std::string forms(std::initializer_list<std::string> shown) {
+  std::string reason = kNoForm;
+  for (const std::string& form : shown) reason += "\r\n\t" + form;
+  return reason;
+}
+
+// A schema of one element "V" (optional when asked) of the simple type "T", which restricts
+// base with the facets; more holds further types.
+std::string exactSchema(const std::string& base, const std::string& facets, bool optional = false,
+                        const std::string& more = "") {
+  return schema_test::schema(
+      "<xs:element name=\"Root\"><xs:complexType><xs:sequence><xs:element name=\"V\" "
+      "type=\"t:T\"" +
+      std::string(optional ? " minOccurs=\"0\"" : "") +
+      "/></xs:sequence></xs:complexType></xs:element>"
+      "<xs:simpleType name=\"T\"><xs:restriction base=\"" +
+      base + "\">" + facets + "</xs:restriction></xs:simpleType>" + more);
+}
+
+struct ExactCase {
+  using Values = std::vector<std::tuple<std::string, Verdict, std::string>>;
+  ExactCase(const char* intent, std::string base, std::string facets, Values values,
+            bool optional = false, std::string more = "")
+      : intent(intent),
+        base(std::move(base)),
+        facets(std::move(facets)),
+        values(std::move(values)),
+        optional(optional),
+        more(std::move(more)) {}
+  const char* intent;
+  std::string base;
+  std::string facets;
+  Values values;  // value, verdict, reason
+  bool optional;
+  std::string more;
+};
+
+void expectDecisions(const std::vector<ExactCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    schema_test::SchemaFixture f;
+    f.engine.setExactCheck(true);
+    ASSERT_TRUE(f.read("Root", exactSchema(c.base, c.facets, c.optional, c.more)));
+    const clsTreeNode* node = f.node("Root/V");
+    ASSERT_NE(node, nullptr);
+    for (const auto& [value, verdict, reason] : c.values) {
+      SCOPED_TRACE("value [" + value + "]");
+      std::string why = "stale";
+      EXPECT_EQ(f.engine.checkValueExact(*node, value, why), verdict);
+      EXPECT_EQ(why, reason);
+    }
+    EXPECT_TRUE(f.prompter.messages().empty());
+  }
+}
+
+constexpr Verdict kValid = Verdict::Valid;
+constexpr Verdict kInvalid = Verdict::Invalid;
+constexpr Verdict kBlank = Verdict::BlankRule;
+
+// Every bound at its value, just inside and just outside, inclusive and exclusive, compared
+// exactly (no rounding, no limit the schema does not set).
+TEST(ExactDecisions, Bounds) {
+  const std::string notBelow10 = "Допустимы числа, не меньшие 10";
+  const std::string notAbove = "Допустимы числа, не превышающие 99.5";
+  const std::string above0 = "Допустимы числа, большие 0";
+  const std::string below100 = "Допустимы числа, меньшие 100";
+  expectDecisions({
+      {"minInclusive",
+       "xs:decimal",
+       "<xs:minInclusive value=\"10\"/>",
+       {{"10", kValid, ""}, {"10.001", kValid, ""}, {"9.999", kInvalid, notBelow10}}},
+      {"maxInclusive",
+       "xs:decimal",
+       "<xs:maxInclusive value=\"99.50\"/>",
+       {{"99.5", kValid, ""}, {"99.49", kValid, ""}, {"99.51", kInvalid, notAbove}}},
+      {"minExclusive",
+       "xs:decimal",
+       "<xs:minExclusive value=\"0\"/>",
+       {{"0", kInvalid, above0}, {"0.001", kValid, ""}, {"-0.001", kInvalid, above0}}},
+      {"maxExclusive",
+       "xs:decimal",
+       "<xs:maxExclusive value=\"100\"/>",
+       {{"100", kInvalid, below100}, {"99.999", kValid, ""}, {"100.001", kInvalid, below100}}},
+      {"bounds beside a pattern",
+       "xs:integer",
+       "<xs:pattern value=\"\\d+(\\.0)?\"/><xs:minInclusive value=\"1\"/>"
+       "<xs:maxInclusive value=\"12\"/>",
+       {{"1", kValid, ""},
+        {"12", kValid, ""},
+        {"0", kInvalid, "Допустимы числа, не меньшие 1"},
+        {"13", kInvalid, "Допустимы числа, не превышающие 12"},
+        {"1.0", kInvalid, "Требуется целочисленное значение"}}},
+      {"beyond a double's precision",
+       "xs:decimal",
+       "<xs:maxInclusive value=\"12345678901234567890.1\"/>",
+       {{"12345678901234567890.1", kValid, ""},
+        {"12345678901234567890.10000000001", kInvalid,
+         "Допустимы числа, не превышающие 12345678901234567890.1"}}},
+      {"xs:long is signed 64-bit",
+       "xs:long",
+       "",
+       {{"-1", kValid, ""},
+        {"9223372036854775807", kValid, ""},
+        {"9223372036854775808", kInvalid, "Допустимы числа, не превышающие 9223372036854775807"},
+        {"-9223372036854775809", kInvalid, "Допустимы числа, не меньшие -9223372036854775808"},
+        {"1.5", kInvalid, "Требуется целочисленное значение"}}},
+      {"xs:integer has no bounds",
+       "xs:integer",
+       "",
+       {{"-99999999999999999999999", kValid, ""}, {"99999999999999999999999", kValid, ""}}},
+      {"xs:int",
+       "xs:int",
+       "",
+       {{"2147483647", kValid, ""},
+        {"2147483648", kInvalid, "Допустимы числа, не превышающие 2147483647"}}},
+      {"xs:nonNegativeInteger has no upper bound",
+       "xs:nonNegativeInteger",
+       "",
+       {{"0", kValid, ""},
+        {"99999999999", kValid, ""},
+        {"-1", kInvalid, "Допустимы числа, не меньшие 0"}}},
+      {"xs:byte",
+       "xs:byte",
+       "",
+       {{"-128", kValid, ""}, {"-129", kInvalid, "Допустимы числа, не меньшие -128"}}},
+      {"xs:double bounds by value",
+       "xs:double",
+       "<xs:maxInclusive value=\"1E3\"/>",
+       {{"1000", kValid, ""},
+        {"1e2", kValid, ""},
+        {"1000.5", kInvalid, "Допустимы числа, не превышающие 1E3"}}},
+  });
+}
+
+// Lengths in characters after the type's white-space handling; no length limit by default.
+TEST(ExactDecisions, Lengths) {
+  expectDecisions({
+      {"minLength",
+       "xs:string",
+       "<xs:minLength value=\"2\"/>",
+       {{"ab", kValid, ""},
+        {"abc", kValid, ""},
+        {"a", kInvalid, "Длина строки должна быть не менее 2 символа(ов)"}}},
+      {"maxLength in characters",
+       "xs:string",
+       "<xs:maxLength value=\"3\"/>",
+       {{"абв", kValid, ""},
+        {"ab", kValid, ""},
+        {"abcd", kInvalid, "Длина строки не должна превышать 3 символ(ов)"}}},
+      {"length",
+       "xs:string",
+       "<xs:length value=\"2\"/>",
+       {{"ab", kValid, ""},
+        {"a", kInvalid, "Длина строки должна составлять 2 символ(ов)"},
+        {"abc", kInvalid, "Длина строки должна составлять 2 символ(ов)"}}},
+      {"xs:string keeps its blanks",
+       "xs:string",
+       "<xs:length value=\"3\"/>",
+       {{" ab", kValid, ""}}},
+      {"xs:token counts the collapsed value",
+       "xs:token",
+       "<xs:length value=\"3\"/>",
+       {{"abc", kValid, ""},
+        {" ab", kInvalid, "Длина строки должна составлять 3 символ(ов)"},
+        {"a  b", kBlank, "Строка не должна содержать сдвоенных пробелов"}}},
+      {"no default limit", "xs:string", "", {{std::string(300, 'x'), kValid, ""}}},
+      {"a white-space facet of the type's own",
+       "xs:string",
+       "<xs:whiteSpace value=\"collapse\"/><xs:maxLength value=\"2\"/>",
+       {{"  ab  ", kValid, ""},
+        {"a  b", kInvalid, "Длина строки не должна превышать 2 символ(ов)"}}},
+  });
+}
+
+// Binary data is counted in octets (its type, which the built-in table does not know, is
+// decided all the same).
+TEST(ExactDecisions, BinaryLengths) {
+  schema_test::SchemaFixture f;
+  f.engine.setExactCheck(true);
+  ASSERT_TRUE(f.read("Root", exactSchema("xs:hexBinary", "<xs:length value=\"2\"/>")));
+  EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{"Нераспознан тип: xs:hexBinary"});
+  const std::tuple<std::string, Verdict, std::string> cases[] = {
+      {"0A0B", kValid, ""},
+      {"0A0B0C", kInvalid, "Длина строки должна составлять 2 символ(ов)"},
+      {"0Z0B", kInvalid, forms({"xs:hexBinary"})},
+  };
+  for (const auto& [value, verdict, reason] : cases) {
+    SCOPED_TRACE(value);
+    std::string why;
+    EXPECT_EQ(f.engine.checkValueExact(*f.node("Root/V"), value, why), verdict);
+    EXPECT_EQ(why, reason);
+  }
+}
+
+// Digits as the schema counts them: no sign, no leading zeros, no trailing zeros of a fraction.
+TEST(ExactDecisions, Digits) {
+  const std::string total1 = "Допустимы числа с количеством знаков, не превышающим 1";
+  const std::string total3 = "Допустимы числа с количеством знаков, не превышающим 3";
+  const std::string fraction1 =
+      "Допустимы числа с количеством цифр в дробной части, не превышающим 1";
+  expectDecisions({
+      {"totalDigits 1",
+       "xs:integer",
+       "<xs:totalDigits value=\"1\"/>",
+       {{"-1", kValid, ""},
+        {"+0007", kValid, ""},
+        {"0", kValid, ""},
+        {"10", kInvalid, total1},
+        {"-10", kInvalid, total1}}},
+      {"totalDigits 3, fractionDigits 1",
+       "xs:decimal",
+       "<xs:totalDigits value=\"3\"/><xs:fractionDigits value=\"1\"/>",
+       {{"-12.5", kValid, ""},
+        {"1.5", kValid, ""},
+        {"12.50", kValid, ""},
+        {"0012.5", kValid, ""},
+        {"999", kValid, ""},
+        {"123.4", kInvalid, total3},
+        {"1000", kInvalid, total3},
+        {"1.25", kInvalid, fraction1}}},
+  });
+}
+
+// Patterns by the schema's regular expressions: alternatives of one restriction, all of its
+// restrictions; the row shows clauses only where they say exactly what the pattern accepts.
+TEST(ExactDecisions, Patterns) {
+  const std::string documentCode = "R(\\.[A-Z]{2}\\.[A-Z]{2}\\.[0-9]{2})?\\.[0-9]{3}";
+  expectDecisions({
+      {"identity document code",
+       "xs:string",
+       "<xs:pattern value=\"(\\d{2})|([A-Z]{2}\\d{5})\"/>",
+       {{"RU01001", kValid, ""},
+        {"12", kValid, ""},
+        {"RU0100", kInvalid, forms({"(\\d{2})|([A-Z]{2}\\d{5})"})}}},
+      {"a pattern without clauses still decides",
+       "xs:string",
+       "<xs:pattern value=\"" + documentCode + "\"/>",
+       {{"R.001", kValid, ""},
+        {"R.AB.CD.12.001", kValid, ""},
+        {"abc", kInvalid, forms({documentCode})}}},
+      {"an exact translation lists its clauses",
+       "xs:string",
+       "<xs:pattern value=\"\\d{2}|[A-Z]{1,2}\"/>",
+       {{"12", kValid, ""},
+        {"AB", kValid, ""},
+        {"1", kInvalid, forms({"##", "[A-Z]", "[A-Z][A-Z]"})}}},
+      {"patterns of one restriction are alternatives",
+       "xs:string",
+       "<xs:pattern value=\"\\d{2}\"/><xs:pattern value=\"[A-Z]{3}\"/>",
+       {{"12", kValid, ""},
+        {"ABC", kValid, ""},
+        {"1A", kInvalid, forms({"##", "[A-Z][A-Z][A-Z]"})}}},
+      {"patterns of two restrictions must both hold",
+       "t:Base",
+       "<xs:pattern value=\"\\d{3}\"/>",
+       {{"123", kValid, ""},
+        {"12", kInvalid, forms({"###"})},
+        {"678", kInvalid, forms({"[0-5]{1,5}x?"})}},
+       false,
+       "<xs:simpleType name=\"Base\"><xs:restriction base=\"xs:string\">"
+       "<xs:pattern value=\"[0-5]{1,5}x?\"/></xs:restriction></xs:simpleType>"},
+      {"a pattern holds for numbers too",
+       "xs:decimal",
+       "<xs:pattern value=\"\\d+\\.\\d{2}\"/>",
+       {{"12.50", kValid, ""}, {"12.5", kInvalid, forms({"\\d+\\.\\d{2}"})}}},
+      {"\\D is not [!0-9]: other decimal digits",
+       "xs:string",
+       "<xs:pattern value=\"\\D{1}\"/>",
+       {{"a", kValid, ""}, {"\u0661", kInvalid, forms({"\\D{1}"})}}},
+  });
+}
+
+// Built-in types by their lexical spaces, under the data type the type has.
+TEST(ExactDecisions, BuiltInTypes) {
+  const std::string format = "Дата должна быть в формате ГГГГ-ММ-ДД";
+  expectDecisions({
+      {"xs:dateTime",
+       "xs:dateTime",
+       "",
+       {{"2024-05-24T00:00:00.000+03:00", kValid, ""},
+        {"2024-05-24T00:00:00Z", kValid, ""},
+        {"2024-05-24T00:00:00", kValid, ""},
+        {"2024-05-24", kInvalid, forms({"xs:dateTime"})},
+        {"2024-13-01T00:00:00", kInvalid, forms({"xs:dateTime"})}}},
+      {"xs:date",
+       "xs:date",
+       "",
+       {{"2024-05-24", kValid, ""},
+        {"2024-05-24+03:00", kValid, ""},
+        {"2024-05-24Z", kValid, ""},
+        {"2024-02-29", kValid, ""},
+        {"2024-13-45", kInvalid, "Недопустимая дата"},
+        {"2023-02-29", kInvalid, "Недопустимая дата"},
+        {"24.05.2024", kInvalid, format},
+        {"2024-5-24", kInvalid, format}}},
+      {"blanks around a date, as the validator reads them",
+       "xs:date",
+       "",
+       {{" 2024-05-30", kInvalid, format}, {"2024-05-30 ", kInvalid, format}}},
+      {"... and with a pattern, which has the value normalised first",
+       "xs:date",
+       "<xs:pattern value=\"[0-9-]+\"/>",
+       {{" 2024-05-30 ", kValid, ""}}},
+      {"blanks around an xs:int",
+       "xs:int",
+       "",
+       {{" 12", kInvalid, "Требуется целочисленное значение"}, {"12", kValid, ""}}},
+      {"xs:time",
+       "xs:time",
+       "",
+       {{"12:30:00.5Z", kValid, ""}, {"25:00:00", kInvalid, forms({"xs:time"})}}},
+      {"xs:gYear",
+       "xs:gYear",
+       "",
+       {{"2024+03:00", kValid, ""}, {"24", kInvalid, forms({"xs:gYear"})}}},
+      {"xs:boolean",
+       "xs:boolean",
+       "",
+       {{"true", kValid, ""}, {"yes", kInvalid, forms({"0", "1", "true", "false"})}}},
+      {"numbers",
+       "xs:decimal",
+       "",
+       {{" 12.5 ", kValid, ""},
+        {"+.5", kValid, ""},
+        {"12,5", kInvalid, "Целую и дробную части числа допустимо разделять только точкой"},
+        {"1e3", kInvalid, "Требуется числовое значение"},
+        {"abc", kInvalid, "Требуется числовое значение"}}},
+      {"whole numbers",
+       "xs:integer",
+       "",
+       {{" 12 ", kValid, ""},
+        {"12.5", kInvalid, "Требуется целочисленное значение"},
+        {"12,0", kInvalid, "Целую и дробную части числа допустимо разделять только точкой"}}},
+      {"xs:double",
+       "xs:double",
+       "",
+       {{"1e3", kValid, ""},
+        {"INF", kValid, ""},
+        {"1,5", kInvalid, "Целую и дробную части числа допустимо разделять только точкой"}}},
+  });
+}
+
+// Enumerations compare literally (characters of the pattern language mean themselves), after
+// the type's white-space handling; numbers by value.
+TEST(ExactDecisions, Enumerations) {
+  expectDecisions({
+      {"special characters",
+       "xs:string",
+       "<xs:enumeration value=\"a*\"/><xs:enumeration value=\"#1\"/><xs:enumeration "
+       "value=\"[x]\"/>",
+       {{"a*", kValid, ""},
+        {"#1", kValid, ""},
+        {"[x]", kValid, ""},
+        {"ab", kInvalid, forms({"a*", "#1", "[x]"})},
+        {"11", kInvalid, forms({"a*", "#1", "[x]"})},
+        {"x", kInvalid, forms({"a*", "#1", "[x]"})}}},
+      {"a token's blanks",
+       "xs:token",
+       "<xs:enumeration value=\"a b\"/>",
+       {{"a b", kValid, ""}, {" a b", kBlank, "В начале строки не должно быть пробелов"}}},
+      {"numbers by value",
+       "xs:decimal",
+       "<xs:enumeration value=\"1.0\"/><xs:enumeration value=\"2\"/>",
+       {{"1", kValid, ""}, {"2.00", kValid, ""}, {"3", kInvalid, forms({"1.0", "2"})}}},
+  });
+}
+
+// An empty value is refused only when the type refuses the empty text.
+TEST(ExactDecisions, EmptyValues) {
+  const std::string empty = "Пустое значение не допускается";
+  expectDecisions({
+      {"a string takes the empty text", "xs:string", "", {{"", kValid, ""}}},
+      {"required, with a minimum length",
+       "xs:string",
+       "<xs:minLength value=\"1\"/>",
+       {{"", kInvalid, empty}}},
+      {"optional, with a minimum length",
+       "xs:string",
+       "<xs:minLength value=\"1\"/>",
+       {{"", kInvalid, "Длина строки должна быть не менее 1 символа(ов)"}},
+       true},
+      {"required number", "xs:integer", "", {{"", kInvalid, empty}}},
+      {"optional number",
+       "xs:integer",
+       "",
+       {{"", kInvalid, "Требуется целочисленное значение"}},
+       true},
+      {"optional date",
+       "xs:date",
+       "",
+       {{"", kInvalid, "Дата должна быть в формате ГГГГ-ММ-ДД"}},
+       true},
+      {"a pattern that takes it",
+       "xs:string",
+       "<xs:pattern value=\"\\d{0,2}\"/>",
+       {{"", kValid, ""}}},
+  });
+  // An element of complex type has no value to refuse.
+  schema_test::SchemaFixture f;
+  f.engine.setExactCheck(true);
+  ASSERT_TRUE(f.read("Root", exactSchema("xs:string", "")));
+  std::string reason = "stale";
+  EXPECT_EQ(f.engine.checkValueExact(*f.node("Root"), "", reason), kValid);
+  EXPECT_EQ(reason, "");
+}
+
+// The blank rules of tokens and normalised strings stay, told apart from the schema's refusals.
+TEST(ExactDecisions, BlankRules) {
+  expectDecisions({
+      {"normalizedString",
+       "xs:normalizedString",
+       "<xs:maxLength value=\"3\"/>",
+       {{"a\tb", kBlank, "В 2-й позиции строки находится недопустимый символ с кодом 9"},
+        {"a\tbcd", kInvalid, "Длина строки не должна превышать 3 символ(ов)"}}},
+      {"token",
+       "xs:token",
+       "",
+       {{"ab ", kBlank, "В конце строки не должно быть пробелов"},
+        {"a\nb", kBlank, "В 2-й позиции строки находится недопустимый символ с кодом 10"}}},
+  });
+}
+
+// With exact checks, CheckParameter decides exactly too, and the description shows a pattern
+// that does not translate exactly as it stands.
+TEST(ExactDecisions, CheckParameterAndDescription) {
+  schema_test::SchemaFixture f;
+  f.engine.setExactCheck(true);
+  ASSERT_TRUE(f.read("Root", exactSchema("xs:decimal",
+                                         "<xs:pattern value=\"(\\d{2})|([A-Z]{2}\\d{5})\"/>"
+                                         "<xs:minExclusive value=\"0\"/><xs:maxExclusive "
+                                         "value=\"100.50\"/>")));
+  const clsTreeNode& node = *f.node("Root/V");
+  EXPECT_EQ(f.engine.GetRestrictionsInfoString(node),
+            "Число с плав. точкой. Обязательный элемент. Шаблон (0)=(\\d{2})|([A-Z]{2}\\d{5})"
+            ". >0. <100.50");
+  std::string value = "12";
+  std::string reason;
+  EXPECT_TRUE(f.engine.CheckParameter(node, value, false, reason, true));
+  value = "00";
+  EXPECT_FALSE(f.engine.CheckParameter(node, value, false, reason, true));
+  EXPECT_EQ(reason, "Допустимы числа, большие 0");
 }
 
 }  // namespace
