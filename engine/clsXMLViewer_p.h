@@ -85,6 +85,24 @@ struct ElementFindings {
   std::vector<std::pair<clsTreeNode*, xml::ValidationFinding>> misplaced;
 };
 
+// Which checks of an element can give a row that stands with its findings: all of them where
+// the validator did not look; where it did, the structure check only with a finding about the
+// element's content or children, the value check only with one about its value.
+struct FindingsInterest {
+  bool structure = true;
+  bool value = true;
+};
+inline FindingsInterest interestOf(const ElementFindings& findings) {
+  if (!findings.validated) return {};
+  FindingsInterest interest{!findings.misplaced.empty() || findings.contentSkipped, false};
+  for (const xml::ValidationFinding& finding : findings.own) {
+    if (finding.kind == xml::FindingKind::Value) interest.value = true;
+    if (finding.kind != xml::FindingKind::Value && finding.kind != xml::FindingKind::Attribute)
+      interest.structure = true;
+  }
+  return interest;
+}
+
 // The lookup caches of one engine.
 struct Caches {
   // The top-level declarations of each mirror by kind and name ("xs:element\nName").

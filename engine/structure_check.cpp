@@ -149,7 +149,14 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
   const std::size_t firstRow = m_results.size();
   const int32_t errorsBefore = lDocErrorCount;
   std::string resultText;
-  if (!schemaNode) {
+  static const ValueRules none;
+  const ValueRules& rules = facts ? facts->rules : none;
+  // Where the validator looked and found nothing, a row of the checks below would not stand:
+  // they are not made (but for the rules for blanks, which stand whatever it finds).
+  const engine_detail::FindingsInterest interest =
+      findings ? engine_detail::interestOf(*findings) : engine_detail::FindingsInterest{};
+  const bool blankRules = rules.invalidSymbols || rules.noLeadingSpaces;
+  if (interest.structure && !schemaNode) {
     if (!isRoot && docNode.Parent) {
       const clsTreeNode& parent = *docNode.Parent;
       CheckResultRow row;
@@ -161,17 +168,17 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
       row.parentNode = GetNodeCaption(parent, false);
       resultText = recordErrorRow(std::move(row));
     }
-  } else {
+  } else if (interest.structure) {
     resultText = checkStructure(*schemaNode, *facts, docNode, children);
   }
 
-  if (const Value* textValue = docNode.param(keys::TextValue)) {
+  const Value* textValue = interest.value || blankRules ? docNode.param(keys::TextValue) : nullptr;
+  if (textValue) {
     std::string value;
     if (const auto* t = std::get_if<std::string>(textValue)) value = *t;
     std::string errorInfo;
     // The document node's rules are its schema node's: they come with the parameters it took over.
-    static const ValueRules none;
-    if (!checkValue(facts ? facts->rules : none, value, errorInfo, false)) {
+    if (!checkValue(rules, value, errorInfo, false)) {
       CheckResultRow row;
       row.index = docNode.lIndex;
       row.text = "Введено неверное значение - " + value + "\r\n" + errorInfo;
