@@ -143,7 +143,10 @@ detail::QuietErrors::QuietErrors(Collector* structured)
       m_structured(xmlStructuredError),
       m_structuredContext(xmlStructuredErrorContext) {
   xmlSetGenericErrorFunc(nullptr, detail::silentGenericError);
-  if (structured != nullptr) xmlSetStructuredErrorFunc(structured, collect);
+  if (structured != nullptr)
+    xmlSetStructuredErrorFunc(structured, collect);
+  else
+    xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
 }
 
 detail::QuietErrors::~QuietErrors() {

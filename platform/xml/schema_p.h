@@ -45,7 +45,7 @@ struct Collector {
 void collect(void* userData, xmlErrorPtr error);
 
 // libxml2's own error output is silenced on this thread while one of our calls runs; with a
-// collector, structured errors that reach the global handler go to it.
+// collector, structured errors that reach the global handler go to it, else nowhere.
 class QuietErrors {
 public:
   explicit QuietErrors(Collector* structured);

@@ -1,6 +1,7 @@
 #include "platform/xml/xsd_values.h"
 
 #include "platform/xml/parser_setup.h"
+#include "platform/xml/schema_p.h"
 
 #include <libxml/globals.h>
 #include <libxml/xmlregexp.h>
@@ -28,34 +29,6 @@ constexpr const char* kSchemaNamespace = "http://www.w3.org/2001/XMLSchema";
 // compiled for its caller alone, so that schemas from outside cannot grow the store without end.
 constexpr std::size_t kMaxKeptPatterns = 4096;
 
-void silentStructuredError(void*, xmlErrorPtr) {}
-
-// libxml2's error output silenced on the calling thread for as long as the scope lasts (a
-// pattern that does not compile is reported through it).
-class SilentErrors {
-public:
-  SilentErrors()
-      : m_generic(xmlGenericError),
-        m_genericContext(xmlGenericErrorContext),
-        m_structured(xmlStructuredError),
-        m_structuredContext(xmlStructuredErrorContext) {
-    xmlSetGenericErrorFunc(nullptr, detail::silentGenericError);
-    xmlSetStructuredErrorFunc(nullptr, silentStructuredError);
-  }
-  ~SilentErrors() {
-    xmlSetGenericErrorFunc(m_genericContext, m_generic);
-    xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
-  }
-  SilentErrors(const SilentErrors&) = delete;
-  SilentErrors& operator=(const SilentErrors&) = delete;
-
-private:
-  xmlGenericErrorFunc m_generic;
-  void* m_genericContext;
-  xmlStructuredErrorFunc m_structured;
-  void* m_structuredContext;
-};
-
 xmlSchemaTypePtr builtInType(std::string_view localName) {
   detail::initLibrary();
   const std::string name(localName);
@@ -74,7 +47,7 @@ using ValuePtr = std::unique_ptr<xmlSchemaVal, FreeValue>;
 
 ValuePtr valueOf(xmlSchemaTypePtr type, const std::string& text) {
   xmlSchemaValPtr value = nullptr;
-  SilentErrors silent;
+  detail::QuietErrors silent(nullptr);
   if (xmlSchemaValPredefTypeNode(type, chars(text), &value, nullptr) != 0) {
     if (value) xmlSchemaFreeValue(value);
     return nullptr;
@@ -103,7 +76,7 @@ std::shared_ptr<const XsdRegexp> XsdRegexp::compile(const std::string& pattern) 
     detail::initLibrary();
     xmlRegexpPtr regexp = nullptr;
     {
-      SilentErrors silent;
+      detail::QuietErrors silent(nullptr);
       regexp = xmlRegexpCompile(chars(pattern));
     }
     std::shared_ptr<const XsdRegexp> compiled;
@@ -138,7 +111,7 @@ std::optional<bool> inLexicalSpace(std::string_view localName, const std::string
   try {
     xmlSchemaTypePtr type = builtInType(localName);
     if (!type) return std::nullopt;
-    SilentErrors silent;
+    detail::QuietErrors silent(nullptr);
     // As the validator reads a value: the text as given, not normalised on the way.
     xmlSchemaValPtr value = nullptr;
     const int result = xmlSchemaValPredefTypeNodeNoNorm(type, chars(text), &value, nullptr);
