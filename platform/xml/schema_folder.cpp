@@ -86,6 +86,7 @@ struct Entry {
   std::once_flag once;
   std::unique_ptr<CompiledSchema> schema;
   std::vector<XsdMessage> failure;
+  bool missing = false;  // there was no file: one that appears later is compiled then
 };
 
 }  // namespace
@@ -167,19 +168,24 @@ struct SchemaFolder::Impl {
     {
       std::lock_guard<std::mutex> lock(mutex);
       std::shared_ptr<Entry>& slot = entries[title];
-      if (!slot) slot = std::make_shared<Entry>();
+      if (!slot || (slot->missing && fileExists(title))) slot = std::make_shared<Entry>();
       entry = slot;
     }
     std::call_once(entry->once, [&] { compile(*entry, title); });
     return *entry;
   }
 
+  bool fileExists(const std::string& title) const {
+    std::error_code ec;
+    return !title.empty() && stdfs::is_regular_file(folder + title + ".xsd", ec);
+  }
+
   void compile(Entry& entry, const std::string& title) const {
     const std::string fileName = title + ".xsd";
     const std::string file = folder + fileName;
-    std::error_code ec;
-    if (title.empty() || !stdfs::is_regular_file(file, ec)) {
+    if (!fileExists(title)) {
       entry.failure.push_back(XsdMessage{0, schemaMissingText(fileName)});
+      entry.missing = true;
       return;
     }
     LoadGuard guard = guardTemplate;

@@ -33,7 +33,8 @@ public:
   SchemaFolder& operator=(const SchemaFolder&) = delete;
 
   // The schema of the title (folder + title + ".xsd"), compiled on first use; null when the
-  // file is missing or the schema cannot be used, and then failure (when given) says why.
+  // file is missing or the schema cannot be used, and then failure (when given) says why. A file
+  // missing at first is compiled once it is there; a schema compiled stays as it was compiled.
   const CompiledSchema* schema(const std::string& title,
                                std::vector<XsdMessage>* failure = nullptr) const noexcept;
 

@@ -112,6 +112,9 @@ TEST(EventValidator, UnusableSchemas) {
   EXPECT_EQ(why.back().text, "Не найден файл схемы Missing.xsd");
   EXPECT_EQ(folder.schema("Broken", &why), nullptr);
   EXPECT_EQ(why.back().text, "Схема Broken.xsd не загружена");
+  // A schema put into the folder later is compiled then.
+  dir.write("Missing.xsd", kImported);
+  EXPECT_NE(folder.schema("Missing"), nullptr);
   // The process keeps one set per folder, whatever the spelling of its path.
   EXPECT_EQ(SchemaFolder::of(dir.path()), SchemaFolder::of(dir.path() + "/"));
 }
