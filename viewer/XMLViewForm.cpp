@@ -528,6 +528,7 @@ void XMLViewForm::LoadFileIntoTree() {
   if (!PrepareWorkDir(oXMLViewer, sWorkDir)) return;
   oXMLDocument.reset();
   const std::string file = CurrentFile();
+  m_displayedFile = file;
   m_displayedStamp = fileStamp(file);
   // Nothing loaded: the tree, the list and the strip stay empty.
   if (!readPlainDocument(file) && !loadDocument(file)) return;
@@ -737,8 +738,11 @@ void XMLViewForm::GenerateFilesWithSchemes() {
   if (!folder.empty()) {
     SetWaitCursor();
     registry.PutString(RegistryRoot::CurrentUser, dirKey, "XMLWithSchemesDir", folder);
-    DeleteFiles(folder + "*.xml");
-    if (oXMLViewer.AddSchemesInfoToXMLFiles(folder))
+    // Old copies go whatever the letter case of their extension; the copies are made from the
+    // members as the displayed file holds them, unpacked again when a save took them back.
+    DeleteFiles(folder + "*.xml", LetterCase::Ignored);
+    if (restoreWorkCopies(oXMLViewer, m_displayedFile, sWorkDir) &&
+        oXMLViewer.AddSchemesInfoToXMLFiles(folder))
       ui::showMessage("Успешно завершено.", ui::Icon::Information);
     else
       ui::showMessage("При генерации файлов произошла ошибка.", ui::Icon::Error);

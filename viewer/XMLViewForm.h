@@ -175,6 +175,8 @@ private:
   std::unique_ptr<xml::Document> oXMLDocument;
   bool bModified = false;
   FileStamp m_displayedStamp;  // the displayed file on disk when it was loaded
+  // The file whose document the views show.
+  std::string m_displayedFile;
   std::string sModifiedFile;
   std::string m_listedFolder;  // the folder the file list last listed, with "/"
   bool m_busy = false;
