@@ -125,8 +125,7 @@ with tempfile.TemporaryDirectory(prefix="ostrel-view-slow-") as folder:
     wrapper = os.path.join(folder, "component.sh")
     with open(wrapper, "w") as out:
         out.write('#!/bin/sh\nif mkdir "%s/first" 2>/dev/null; then echo $$ > "%s/first/pid"; '
-                  'cat "%s" > /dev/null; fi\nexec "%s" "$@"\n'
-                  % (folder, folder, gate, h.COMPONENT))
+                  'exec cat "%s"; fi\nexec "%s" "$@"\n' % (folder, folder, gate, h.COMPONENT))
     os.chmod(wrapper, 0o755)
     with open(os.path.join(services, "org.ostrel.OstrelXMLViewer.service"), "w") as out:
         out.write("[D-BUS Service]\nName=org.ostrel.OstrelXMLViewer\nExec=%s\n" % wrapper)
@@ -143,6 +142,12 @@ with tempfile.TemporaryDirectory(prefix="ostrel-view-slow-") as folder:
                     "a start slower than the bus allows: waited for (status %d, %r, %r)"
                     % (done.returncode, done.stdout, done.stderr[-300:]))
     finally:
+        # The first start, when the bus left it waiting: its pipe is opened and closed, and it
+        # is ended.
+        try:
+            os.close(os.open(gate, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:
+            pass
         try:
             with open(os.path.join(folder, "first", "pid")) as f:
                 os.kill(int(f.read()), 9)
