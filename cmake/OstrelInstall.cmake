@@ -77,6 +77,7 @@ The package holds the command-line checker ostrel-xmlcheck, the viewer
 component that the session bus starts for applications (D-Bus service
 org.ostrel.OstrelXMLViewer), its plugins, and example schemas and documents.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The session bus starts the component; a host without one starts dbus-daemon itself.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus-daemon")
+# The session bus starts the component; a host without one starts dbus-daemon itself. Qt's own
+# dialogs and menus speak Russian through Qt's translations, which the library packages lack.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus-daemon, qt6-translations-l10n")
 include(CPack)

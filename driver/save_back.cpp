@@ -3,6 +3,9 @@
 #include "driver/container_members_p.h"
 #include "driver/container_names.h"
 #include "driver/mdlProgUtils.h"
+#include "engine/clsTreeNode.h"
+#include "engine/clsXMLViewer.h"
+#include "engine/param_keys.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/file_copy.h"
 #include "platform/fs/file_reading.h"
@@ -11,10 +14,12 @@
 #include "platform/xml/element_spans.h"
 #include "services/file_services.h"
 #include "services/paths.h"
+#include "services/xml_document_services.h"
 
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -116,6 +121,27 @@ bool refreshWorkCopies(xml::Document& displayed, const std::string& file,
         UnpackContainerDoc(displayed, sWorkDir, files, nullptr) > 0)
       return true;
     return fs::copyFileContent(file, sWorkDir + GetFileName(file)) == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool restoreWorkCopies(const clsXMLViewer& engine, const std::string& displayedFile,
+                       const std::string& sWorkDir) noexcept {
+  try {
+    const auto allThere = [&engine] {
+      if (!engine.ctnXMLTree) return true;
+      for (std::size_t d = 1; d <= engine.ctnXMLTree->Children.count(); ++d) {
+        const std::string file = engine.ctnXMLTree->Children.item(d)->textParam(keys::XMLFile);
+        std::error_code ec;
+        if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return false;
+      }
+      return true;
+    };
+    if (allThere()) return true;
+    const std::unique_ptr<xml::Document> displayed =
+        LoadXMLFile(displayedFile, true, xml::BlankText::Keep);
+    return displayed && refreshWorkCopies(*displayed, displayedFile, sWorkDir) && allThere();
   } catch (...) {
     return false;
   }

@@ -13,6 +13,7 @@
 
 namespace ostrel {
 
+class clsXMLViewer;
 namespace xml {
 class Document;
 }
@@ -38,6 +39,13 @@ std::string changedOnDiskQuestion(const std::string& path);
 // structure no longer matches the document tree is then refused by SaveChanges. False when the
 // copies could not be made.
 bool refreshWorkCopies(xml::Document& displayed, const std::string& file,
+                       const std::string& sWorkDir) noexcept;
+// The work copies that the engine's document tree was read from, made anew (refreshWorkCopies)
+// from the displayed file as it is on disk when one of them is missing: saving a container puts
+// its members back and empties the work folder, while the tree still names them. True when
+// every document of the tree has its work copy afterwards (also for an empty tree); a file that
+// no longer loads gives the loader's message and false.
+bool restoreWorkCopies(const clsXMLViewer& engine, const std::string& displayedFile,
                        const std::string& sWorkDir) noexcept;
 // Puts the edits that SaveChanges wrote into the work copies back into the displayed file: a
 // container (root "ED_Container") gets each member put back (not written at all when none could

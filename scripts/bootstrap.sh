@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libxslt1-dev libicu-dev nlohmann-json3-dev libmimalloc-dev
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-translations-l10n libxcb1-dev
   dbus libglib2.0-bin python3 python3-gi
   libxml2-utils libxerces-c-samples xsltproc
   time

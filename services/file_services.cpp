@@ -357,7 +357,7 @@ void ClearDirFiles(std::string_view folder) {
   if (!folder.empty()) DeleteFiles(AddBackslash(folder) + "*.*");
 }
 
-void DeleteFiles(std::string_view pattern) {
+void DeleteFiles(std::string_view pattern, LetterCase letterCase) {
   if (trimSpaces(pattern).empty()) return;
   const std::string name = GetFileName(pattern);
   if (name.empty()) return;
@@ -366,14 +366,14 @@ void DeleteFiles(std::string_view pattern) {
   Fd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return;
   std::vector<std::string> matches;
-  if (name.find_first_of("*?") == std::string::npos) {
+  if (name.find_first_of("*?") == std::string::npos && letterCase == LetterCase::Counts) {
     matches.push_back(name);
   } else {
     DirHandle listing = listFolder(folder.get());
     if (!listing) return;
     while (const dirent* entry = ::readdir(listing.get())) {
       if (isDotEntry(entry->d_name)) continue;
-      if (nameMatchesPattern(name, entry->d_name)) matches.emplace_back(entry->d_name);
+      if (nameMatchesPattern(name, entry->d_name, letterCase)) matches.emplace_back(entry->d_name);
     }
   }
   for (const std::string& match : matches) {

@@ -6,6 +6,8 @@
 // and removing a folder deletes them like any other file. Emptying and removing never follow a
 // symbolic link: a link found inside a folder is removed itself, what it points to is left.
 
+#include "services/paths.h"
+
 #include <string>
 #include <string_view>
 
@@ -47,8 +49,8 @@ void RemoveDirIfSet(std::string_view path);
 // Deletes every file of the folder (DeleteFiles of folder + "/*.*").
 void ClearDirFiles(std::string_view folder);
 // Deletes every file (not folder) whose name matches the last component ("*", "?"; "*.*" is
-// every file); failures are ignored silently.
-void DeleteFiles(std::string_view pattern);
+// every file; letter case as asked); failures are ignored silently.
+void DeleteFiles(std::string_view pattern, LetterCase letterCase = LetterCase::Counts);
 // Whether a fresh probe file can be created in the folder; the probe has a unique name and is
 // removed at once, so no file of the user's is touched. Refused with 70: "Нет доступа на запись
 // в каталог " + folder; with 75: "Недостаточно прав для записи в каталог " + folder (warning box

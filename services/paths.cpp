@@ -1,5 +1,6 @@
 #include "services/paths.h"
 
+#include "platform/text/unicode.h"
 #include "services/messages.h"
 
 #include <dirent.h>
@@ -56,9 +57,11 @@ bool lookupFailed(int errnoValue, ErrnoSubject subject) {
 
 }  // namespace
 
-bool nameMatchesPattern(std::string_view pattern, std::string_view name) {
+bool nameMatchesPattern(std::string_view pattern, std::string_view name, LetterCase letterCase) {
   // "*.*" names every file, as the listings of the component have always read it.
   if (pattern == "*.*") return true;
+  if (letterCase == LetterCase::Ignored)
+    return fnmatch(text::foldCase(pattern).c_str(), text::foldCase(name).c_str(), 0) == 0;
   return fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), 0) == 0;
 }
 

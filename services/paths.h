@@ -26,9 +26,13 @@ bool DirExists(std::string& path, std::string* errorText = nullptr);
 // last component are allowed. A failed lookup gives False; errors other than 52, 53, 68, 71,
 // 75 and 76 are shown with the context "IsFileExist".
 bool IsFileExist(std::string_view pathOrPattern);
-// Whether a file name matches a pattern of "*" and "?" (letter case counts, a leading dot is
-// matched like any other character); "*.*" matches every name.
-bool nameMatchesPattern(std::string_view pattern, std::string_view name);
+// How names compare: letter case counts, as the file system has it, or is ignored (Unicode case
+// folding), where a rule compares names as a case-blind file system would.
+enum class LetterCase { Counts, Ignored };
+// Whether a file name matches a pattern of "*" and "?" (letter case counts unless ignored, a
+// leading dot is matched like any other character); "*.*" matches every name.
+bool nameMatchesPattern(std::string_view pattern, std::string_view name,
+                        LetterCase letterCase = LetterCase::Counts);
 // IsFileExist; when false, the warning "Файл не найден: " + path.
 bool CheckFileExists(std::string_view path);
 

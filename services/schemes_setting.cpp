@@ -24,4 +24,14 @@ bool saveSchemesDir(std::string_view folder, clsRegistry& registry) {
                             folder);
 }
 
+std::string savedTemplatesDir(clsRegistry& registry) {
+  return registry.GetValueAsString(RegistryRoot::CurrentUser, schemesDirSettingKey(),
+                                   kTemplatesDirValueName, "");
+}
+
+bool saveTemplatesDir(std::string_view folder, clsRegistry& registry) {
+  return registry.PutString(RegistryRoot::CurrentUser, schemesDirSettingKey(),
+                            kTemplatesDirValueName, folder);
+}
+
 }  // namespace ostrel

@@ -541,8 +541,11 @@ void XMLViewForm::GenerateFilesWithSchemes() {
   if (!folder.empty()) {
     SetWaitCursor();
     registry.PutString(RegistryRoot::CurrentUser, dirKey, "XMLWithSchemesDir", folder);
-    DeleteFiles(folder + "*.xml");
-    if (oXMLViewer.AddSchemesInfoToXMLFiles(folder))
+    // Old copies go whatever the letter case of their extension; the copies are made from the
+    // members as the displayed file holds them, unpacked again when a save took them back.
+    DeleteFiles(folder + "*.xml", LetterCase::Ignored);
+    if (restoreWorkCopies(oXMLViewer, m_displayedFile, sWorkDir) &&
+        oXMLViewer.AddSchemesInfoToXMLFiles(folder))
       ui::showMessage("Успешно завершено.", ui::Icon::Information);
     else
       ui::showMessage("При генерации файлов произошла ошибка.", ui::Icon::Error);

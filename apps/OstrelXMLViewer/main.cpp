@@ -5,6 +5,8 @@
 #include "platform/automation/automation.h"
 #include "platform/process/allocator.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/qt/accessible_tool_button.h"
+#include "platform/ui/qt/qt_translations.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "server/dbus_adaptor.h"
 #include "server/mdlMain.h"
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(ostrel::ui::kApplicationTitle));
   QApplication::setQuitOnLastWindowClosed(false);
+  // The standard dialogs and menus in Russian, as the program's own texts are.
+  ostrel::ui::installQtTranslations();
+  // A screen reader's press on a tool button is answered before the command runs.
+  ostrel::ui::installAccessibleToolButtons();
 
   ostrel::ui::QtPrompter qtPrompter;
   ostrel::ui::HeadlessPrompter headlessPrompter;

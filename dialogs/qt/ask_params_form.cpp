@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -242,13 +243,8 @@ void AskParamsForm::load() {
   const int prefaceH = prefaceHeight(width - 2 * kGap);
   const int externalTop = sPreface.isEmpty() ? kGap : kGap + prefaceH + kGap / 2;
   const int below = spaceBelowFrame();
-  int externalHeight = kPictureTop + m_innerHeight + kPictureTop;
-  const ui::ScreenRect area = m_screen->workArea();
-  const int needed = externalTop + externalHeight + below;
   const int firstRow = kPictureTop + m_rowHeight + kPictureTop + kPictureTop / 2;
-  if (needed > area.height)
-    externalHeight = std::max(externalHeight - (needed - area.height), firstRow);
-  const int height = externalTop + externalHeight + below;
+  m_naturalHeight = externalTop + kPictureTop + m_innerHeight + kPictureTop + below;
   setMinimumSize(kMinWidth, externalTop + firstRow + below);
 
   if (bYesNoStyle) {
@@ -260,14 +256,43 @@ void AskParamsForm::load() {
   setProperty(kIconIdProperty, IconId());
   ApplyCaptionPictures(*this);
 
-  resize(std::max(width, kMinWidth), height);
-  const int x =
-      this->width() > area.width ? area.left : area.left + (area.width - this->width()) / 2;
-  const int y =
-      this->height() > area.height ? area.top : area.top + (area.height - this->height()) / 2;
-  move(x, y);
+  resize(std::max(width, kMinWidth), m_naturalHeight);
+  fitToWorkArea(windowFrame());
   layoutFrame();
   if (QWidget* first = fieldWidget(0)) first->setFocus(Qt::OtherFocusReason);
+}
+
+QMargins AskParamsForm::windowFrame() const {
+  if (m_fixedFrame) return *m_fixedFrame;
+  const auto framed = [](const QWidget* widget) {
+    const QWindow* window = widget ? widget->windowHandle() : nullptr;
+    return window && window->isVisible() ? window->frameMargins() : QMargins();
+  };
+  if (const QMargins own = framed(this); !own.isNull()) return own;
+  // The window manager frames this dialog as it framed the window it belongs to.
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+  if (owner != this)
+    if (const QMargins other = framed(owner); !other.isNull()) return other;
+  const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  return QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border,
+                  border, border);
+}
+
+void AskParamsForm::fitToWorkArea(const QMargins& frame) {
+  m_fittedFrame = frame;
+  const ui::ScreenRect area = m_screen->workArea();
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
+  const int height =
+      std::max(std::min(m_naturalHeight, area.height - frameHeight), minimumHeight());
+  if (height != this->height()) resize(width(), height);
+  // A window wider or taller than the work area, frame included, starts at its left or top.
+  const int outerWidth = width() + frameWidth;
+  const int outerHeight = this->height() + frameHeight;
+  const int x = outerWidth > area.width ? area.left : area.left + (area.width - outerWidth) / 2;
+  const int y = outerHeight > area.height ? area.top : area.top + (area.height - outerHeight) / 2;
+  // The position of a window is that of its frame.
+  move(x, y);
 }
 
 void AskParamsForm::layoutFrame() {
@@ -435,6 +460,13 @@ void AskParamsForm::showEvent(QShowEvent* event) {
 void AskParamsForm::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   layoutFrame();
+}
+
+void AskParamsForm::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  // The window manager has framed the window (it moves it to make room for the frame): fitted
+  // again when the frame is not the one expected.
+  if (m_loaded && isVisible() && windowFrame() != m_fittedFrame) fitToWorkArea(windowFrame());
 }
 
 bool AskParamsForm::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +73,10 @@ public:
   // The seams; the Qt forms unless set. Not owned.
   void setScreenArea(const ui::ScreenArea* area) { m_screen = area; }
   void setClipboard(ui::Clipboard* clipboard) { m_clipboard = clipboard; }
+  // The frame that the window system puts around the window (title bar and borders), fixed;
+  // unless set, the window's own once the window system has framed it, before that the frame
+  // of the window it belongs to, else the style's title bar.
+  void setWindowFrame(const QMargins& frame) { m_fixedFrame = frame; }
 
   // Builds the rows from the public fields; done once, when the dialog is first shown.
   void load();
@@ -83,6 +88,7 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -95,6 +101,10 @@ private:
   QWidget* fieldWidget(int index) const;
   int spaceBelowFrame() const;
   int prefaceHeight(int width) const;
+  QMargins windowFrame() const;
+  // Sets the height for the frame (the natural height, or what the work area leaves, never
+  // under the minimum) and places the framed window inside the work area, centred.
+  void fitToWorkArea(const QMargins& frame);
   void ensureVisible(QWidget* widget);
 
   const ui::ScreenArea* m_screen = nullptr;
@@ -105,6 +115,9 @@ private:
   bool m_scrollShown = false;
   int m_innerHeight = 0;
   int m_rowHeight = 0;
+  int m_naturalHeight = 0;
+  std::optional<QMargins> m_fixedFrame;
+  QMargins m_fittedFrame;  // the frame the window was last fitted for
 
   QLabel* m_preface = nullptr;
   QFrame* m_external = nullptr;

@@ -1,6 +1,7 @@
 """ostrel-view opens the viewer as a host would: through the session bus when it has the
 component, through a private bus of its own when there is none; it prints the folder last
 shown. Without a display the component answers at once, which lets the whole path run here."""
+import contextlib
 import json
 import os
 import subprocess
@@ -14,9 +15,9 @@ VIEW = os.path.join(h.BINARY_DIR, "bin", "ostrel-view")
 NO_DISPLAY = ("OstrelXMLViewer: ShowXMLViewer: no display can be reached; "
               "the viewer window is not shown")
 
-NO_SCHEMES = ("ostrel-view: no schema folder: give --schemes DIR, set OSTREL_SCHEMES_DIR, or "
-              "keep one with --schemes DIR (XSDSchemesDir under "
-              "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR)")
+NO_SCHEMES = ("ostrel-view: не задан каталог схем: укажите --schemes КАТАЛОГ, задайте "
+              "OSTREL_SCHEMES_DIR или сохраните каталог, указав его один раз с --schemes "
+              "КАТАЛОГ (XSDSchemesDir в Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\DIR)")
 
 schemes, valid, _ = h.examples()
 documents = os.path.dirname(valid)
@@ -84,33 +85,85 @@ with tempfile.TemporaryFile(mode="w+") as bus_stderr:
     h.check(NO_DISPLAY in bus_stderr.read() and NO_DISPLAY not in done.stderr,
             "session bus: the component was the session bus's")
 
-# A session bus that cannot start the component: ostrel-view falls back to its private bus.
-with tempfile.TemporaryDirectory(prefix="ostrel-view-bus-") as folder:
-    config = h.config_without_component(folder)
-    plain = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--print-address",
-                              "--nofork"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                             stdin=subprocess.DEVNULL, env=h.clean_environment())
+@contextlib.contextmanager
+def desktop_bus(config):
+    """A session bus of that configuration: the environment of a run on it."""
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--print-address",
+                               "--nofork"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              stdin=subprocess.DEVNULL, env=h.clean_environment())
     try:
         env = environment()
-        env["DBUS_SESSION_BUS_ADDRESS"] = plain.stdout.readline().decode().strip()
+        env["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().decode().strip()
+        yield env
+    finally:
+        daemon.kill()
+        daemon.wait(timeout=10)
+        daemon.stdout.close()
+
+
+# A session bus that cannot start the component: ostrel-view falls back to its private bus.
+with tempfile.TemporaryDirectory(prefix="ostrel-view-bus-") as folder:
+    with desktop_bus(h.config_without_component(folder)) as env:
         done = run_view([documents], env)
         h.check(done.returncode == 0 and done.stdout == documents + "/\n"
                 and NO_DISPLAY in done.stderr,
                 "a session bus without the component: the private bus serves (status %d, %r)"
                 % (done.returncode, done.stdout))
+
+# --templates is kept beside the schema folder, for the starts that do not give it.
+h.check(kept.get("HTMLTemplatesDir") == {"kind": "string", "text": h.SOURCE_DIR + "/examples/"},
+        "the templates folder given is kept: %r" % (kept,))
+
+# A component slower to start than the bus allows: the bus gives that start up (and ends it);
+# ostrel-view asks again, and the next start serves. The first start waits on a pipe that is
+# never written, the second goes straight on.
+with tempfile.TemporaryDirectory(prefix="ostrel-view-slow-") as folder:
+    services = os.path.join(folder, "services")
+    os.mkdir(services)
+    gate = os.path.join(folder, "gate")
+    os.mkfifo(gate)
+    wrapper = os.path.join(folder, "component.sh")
+    with open(wrapper, "w") as out:
+        out.write('#!/bin/sh\nif mkdir "%s/first" 2>/dev/null; then echo $$ > "%s/first/pid"; '
+                  'exec cat "%s"; fi\nexec "%s" "$@"\n' % (folder, folder, gate, h.COMPONENT))
+    os.chmod(wrapper, 0o755)
+    with open(os.path.join(services, "org.ostrel.OstrelXMLViewer.service"), "w") as out:
+        out.write("[D-BUS Service]\nName=org.ostrel.OstrelXMLViewer\nExec=%s\n" % wrapper)
+    config = os.path.join(folder, "session.conf")
+    with open(h.SESSION_CONF) as template, open(config, "w") as out:
+        out.write(template.read()
+                  .replace(os.path.join(h.BINARY_DIR, "dbus", "services"), services)
+                  .replace('"service_start_timeout">120000<', '"service_start_timeout">15000<'))
+    try:
+        with desktop_bus(config) as env:
+            done = run_view([documents], env)
+            h.check(os.path.isdir(os.path.join(folder, "first")) and done.returncode == 0
+                    and done.stdout == documents + "/\n",
+                    "a start slower than the bus allows: waited for (status %d, %r, %r)"
+                    % (done.returncode, done.stdout, done.stderr[-300:]))
     finally:
-        plain.kill()
-        plain.wait(timeout=10)
-        plain.stdout.close()
+        # The first start, when the bus left it waiting: its pipe is opened and closed, and it
+        # is ended.
+        try:
+            os.close(os.open(gate, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:
+            pass
+        try:
+            with open(os.path.join(folder, "first", "pid")) as f:
+                os.kill(int(f.read()), 9)
+        except (OSError, ValueError):
+            pass
 
 # Wrong command lines.
 for what, args, status, message in [
-        ("an unknown option", ["--schemas", schemes], 64, "ostrel-view: unknown option --schemas"),
+        ("an unknown option", ["--schemas", schemes], 64,
+         "ostrel-view: неизвестный параметр --schemas"),
         ("a folder option without its folder", ["--schemes"], 64,
-         "ostrel-view: --schemes needs a folder"),
-        ("two targets", [valid, documents], 64, "ostrel-view: one FILE or DIR only"),
+         "ostrel-view: после --schemes нужен каталог"),
+        ("two targets", [valid, documents], 64,
+         "ostrel-view: можно указать только один ФАЙЛ или КАТАЛОГ"),
         ("a target that is not there", ["/no/such/file.xml"], 66,
-         "ostrel-view: /no/such/file.xml: no such file or folder"),
+         "ostrel-view: /no/such/file.xml: нет такого файла или каталога"),
 ]:
     done = run_view(args)
     h.check(done.returncode == status and done.stderr.startswith(message + "\n"),

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -332,6 +333,33 @@ private slots:
                              .y();
       QVERIFY(bottom <= child<QWidget>(*form, QStringLiteral("pctExternal"))->height());
     }
+  }
+
+  // The window's frame counts: with a preface taller than the work area, the framed window,
+  // and with it OK and "Отмена", stay inside the work area (here below a 40-pixel panel).
+  void longPrefaceFramed_data() {
+    QTest::addColumn<QMargins>("frame");
+    QTest::newRow("no frame") << QMargins();
+    QTest::newRow("title bar and borders") << QMargins(4, 30, 4, 4);
+  }
+  void longPrefaceFramed() {
+    QFETCH(QMargins, frame);
+    const ui::ScreenRect area{0, 40, 800, 300};
+    ui::FixedScreenArea small(area);
+    auto form = makeForm({QStringLiteral("Первый"), QStringLiteral("Второй"),
+                          QStringLiteral("Третий"), QStringLiteral("Четвёртый")});
+    form->setScreenArea(&small);
+    form->setWindowFrame(frame);
+    form->sPreface = QString(QStringLiteral("Очень длинное пояснение. ")).repeated(25);
+    form->load();
+    const int clientTop = form->y() + frame.top();
+    QVERIFY(form->y() >= area.top);
+    QVERIFY(clientTop + form->height() + frame.bottom() <= area.top + area.height);
+    for (const char* name : {"cmdOK", "cmdCancel"}) {
+      const QRect button = child<QPushButton>(*form, QLatin1String(name))->geometry();
+      QVERIFY2(button.top() >= 0 && button.bottom() < form->height(), name);
+    }
+    QVERIFY(!child<QScrollBar>(*form, QStringLiteral("VScroller"))->isHidden());
   }
 
   // Enter in the multi-line field starts a new line instead of confirming.

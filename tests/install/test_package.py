@@ -44,7 +44,7 @@ VIEW_FILES = [
     "usr/share/metainfo/org.ostrel.OstrelXMLViewer.metainfo.xml",
 ]
 # Packages the binaries' shared libraries come from, and what is started at run time.
-DEPENDS = ["dbus-daemon", "libc6", "libstdc++6", "libxml2", "libqt6core6", "libqt6dbus6",
+DEPENDS = ["dbus-daemon", "qt6-translations-l10n", "libc6", "libstdc++6", "libxml2", "libqt6core6", "libqt6dbus6",
            "libqt6gui6", "libqt6widgets6"]
 failures = []
 

@@ -216,6 +216,19 @@ TEST(FileServicesTest, DeleteFilesAndClearDirFiles) {
   EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"d.xml"});
 }
 
+// DeleteFiles ignoring letter case: "*.xml" takes the ".XML" and ".Xml" files too, a name
+// without wildcards any file of that name in any case; folders and other files stay.
+TEST(FileServicesTest, DeleteFilesIgnoringLetterCase) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  for (const char* name : {"a.xml", "b.XML", "c.Xml", "c.txt", "Keep.TXT"}) tmp.write(name);
+  tmp.folder("d.XML");
+  DeleteFiles(tmp.path() + "/*.xml", LetterCase::Ignored);
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"Keep.TXT", "c.txt", "d.XML"}));
+  DeleteFiles(tmp.path() + "/C.TXT", LetterCase::Ignored);
+  EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"Keep.TXT", "d.XML"}));
+}
+
 // CanWriteToDir leaves no probe and keeps the user's test.txt and TEST.TXT.
 TEST(FileServicesTest, CanWriteToDirWritableFolder) {
   TempFolder tmp;

@@ -160,20 +160,25 @@ TEST(PathsTest, CheckFileExistsWarns) {
   EXPECT_EQ(recorder.messages()[0].icon, ui::Icon::Warning);
 }
 
-// nameMatchesPattern: letter case counts, dots are ordinary, "*.*" matches every name.
+// nameMatchesPattern: letter case counts unless ignored (Cyrillic folds too), dots are
+// ordinary, "*.*" matches every name.
 TEST(PathsTest, nameMatchesPattern) {
   struct Case {
     const char* pattern;
     const char* name;
     bool expected;
+    bool expectedIgnoringCase;
   };
   const Case cases[] = {
-      {"*.*", "README", true}, {"*.xml", "a.xml", true}, {"*.xml", "a.XML", false},
-      {"*", ".profile", true}, {"a?c", "abc", true},     {"a?c", "ac", false},
+      {"*.*", "README", true, true},   {"*.xml", "a.xml", true, true},
+      {"*.xml", "a.XML", false, true}, {"*.xml", "a.xmlx", false, false},
+      {"*", ".profile", true, true},   {"a?c", "abc", true, true},
+      {"a?c", "ac", false, false},     {"опись*.xml", "ОПИСЬ_1.Xml", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
     EXPECT_EQ(nameMatchesPattern(c.pattern, c.name), c.expected);
+    EXPECT_EQ(nameMatchesPattern(c.pattern, c.name, LetterCase::Ignored), c.expectedIgnoringCase);
   }
 }
 
