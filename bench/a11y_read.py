@@ -5,6 +5,7 @@ windows, the file list, the tree's first rows) and of a walk over the first 2000
 window. A window whose models expose every row at once makes each query crawl.
 
     bench/a11y_read.py [--build-dir DIR] [--album DIR] [--members 5000] [--reads 3] [--expand]
+                       [--verbose] [--view-mode 0|1|2]
 
 Runs its own X server (Xvfb), window manager (openbox, when installed), session bus and
 accessibility bus; ostrel-view opens the container, generated when missing. Each read is a
@@ -108,22 +109,22 @@ def read():
             application = candidate
     times["application"] = time.perf_counter() - start
     if application is None:
-        return {"ready": False}
+        return {"ready": False, "times": times}
     windows = [application.getChildAtIndex(i) for i in range(application.childCount)]
     window = next((w for w in windows if w is not None and w.name == "Просмотр на диске"), None)
     if window is None:
-        return {"ready": False}
+        return {"ready": False, "times": times}
     start = time.perf_counter()
     tree = find(window, "tree")
     times["find tree"] = time.perf_counter() - start
     if tree is None or not tree.getState().contains(pyatspi.STATE_SENSITIVE):
-        return {"ready": False}
+        return {"ready": False, "times": times}
     start = time.perf_counter()
     rows = tree.childCount
     first = [tree.getChildAtIndex(i).name for i in range(min(rows, 10))]
     times["tree rows"] = time.perf_counter() - start
     if rows == 0:
-        return {"ready": False}
+        return {"ready": False, "times": times}
     start = time.perf_counter()
     files = find(window, "list")
     times["file list"] = time.perf_counter() - start
@@ -153,6 +154,10 @@ def main():
     ap.add_argument("--album", default=os.environ.get("OSTREL_ALBUM_DIR", gen_corpus.DEFAULT_ALBUM))
     ap.add_argument("--members", default="5000")
     ap.add_argument("--reads", type=int, default=3)
+    ap.add_argument("--view-mode", type=int, choices=(0, 1, 2),
+                    help="the view mode the window opens in (as kept by an earlier run)")
+    ap.add_argument("--verbose", action="store_true",
+                    help="the queries of the reads made while the document is being shown")
     ap.add_argument("--expand", action="store_true",
                     help="then open all levels of the tree (the toolbar button) and read again")
     args = ap.parse_args()
@@ -202,6 +207,13 @@ def main():
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
         start([LAUNCHER, "--launch-immediately"], env, stdout=subprocess.DEVNULL,
               stderr=subprocess.DEVNULL)
+        if args.view_mode is not None:
+            # The viewer's setting of the view mode, as a person who chose it left it.
+            os.makedirs(os.path.join(scratch, "config", "Ostrel"))
+            with open(os.path.join(scratch, "config", "Ostrel", "registry.json"), "w") as out:
+                json.dump({"version": 1, "keys": {
+                    "Software\\Ostrel\\OSTRELXMLVIEWER\\MAIN\\XMLViewForm": {
+                        "ViewMode": {"kind": "number", "number": args.view_mode}}}}, out)
         view_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         shown_at = time.perf_counter()
         start([view, "--schemes", os.path.abspath(args.album), container], view_env,
@@ -219,6 +231,9 @@ def main():
             result = one_read()
             if result.get("ready"):
                 break
+            if args.verbose and result.get("times"):
+                print("%6.1f s, not shown yet: %s" % (time.perf_counter() - shown_at, ", ".join(
+                    "%s %.3f s" % item for item in result["times"].items())), flush=True)
             if time.perf_counter() - shown_at > 600:
                 sys.exit("the document was not shown within 10 minutes")
             time.sleep(1)

@@ -1,5 +1,5 @@
-// The viewer as a desktop program: Qt's own dialogs in Russian, the copies with schemas (F7)
-// written over old ones and right after a save, and a screen reader's press on a tool button
+// The viewer as a desktop program: Qt's own dialogs and menus in Russian, the copies with schemas
+// (F7) written over old ones and right after a save, and a screen reader's press on a tool button
 // answered before the command asks its question.
 
 #include "platform/ui/qt/accessible_tool_button.h"
@@ -19,7 +19,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +118,17 @@ private slots:
                  labels.contains(QStringLiteral("Каталог:")),
              qPrintable(labels.join(u'|')));
     QVERIFY2(!labels.contains(QStringLiteral("Look in:")), qPrintable(labels.join(u'|')));
+  }
+
+  // Qt's own context menu of a text field (the folder field's) speaks Russian too.
+  void textFieldMenuInRussian() {
+    QLineEdit field(QStringLiteral("/srv/"));
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) texts << action->text().section(u'\t', 0, 0);
+    QVERIFY2(texts.contains(QStringLiteral("&Копировать")), qPrintable(texts.join(u'|')));
+    QVERIFY2(!texts.contains(QStringLiteral("&Copy")), qPrintable(texts.join(u'|')));
   }
 
   // F7 clears the chosen folder's old copies whatever the letter case of their extension, and
