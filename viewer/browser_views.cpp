@@ -11,6 +11,7 @@
 #include "viewer/tree_model.h"
 
 #include <QBoxLayout>
+#include <QMetaObject>
 #include <QWidget>
 
 #include <filesystem>
@@ -36,6 +37,13 @@ BrowserViews::BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* br
     : QObject(parent), m_engine(engine), m_tree(tree) {
   wbViewXML = makeView(browserPane, "wbViewXML", "Просмотр файла");
   wbHTMLView = makeView(htmlPane, "wbHTMLView", "Просмотр документа");
+  m_renderingLabel = new QLabel(QString::fromUtf8(kRenderingText), htmlPane);
+  m_renderingLabel->setObjectName(QStringLiteral("lblHTMLViewRendering"));
+  m_renderingLabel->setAlignment(Qt::AlignCenter);
+  m_renderingLabel->setAutoFillBackground(true);
+  m_renderingLabel->hide();
+  if (auto* layout = qobject_cast<QBoxLayout*>(htmlPane->layout()))
+    layout->addWidget(m_renderingLabel, 1);
   for (BrowserView* view : {wbViewXML, wbHTMLView}) {
     connect(view, &BrowserView::navigationComplete, this, [] { ResetWaitCursor(); });
     connect(view, &BrowserView::navigationFailed, this,
@@ -43,9 +51,13 @@ BrowserViews::BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* br
   }
 }
 
-BrowserViews::~BrowserViews() = default;
+BrowserViews::~BrowserViews() { stopRendering(); }
 
 void BrowserViews::NavigateBrowser(BrowserView& browser, const std::string& path) {
+  if (&browser == wbViewXML) {
+    m_file = path;
+    m_fileShown = true;
+  }
   browser.show();
   browser.navigateTo(path, &browser == wbHTMLView ? sHTMLViewDir : std::string());
 }
@@ -77,20 +89,103 @@ void BrowserViews::ShowDocumentInHTMLView(int32_t n) {
     }
   }
   if (xmlFile == sHTMLViewXMLFile) return;
-  std::string page;
+  stopRendering();
   const std::string templateFile = AddBackslash(m_engine.sHTMLTemplatesDir) + name + ".html";
-  if (!xmlFile.empty() && !name.empty() && IsFileExist(templateFile))
-    page = RenderDocument(templateFile, xmlFile);
-  if (page.empty()) page = xmlFile;
-  NavigateHTMLView(xmlFile, page);
+  if (!xmlFile.empty() && !name.empty() && IsFileExist(templateFile) && oHTMLRenderer) {
+    RenderDocument(templateFile, xmlFile);
+    return;
+  }
+  NavigateHTMLView(xmlFile, xmlFile);
 }
 
-std::string BrowserViews::RenderDocument(const std::string& templateFile,
-                                         const std::string& xmlFile) {
+void BrowserViews::RenderDocument(const std::string& templateFile, const std::string& xmlFile) {
   const std::string page = sHTMLViewDir + GetFileTitle(xmlFile) + ".html";
-  if (!oHTMLRenderer) return std::string();
-  (void)oHTMLRenderer->renderFile(templateFile, xmlFile, page);
-  return IsFileExist(page) ? page : std::string();
+  // The document is taken as shown: a click into it meanwhile renders nothing more.
+  sHTMLViewXMLFile = xmlFile;
+  sHTMLViewPage.clear();
+  m_rendering = true;
+  showRenderingText(true);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto failure = std::make_shared<std::string>();
+  m_stop = stop;
+  m_failure = failure;
+  const HtmlTemplateRender* renderer = oHTMLRenderer.get();
+  // The thread is joined before this object goes, and the window's thread learns of the end
+  // through its event queue, where a render given up meanwhile is passed over.
+  m_worker = std::thread(
+      [this, renderer, stop, failure, hook = m_renderHook, templateFile, xmlFile, page] {
+        if (hook) hook(*stop);
+        const bool written = !stop->load() &&
+                             renderer->renderFile(templateFile, xmlFile, page, *stop, *failure) &&
+                             IsFileExist(page);
+        if (stop->load()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, stop, xmlFile, page, written] {
+              if (stop->load()) return;
+              if (m_worker.joinable()) m_worker.join();
+              renderEnded(xmlFile, page, written);
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void BrowserViews::renderEnded(const std::string& xmlFile, const std::string& page, bool written) {
+  m_rendering = false;
+  m_lastFailure = m_failure ? *m_failure : std::string();
+  m_stop.reset();
+  m_failure.reset();
+  showRenderingText(false);
+  // Without a page the document itself is shown, its raw XML.
+  NavigateHTMLView(xmlFile, written ? page : xmlFile);
+  emit pageReady();
+}
+
+void BrowserViews::stopRendering() {
+  if (m_stop) m_stop->store(true);
+  if (m_worker.joinable()) {
+    m_worker.join();
+    m_lastFailure = m_failure ? *m_failure : std::string();
+  }
+  m_stop.reset();
+  m_failure.reset();
+  m_rendering = false;
+  if (m_renderingLabel) m_renderingLabel->hide();
+}
+
+void BrowserViews::showRenderingText(bool shown) {
+  if (m_renderingLabel) m_renderingLabel->setVisible(shown);
+  if (shown) wbHTMLView->hide();
+}
+
+void BrowserViews::showFile(const std::string& file, bool withDocument) {
+  m_file = file;
+  m_fileShown = false;
+  m_pendingNode = withDocument ? 1 : 0;
+  modeShown(m_shownMode);
+}
+
+void BrowserViews::modeShown(int mode) {
+  m_shownMode = mode;
+  if (mode == 1 && !m_fileShown && !m_file.empty()) {
+    m_fileShown = true;
+    NavigateBrowser(*wbViewXML, m_file);
+  }
+  if (mode == 2 && m_pendingNode != 0 && bHTMLViewAvailable) {
+    const int32_t n = m_pendingNode;
+    m_pendingNode = 0;
+    ShowDocumentInHTMLView(n);
+  }
+}
+
+void BrowserViews::nodeShown(int32_t n) {
+  if (!bHTMLViewAvailable) return;
+  if (m_shownMode == 2) {
+    m_pendingNode = 0;
+    ShowDocumentInHTMLView(n);
+  } else {
+    m_pendingNode = n;
+  }
 }
 
 void BrowserViews::NavigateHTMLView(const std::string& xmlFile, const std::string& page) {
@@ -100,8 +195,12 @@ void BrowserViews::NavigateHTMLView(const std::string& xmlFile, const std::strin
 }
 
 void BrowserViews::forgetHTMLView() {
+  stopRendering();
   sHTMLViewXMLFile.clear();
   sHTMLViewPage.clear();
+  m_file.clear();
+  m_fileShown = true;
+  m_pendingNode = 0;
 }
 
 void BrowserViews::hideBoth() {
@@ -112,6 +211,7 @@ void BrowserViews::hideBoth() {
 void BrowserViews::unloadXMLView() { wbViewXML->stopAndClose(); }
 
 void BrowserViews::unloadHTMLView() {
+  stopRendering();
   wbHTMLView->stopAndClose();
   oHTMLRenderer.reset();
   RemoveDirIfSet(sHTMLViewDir);

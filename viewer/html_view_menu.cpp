@@ -1,5 +1,6 @@
 #include "viewer/html_view_menu.h"
 
+#include "platform/ui/prompter.h"
 #include "services/file_services.h"
 #include "viewer/browser_views.h"
 
@@ -52,6 +53,8 @@ void setA4(QPrinter& printer) {
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
 }
+
+constexpr const char* kPageNotReady = "Печатная форма еще формируется, повторите команду позже.";
 
 struct Entry {
   const char* key;
@@ -127,6 +130,11 @@ void HtmlViewMenu::setModalHooks(std::function<void()> before, std::function<voi
 }
 
 void HtmlViewMenu::run(const QString& key) {
+  // The page being made is not there to save, search, print or open yet.
+  if (m_views.rendering()) {
+    ui::showMessage(kPageNotReady, ui::Icon::Information);
+    return;
+  }
   if (key == QLatin1String("SAVE")) {
     save();
   } else if (key == QLatin1String("FIND")) {

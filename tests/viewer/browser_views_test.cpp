@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -31,10 +32,13 @@
 #include <QWebEnginePage>
 #include <QWindow>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace ostrel::viewer::test {
 namespace {
@@ -105,8 +109,10 @@ private:
     return path;
   }
 
-  // A new window over a fresh engine with these templates, in the graphical view mode.
-  void open(const std::string& dir, const std::string& templates) {
+  // A new window over a fresh engine with these templates, in the graphical view mode;
+  // beforeLoad runs between the window's making and its load.
+  void open(const std::string& dir, const std::string& templates,
+            const std::function<void()>& beforeLoad = {}) {
     m_form.reset();
     m_engine = std::make_unique<clsXMLViewer>();
     m_engine->sSchemesDir = kExamples + "schemes/";
@@ -115,6 +121,7 @@ private:
         m_registry.PutNumber(RegistryRoot::CurrentUser, XMLViewForm::settingsKey(), "ViewMode", 2));
     m_form = std::make_unique<XMLViewForm>(*m_engine);
     m_form->sInitialDir = dir;
+    if (beforeLoad) beforeLoad();
     m_form->Load();
     m_form->show();
     QTRY_VERIFY(!m_form->isBusy());
@@ -154,6 +161,11 @@ private:
     const QModelIndex index = views.treeModel().TreeNodeByIndex(n);
     views.tree()->setCurrentIndex(index);
     views.OnNodeClick(index);
+  }
+  // Shows the view mode as a click on its option does.
+  void showMode(int mode) {
+    m_form->findChild<QRadioButton*>(QStringLiteral("optViewMode%1").arg(mode))->click();
+    QCOMPARE(m_form->selectedViewMode(), mode);
   }
   int32_t topNode(int row) {
     XMLTreeModel& model = m_form->views().treeModel();
@@ -331,14 +343,16 @@ private slots:
     QVERIFY(!missing.open(QIODevice::ReadOnly));
   }
 
-  // The XML view shows the displayed file's text; without templates the graphical option is
-  // not offered.
+  // The XML view shows the displayed file's text, made when its mode is first shown; without
+  // templates the graphical option is not offered.
   void xmlViewShowsTheFile() {
     const std::string docs = declarationFolder("plain");
     open(docs, root() + "no-templates/");
     QVERIFY(!browsers().available());
     QVERIFY(!m_form->findChild<QRadioButton*>("optViewMode2")->isVisibleTo(m_form.get()));
     QCOMPARE(m_form->selectedViewMode(), 0);
+    QCOMPARE(xmlView()->sentFile(), QString());
+    showMode(1);
     QCOMPARE(xmlView()->sentFile().toStdString(), docs + "ExampleDeclaration_valid.xml");
     QCOMPARE(xmlView()->sentUrl().scheme(), QString(kXmlSourceScheme));
     const QString text = shownText(xmlView());
@@ -347,8 +361,8 @@ private slots:
     QVERIFY(m_recorder.messages().empty());
   }
 
-  // A page loaded into a hidden view leaves the shown window as it was made: the window is not
-  // made anew (which ended the process on X11).
+  // The first page loaded into a view after the window was shown leaves the window as it was
+  // made: the window is not made anew (which ended the process on X11).
   void windowNotMadeAnewByAHiddenView() {
     m_form.reset();
     m_engine = std::make_unique<clsXMLViewer>();
@@ -359,10 +373,12 @@ private slots:
     m_form->sInitialDir = declarationFolder("window");
     m_form->Load();
     m_form->show();
-    // The window as first made, before the display loads the file into the hidden view.
+    // The window as first made, before the XML view loads its first page.
     const QPointer<QWindow> shown = m_form->windowHandle();
     QVERIFY(shown);
     QVERIFY(!xmlView()->isVisible());
+    QCOMPARE(xmlView()->sentFile(), QString());
+    showMode(1);
     QVERIFY(!shownText(xmlView()).isEmpty());
     QVERIFY(xmlView()->loadSucceeded());
     QCOMPARE(m_form->windowHandle(), shown.data());
@@ -377,32 +393,126 @@ private slots:
     open(docs, kExamples + "templates/");
     QVERIFY(browsers().available());
     QCOMPARE(m_form->selectedViewMode(), 2);
-    QVERIFY(htmlView()->isVisible());
     const std::string pages = browsers().htmlViewDir();
-    QCOMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
+    QTRY_COMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
+    QVERIFY(htmlView()->isVisible());
     QVERIFY(QString::fromStdString(browsers().htmlViewXMLFile()).endsWith("DocBody_1.XML"));
     QCOMPARE(testing::readAll(pages + "TEMPLATES.CSS"),
              testing::readAll(kExamples + "templates/TEMPLATES.CSS"));
     QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
 
     clickNode(topNode(1));
-    QCOMPARE(browsers().htmlViewPage(), pages + "DocBody_2.html");
+    QTRY_COMPARE(browsers().htmlViewPage(), pages + "DocBody_2.html");
     QCOMPARE(htmlView()->sentFile().toStdString(), pages + "DocBody_2.html");
     QVERIFY(shownText(htmlView()).contains("Опись документов"));
 
     // A node inside the shown document: its page is already shown, nothing is rendered.
     std::filesystem::remove(pages + "DocBody_2.html");
     clickNode(topNode(1) + 1);
+    QVERIFY(!browsers().rendering());
     QVERIFY(!std::filesystem::exists(pages + "DocBody_2.html"));
 
     clickNode(topNode(0) + 1);
-    QCOMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
+    QTRY_COMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
     QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
     QVERIFY(m_recorder.messages().empty());
 
     // Closing removes the rendered pages.
     m_form->close();
     QVERIFY(!std::filesystem::exists(pages));
+  }
+
+  // While a page is being made the window is usable: the tree takes keys, the view says that
+  // the page is being made, the menu's commands say that it is not ready; then the page appears.
+  void slowPageLeavesTheWindowUsable() {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    // The render is held until released, or until it is stopped.
+    const auto holdRender = [released](const std::atomic<bool>& stop) {
+      while (!released->load() && !stop.load()) std::this_thread::yield();
+    };
+    open(declarationFolder("slow"), kExamples + "templates/",
+         [&] { m_form->browsers().setRenderHook(holdRender); });
+    QVERIFY(browsers().rendering());
+    auto* label = m_form->findChild<QLabel*>("lblHTMLViewRendering");
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QString::fromUtf8(kRenderingText));
+    QVERIFY(!htmlView()->isVisible());
+
+    QTreeView* tree = m_form->views().tree();
+    QVERIFY(tree->isEnabled());
+    tree->setFocus();
+    const QModelIndex first = tree->model()->index(0, 0);
+    tree->setCurrentIndex(first);
+    tree->collapse(first);
+    // Right opens the document's node, Down goes to its first child, Up back.
+    QTest::keyClick(tree, Qt::Key_Right);
+    QVERIFY(tree->isExpanded(first));
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentIndex().parent(), first);
+    QTest::keyClick(tree, Qt::Key_Up);
+    QCOMPARE(tree->currentIndex(), first);
+    QVERIFY(browsers().rendering());
+
+    m_form->htmlViewMenu().run("PRINT");
+    QCOMPARE(m_print.chosen, 0);
+    QCOMPARE(m_recorder.texts().size(), std::size_t{1});
+    QCOMPARE(m_recorder.messages()[0].icon, ui::Icon::Information);
+    m_recorder.clear();
+
+    released->store(true);
+    QTRY_VERIFY(!browsers().rendering());
+    QVERIFY(!label->isVisible());
+    QCOMPARE(browsers().htmlViewPage(), browsers().htmlViewDir() + "ExampleDeclaration_valid.html");
+    QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
+    QVERIFY(htmlView()->isVisible());
+    QVERIFY(m_recorder.messages().empty());
+  }
+
+  // Closing the window while a page is being made stops the render in the stylesheet, so that
+  // the window closes without waiting for the render's bounds, and leaves no page.
+  void closingStopsThePageBeingMade() {
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    // A stylesheet that runs far longer than any test: four loops over every node.
+    const std::string templates = templatesWith(
+        "endless",
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><html><body><xsl:for-each select=\"//node()\">"
+        "<xsl:for-each select=\"//node()\"><xsl:for-each select=\"//node()\">"
+        "<xsl:for-each select=\"//node()\"><xsl:variable name=\"v\" select=\"1\"/>"
+        "<xsl:if test=\"$v = 2\">x</xsl:if></xsl:for-each></xsl:for-each></xsl:for-each>"
+        "</xsl:for-each></body></html></xsl:template></xsl:stylesheet>");
+    open(declarationFolder("endless-docs"), templates, [&] {
+      m_form->browsers().setRenderHook([entered](const std::atomic<bool>&) { *entered = true; });
+    });
+    QTRY_VERIFY(entered->load());
+    QVERIFY(browsers().rendering());
+    const std::string page = browsers().htmlViewDir() + "ExampleDeclaration_valid.html";
+    m_form->close();
+    QVERIFY(!browsers().rendering());
+    QCOMPARE(browsers().lastRenderFailure(), std::string("формирование страницы остановлено"));
+    QVERIFY(!std::filesystem::exists(page));
+  }
+
+  // A new display gives up the page being made for the file shown before (a render held until
+  // it is stopped) and makes the new one.
+  void newDisplayStopsThePageBeingMade() {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto renders = std::make_shared<std::atomic<int>>(0);
+    open(declarationFolder("redisplay"), kExamples + "templates/", [&] {
+      m_form->browsers().setRenderHook([released, renders](const std::atomic<bool>& stop) {
+        ++*renders;
+        while (!released->load() && !stop.load()) std::this_thread::yield();
+      });
+    });
+    QVERIFY(browsers().rendering());
+    m_form->StartDisplayFile();
+    QTRY_VERIFY(!m_form->isBusy());
+    QTRY_COMPARE(renders->load(), 2);
+    QVERIFY(browsers().rendering());
+    released->store(true);
+    QTRY_VERIFY(!browsers().rendering());
+    QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
   }
 
   // A template that fails leaves no page: the graphical view shows the document's XML.
@@ -415,6 +525,7 @@ private slots:
                       "</xsl:stylesheet>");
     open(declarationFolder("failing-docs"), templates);
     QVERIFY(browsers().available());
+    QTRY_VERIFY(!browsers().rendering());
     const std::string document = browsers().htmlViewXMLFile();
     QVERIFY(QString::fromStdString(document).endsWith("/ExampleDeclaration_valid.xml"));
     QCOMPARE(browsers().htmlViewPage(), document);
@@ -437,6 +548,7 @@ private slots:
                          "link\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;"
                          "display:block\">Ссылка</a>"));
     open(declarationFolder("links-docs"), templates);
+    QTRY_VERIFY(!browsers().rendering());
     const QUrl page = htmlView()->sentUrl();
     QVERIFY(page.isLocalFile());
     QVERIFY(shownText(htmlView()).contains("Ссылка"));
@@ -489,6 +601,7 @@ private slots:
     list->setCurrentItem(list->findItems("refers.xml", Qt::MatchExactly).front());
     m_form->StartDisplayFile();
     QTRY_VERIFY(!m_form->isBusy());
+    showMode(1);
     QVERIFY(shownText(xmlView()).contains("src=\"file://" + QString::fromStdString(secret)));
     QVERIFY(xmlView()->blockedRequests().isEmpty());
     QCoreApplication::processEvents();
@@ -499,6 +612,7 @@ private slots:
   void emptyFolderInBothViews() {
     open(folder("empty"), kExamples + "templates/");
     QVERIFY(browsers().available());
+    QVERIFY(!browsers().rendering());
     const std::string marker = m_form->CurrentFile();
     QCOMPARE(xmlView()->sentFile().toStdString(), marker);
     QCOMPARE(htmlView()->sentFile().toStdString(), marker);
