@@ -76,9 +76,11 @@ struct Token {
   bool operatorName = false;  // a Name or Star that is an operator here
 };
 
-bool nameStart(unsigned char c) { return std::isalpha(c) != 0 || c == '_' || c >= 0x80; }
+bool nameStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
 bool nameChar(unsigned char c) {
-  return nameStart(c) || std::isdigit(c) != 0 || c == '-' || c == '.';
+  return nameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 // Whether a token before a Name or "*" makes it an operator.
@@ -405,30 +407,42 @@ bool reachesOtherDocuments(xmlNodePtr root) {
   if (other) return true;
   // A variable bound to another that may hold a fragment may hold one too.
   std::vector<Token> t;
-  for (bool grown = true; grown;) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> bindings;
+  forEachElement(root, [&](xmlNodePtr e) {
+    if (!(isXsl(e, "variable") || isXsl(e, "param") || isXsl(e, "with-param")) ||
+        !hasAttribute(e, "select"))
+      return;
+    const std::string select = attribute(e, "select");
+    if (select.find('$') == std::string::npos) return;
+    if (!lex(select, t)) {
+      other = true;
+      return;
+    }
+    std::vector<std::string> uses;
+    for (const Token& token : t) {
+      if (token.kind == Kind::Variable) uses.push_back(token.text.substr(1));
+    }
+    if (!uses.empty()) bindings.emplace_back(attribute(e, "name"), std::move(uses));
+  });
+  for (bool grown = true; grown && !other;) {
     grown = false;
-    forEachElement(root, [&](xmlNodePtr e) {
-      if (!(isXsl(e, "variable") || isXsl(e, "param") || isXsl(e, "with-param")) ||
-          !hasAttribute(e, "select") || fragments.count(attribute(e, "name")) != 0)
-        return;
-      const std::string select = attribute(e, "select");
-      if (!lex(select, t)) {
-        other = true;
-        return;
-      }
-      for (const Token& token : t) {
-        if (token.kind == Kind::Variable && fragments.count(token.text.substr(1)) != 0) {
-          fragments.insert(attribute(e, "name"));
+    for (const auto& [name, uses] : bindings) {
+      if (fragments.count(name) != 0) continue;
+      for (const std::string& use : uses) {
+        if (fragments.count(use) != 0) {
+          fragments.insert(name);
           grown = true;
-          return;
+          break;
         }
       }
-    });
+    }
   }
   forEachElement(root, [&](xmlNodePtr e) {
     for (const char* name : {"select", "test"}) {
       if (!expressionAttribute(e, name) || !hasAttribute(e, name)) continue;
-      if (!lex(attribute(e, name), t)) {
+      const std::string text = attribute(e, name);
+      if (text.find('$') == std::string::npos) continue;
+      if (!lex(text, t)) {
         other = true;
         continue;
       }
@@ -559,6 +573,9 @@ private:
   }
 
   bool rewriteExpression(xmlNodePtr element, std::string& text, bool oneDocument) {
+    // Every rule starts at a "/" or at count().
+    if (text.find('/') == std::string::npos && text.find("count") == std::string::npos)
+      return false;
     std::vector<Token> t;
     if (!lex(text, t)) return false;
     std::vector<Replacement> replacements;
