@@ -14,7 +14,11 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <variant>
 
@@ -23,6 +27,35 @@ namespace {
 
 constexpr const char* kTemplatesStyleSheet = "TEMPLATES.CSS";
 constexpr const char* kNavigateError = "Ошибка при отображении файла";
+
+// Links the page to the templates' style sheet beside it, after the page's own styles, so that
+// its print rules reach a page whose template does not name it; a page that names it is left
+// as it is. False when the page could not be rewritten.
+bool linkTemplatesStyleSheet(const std::string& page) {
+  std::string text;
+  {
+    std::ifstream in(page, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (text.find(kTemplatesStyleSheet) != std::string::npos) return true;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::size_t head = lower.find("</head>");
+  if (head == std::string::npos) return true;
+  text.insert(head, std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") +
+                        kTemplatesStyleSheet + "\">\n");
+  const std::string temporary = page + ".link";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, page, ec);
+  return !ec;
+}
 
 BrowserView* makeView(QWidget* pane, const char* name, const char* accessibleName) {
   auto* view = new BrowserView(QLatin1String(name), QString::fromUtf8(accessibleName), pane);
@@ -117,7 +150,7 @@ void BrowserViews::RenderDocument(const std::string& templateFile, const std::st
         if (hook) hook(*stop);
         const bool written = !stop->load() &&
                              renderer->renderFile(templateFile, xmlFile, page, *stop, *failure) &&
-                             IsFileExist(page);
+                             IsFileExist(page) && linkTemplatesStyleSheet(page);
         if (stop->load()) return;
         QMetaObject::invokeMethod(
             this,

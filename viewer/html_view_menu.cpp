@@ -24,6 +24,10 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace ostrel::viewer {
 namespace {
 
@@ -48,10 +52,27 @@ PrintDialogs& printDialogs() {
   return g_printDialogs ? *g_printDialogs : qtDialogs;
 }
 
-// A4 portrait, as the page is laid out on screen.
-void setA4(QPrinter& printer) {
+// The layout a print starts from. A page whose style sheet sizes its sheets (an @page rule in
+// the templates' TEMPLATES.CSS) gets each sheet's own size and orientation; the browser lays
+// the page out at the layout's width, so that is A4 landscape without margins, as wide as the
+// widest sheet, and the sheets keep their own margins. Any other page is laid out on A4
+// portrait with 10 mm margins.
+void setLayout(QPrinter& printer, const std::string& pagesFolder) {
+  std::ifstream css(pagesFolder + "TEMPLATES.CSS", std::ios::binary);
+  const std::string rules((std::istreambuf_iterator<char>(css)), std::istreambuf_iterator<char>());
+  if (rules.find("@page") != std::string::npos) {
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    return;
+  }
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+}
+
+// Whether the printer writes a PDF file, which the browser makes itself: vector pages whose
+// text can be selected, each in its own size.
+bool printsToPdfFile(const QPrinter& printer) {
+  return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
 }
 
 constexpr const char* kPageNotReady = "Печатная форма еще формируется, повторите команду позже.";
@@ -116,6 +137,12 @@ HtmlViewMenu::HtmlViewMenu(BrowserViews& views, QWidget* window, QWidget* findBa
     m_printer.reset();
     emit printDone(success);
   });
+  connect(m_views.htmlView()->page(), &QWebEnginePage::pdfPrintingFinished, this,
+          [this](const QString&, bool success) {
+            if (!m_printer) return;
+            m_printer.reset();
+            emit printDone(success);
+          });
 }
 
 HtmlViewMenu::~HtmlViewMenu() = default;
@@ -168,7 +195,7 @@ void HtmlViewMenu::find() {
 
 void HtmlViewMenu::printPreview() {
   QPrinter printer(QPrinter::HighResolution);
-  setA4(printer);
+  setLayout(printer, m_views.htmlViewDir());
   BrowserView* view = m_views.htmlView();
   const auto paint = [view](QPrinter* target) {
     // The view prints in the background; the preview needs its pages now.
@@ -187,12 +214,17 @@ void HtmlViewMenu::printPreview() {
 void HtmlViewMenu::print() {
   if (m_printer) return;
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  setA4(*printer);
+  setLayout(*printer, m_views.htmlViewDir());
   if (m_beforeModal) m_beforeModal();
   const bool chosen = printDialogs().choosePrinter(*printer, m_window);
   if (m_afterModal) m_afterModal();
   if (!chosen) return;
   m_printer = std::move(printer);
+  if (printsToPdfFile(*m_printer)) {
+    m_views.htmlView()->page()->printToPdf(m_printer->outputFileName(), m_printer->pageLayout(),
+                                           m_printer->pageRanges());
+    return;
+  }
   m_views.htmlView()->print(m_printer.get());
 }
 

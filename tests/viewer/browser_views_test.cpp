@@ -33,17 +33,21 @@
 #include <QWindow>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace ostrel::viewer::test {
 namespace {
 
 const std::string kExamples = OSTREL_SOURCE_DIR "/examples/";
+const std::string kAlbum = OSTREL_SOURCE_DIR "/tests/fixtures/fts-album-5.23.0/";
 // Loading a page starts the browser engine the first time: generous, never a sleep.
 constexpr int kLoadTimeout = 60000;
 
@@ -85,6 +89,18 @@ int pdfPages(const std::string& pdf) {
   for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
        at = pdf.find("/Type /Page", at + 1))
     if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  return pages;
+}
+
+// Whether each page of a PDF file that QPrinter or the browser wrote is landscape, in order.
+std::vector<bool> pdfLandscapePages(const std::string& pdf) {
+  std::vector<bool> pages;
+  for (std::size_t at = pdf.find("/MediaBox ["); at != std::string::npos;
+       at = pdf.find("/MediaBox [", at + 1)) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (std::sscanf(pdf.c_str() + at, "/MediaBox [%lf %lf %lf %lf", &x0, &y0, &x1, &y1) == 4)
+      pages.push_back(x1 - x0 > y1 - y0);
+  }
   return pages;
 }
 
@@ -181,7 +197,11 @@ private slots:
     m_scope = std::make_unique<ui::ScopedPrompter>(m_recorder);
     setPrintDialogs(&m_print);
   }
-  void init() { m_recorder.clear(); }
+  void init() {
+    m_recorder.clear();
+    m_print.chosen = 0;
+    m_print.previews = 0;
+  }
   void cleanup() { m_form.reset(); }
   void cleanupTestCase() { setPrintDialogs(nullptr); }
 
@@ -663,6 +683,37 @@ private slots:
     const std::string preview = testing::readAll(previewed);
     QVERIFY(preview.starts_with("%PDF"));
     QVERIFY(pdfPages(preview) >= 1);
+    QVERIFY(m_recorder.messages().empty());
+  }
+
+  // The album's forms print as their sheets are drawn: the rendered page is linked to the
+  // templates' style sheet, and printing to a PDF file gives each sheet a page of its own in its
+  // own orientation (the declaration's wide second sheet on landscape), with text, not pictures.
+  void albumFormsPrintAsTheirSheets() {
+    const std::string templates = root() + "album-templates";
+    const std::string command = "bash '" OSTREL_SOURCE_DIR "/scripts/import-templates.sh' '" +
+                                kAlbum + "xslt' '" + templates + "' >/dev/null";
+    QCOMPARE(std::system(command.c_str()), 0);
+    const std::string docs = folder("album-docs");
+    std::filesystem::copy_file(kAlbum + "samples/ESADout_CU_sample.xml",
+                               docs + "ESADout_CU_sample.xml");
+    open(docs, templates + "/");
+    QVERIFY(shownText(htmlView()).contains("ДЕКЛАРАЦИЯ"));
+    const std::string page = testing::readAll(browsers().htmlViewPage());
+    QVERIFY(page.find("href=\"TEMPLATES.CSS\"") != std::string::npos);
+    QVERIFY(page.find("href=\"TEMPLATES.CSS\"") > page.find("</style>"));
+
+    const std::string printed = root() + "album.pdf";
+    m_print.printFile = QString::fromStdString(printed);
+    QSignalSpy done(&m_form->htmlViewMenu(), &HtmlViewMenu::printDone);
+    m_form->htmlViewMenu().run("PRINT");
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kLoadTimeout);
+    QCOMPARE(done.at(0).at(0).toBool(), true);
+    const std::string pdf = testing::readAll(printed);
+    QVERIFY(pdf.starts_with("%PDF"));
+    QCOMPARE(pdfLandscapePages(pdf), std::vector<bool>({false, true}));
+    QVERIFY(pdf.find("/Font") != std::string::npos);
+    QVERIFY(pdf.find("/Subtype /Image") == std::string::npos);
     QVERIFY(m_recorder.messages().empty());
   }
 
