@@ -53,10 +53,11 @@ PrintDialogs& printDialogs() {
 }
 
 // The layout a print starts from. A page whose style sheet sizes its sheets (an @page rule in
-// the templates' TEMPLATES.CSS) gets each sheet's own size and orientation; the browser lays
-// the page out at the layout's width, so that is A4 landscape without margins, as wide as the
-// widest sheet, and the sheets keep their own margins. Any other page is laid out on A4
-// portrait with 10 mm margins.
+// the templates' TEMPLATES.CSS) gets each sheet's own size and orientation, on paper too (each
+// page of the browser's document is printed in its own orientation); the browser lays the whole
+// page out at the layout's width, so that is A4 landscape without margins, as wide as the widest
+// sheet, and the sheets keep their own margins. Any other page is laid out on A4 portrait with
+// 10 mm margins.
 void setLayout(QPrinter& printer, const std::string& pagesFolder) {
   std::ifstream css(pagesFolder + "TEMPLATES.CSS", std::ios::binary);
   const std::string rules((std::istreambuf_iterator<char>(css)), std::istreambuf_iterator<char>());
