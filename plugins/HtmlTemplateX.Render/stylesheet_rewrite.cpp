@@ -34,6 +34,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -356,13 +357,18 @@ bool expressionAttribute(xmlNodePtr element, const char* name) {
   if (std::strcmp(name, "test") == 0)
     return std::strcmp(local, "if") == 0 || std::strcmp(local, "when") == 0;
   if (std::strcmp(name, "select") != 0) return false;
-  static const std::set<std::string> kSelecting = {"value-of",   "for-each", "apply-templates",
-                                                   "copy-of",    "variable", "param",
-                                                   "with-param", "sort"};
-  return kSelecting.count(local) != 0;
+  for (const char* selecting : {"value-of", "for-each", "apply-templates", "copy-of", "variable",
+                                "param", "with-param", "sort"}) {
+    if (std::strcmp(local, selecting) == 0) return true;
+  }
+  return false;
 }
 
 std::string attributeText(xmlAttrPtr a) {
+  // An attribute's value is one text node but where it holds entity references.
+  if (a->children != nullptr && a->children->next == nullptr &&
+      a->children->type == XML_TEXT_NODE && a->children->content != nullptr)
+    return reinterpret_cast<const char*>(a->children->content);
   xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
   std::string text = value != nullptr ? reinterpret_cast<const char*>(value) : "";
   xmlFree(value);
@@ -370,8 +376,8 @@ std::string attributeText(xmlAttrPtr a) {
 }
 
 // Whether the text calls document() or a function with a prefix (an extension function).
-bool callsOutside(const std::string& text) {
-  for (std::size_t open = text.find('('); open != std::string::npos;
+bool callsOutside(std::string_view text) {
+  for (std::size_t open = text.find('('); open != std::string_view::npos;
        open = text.find('(', open + 1)) {
     std::size_t end = open;
     while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' ||
@@ -381,12 +387,20 @@ bool callsOutside(const std::string& text) {
     while (start > 0 &&
            (nameChar(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == ':'))
       --start;
-    std::string name = text.substr(start, end - start);
+    std::string_view name = text.substr(start, end - start);
     const std::size_t axis = name.rfind("::");
-    if (axis != std::string::npos) name.erase(0, axis + 2);
-    if (name == "document" || name.find(':') != std::string::npos) return true;
+    if (axis != std::string_view::npos) name.remove_prefix(axis + 2);
+    if (name == "document" || name.find(':') != std::string_view::npos) return true;
   }
   return false;
+}
+
+// The same for an attribute's value.
+bool attributeCallsOutside(xmlAttrPtr a) {
+  if (a->children != nullptr && a->children->next == nullptr &&
+      a->children->type == XML_TEXT_NODE && a->children->content != nullptr)
+    return callsOutside(reinterpret_cast<const char*>(a->children->content));
+  return callsOutside(attributeText(a));
 }
 
 // Whether any node a stylesheet handles may come from another document than the source: an
@@ -401,7 +415,7 @@ bool reachesOtherDocuments(xmlNodePtr root) {
         !hasAttribute(e, "select"))
       fragments.insert(attribute(e, "name"));
     for (xmlAttrPtr a = e->properties; a != nullptr; a = a->next) {
-      if (callsOutside(attributeText(a))) other = true;
+      if (attributeCallsOutside(a)) other = true;
     }
   });
   if (other) return true;
@@ -488,7 +502,7 @@ public:
       if (top->type != XML_ELEMENT_NODE || isXsl(top, "variable") || isXsl(top, "param") ||
           isXsl(top, "key"))
         continue;
-      forEachElement(top, [&](xmlNodePtr e) {
+      const auto rewrite = [&](xmlNodePtr e) {
         for (const char* name : {"select", "test"}) {
           if (!expressionAttribute(e, name) || !hasAttribute(e, name)) continue;
           std::string text = attribute(e, name);
@@ -497,7 +511,9 @@ public:
             ++m_count;
           }
         }
-      });
+      };
+      rewrite(top);
+      forEachElement(top->children, rewrite);
     }
     addGlobals();
     return m_count;
