@@ -338,8 +338,7 @@ std::string clsXMLViewer::settleWithFindings(std::size_t firstRow, int32_t error
                                              const clsTreeNode* schemaNode, clsTreeNode& docNode,
                                              ElementFindings& findings) {
   // Nothing to settle for most elements: no row of the check, no finding.
-  if (m_results.size() == firstRow && findings.own.empty() && findings.misplaced.empty())
-    return {};
+  if (m_results.size() == firstRow && findings.own.empty() && findings.misplaced.empty()) return {};
   std::vector<CheckResultRow> rows(std::make_move_iterator(m_results.begin() + firstRow),
                                    std::make_move_iterator(m_results.end()));
   m_results.resize(firstRow);

@@ -5,7 +5,8 @@
 # template "<root element>.html"; the viewer picks a document's template by its root element.
 # Files of other names are passed over. When two forms are for the same root element the one
 # of the highest code is kept. TEMPLATES.CSS is written when the folder has none: the album's
-# forms carry their styles inline, so it holds only the print rules. Each file is replaced
+# forms carry their styles inline, so it holds only the print rules (the viewer links each
+# rendered page to it). Each file is replaced
 # atomically. Prints one line per template made; exits 1 when no form was found.
 set -euo pipefail
 
@@ -62,11 +63,21 @@ done
 if [ ! -e "$target_dir/TEMPLATES.CSS" ]; then
   css=$(mktemp)
   cat >"$css" <<'CSS'
-/* Print rules for the album's forms, which carry their own styles: A4, no grey background. */
-@page { size: A4; margin: 10mm; }
+/* Print rules for the album's forms, which carry their own styles. Each sheet is printed on
+   a page of its own in its own orientation (div.page on A4 portrait, the wide div.page_album on
+   A4 landscape), at its own width, without the grey screen background and the frame drawn
+   around it on screen. */
+@page { size: A4 portrait; margin: 0; }
+@page album { size: A4 landscape; margin: 0; }
 @media print {
-  body { background: white !important; }
-  div.page { margin: 0 !important; border: none !important; }
+  html, body { background: white !important; margin: 0 !important; }
+  div.page, div.page_album {
+    margin: 0 !important; border: none !important; box-sizing: border-box;
+    break-before: page;
+  }
+  div.page { width: 210mm !important; padding: 8mm 10mm !important; }
+  div.page.nobreak, body > div.page:first-child { break-before: auto; }
+  div.page_album { page: album; width: 297mm !important; padding: 8mm 10mm !important; }
 }
 CSS
   install_file "$css" "$target_dir/TEMPLATES.CSS"

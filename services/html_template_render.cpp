@@ -3,6 +3,7 @@
 #include "platform/activation/activation.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -15,19 +16,41 @@ HtmlTemplateRender::~HtmlTemplateRender() = default;
 
 bool HtmlTemplateRender::renderFile(const std::string& templatePath,
                                     const std::string& documentPath, const std::string& pagePath) {
-  m_lastFailure.clear();
+  static const std::atomic<bool> kNeverStopped{false};
+  return renderFile(templatePath, documentPath, pagePath, kNeverStopped, m_lastFailure);
+}
+
+namespace {
+
+int stopRequested(void* stop) {
+  return static_cast<const std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+}  // namespace
+
+bool HtmlTemplateRender::renderFile(const std::string& templatePath,
+                                    const std::string& documentPath, const std::string& pagePath,
+                                    const std::atomic<bool>& stop, std::string& failure) const {
+  failure.clear();
   if (!m_plugin || m_plugin->api().render_file == nullptr) {
-    m_lastFailure = std::string(kHtmlTemplateRenderProgId) + " не поддерживает renderFile";
+    failure = std::string(kHtmlTemplateRenderProgId) + " не поддерживает renderFile";
     return false;
   }
+  const OstrelPluginInterface& api = m_plugin->api();
   OstrelCallError error{};
-  int result = m_plugin->api().render_file(templatePath.c_str(), documentPath.c_str(),
-                                           pagePath.c_str(), &error);
+  const bool stoppable =
+      api.struct_size >= offsetof(OstrelPluginInterface, render_file_stoppable) + sizeof(void*) &&
+      api.render_file_stoppable != nullptr;
+  int result =
+      stoppable
+          ? api.render_file_stoppable(templatePath.c_str(), documentPath.c_str(), pagePath.c_str(),
+                                      stopRequested, const_cast<std::atomic<bool>*>(&stop), &error)
+          : api.render_file(templatePath.c_str(), documentPath.c_str(), pagePath.c_str(), &error);
   error.description[sizeof error.description - 1] = '\0';
   if (result == 0) {
-    m_lastFailure = error.description;
-    if (m_lastFailure.empty() && error.system_errno != 0) {
-      m_lastFailure = std::strerror(error.system_errno);
+    failure = error.description;
+    if (failure.empty() && error.system_errno != 0) {
+      failure = std::strerror(error.system_errno);
     }
   }
   return result != 0;

@@ -2,6 +2,7 @@
 // The optional HTML template renderer: renders a document file into an HTML page through a
 // template. None of its operations throws or shows a message of its own.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,12 @@ public:
   bool renderFile(const std::string& templatePath, const std::string& documentPath,
                   const std::string& pagePath);
   const std::string& lastFailure() const { return m_lastFailure; }
+  // The same on any thread, as many at once as callers like: given up as soon as the plugin can
+  // once stop is true (a plugin without the stoppable render runs to its end). failure tells why
+  // a render wrote no page.
+  bool renderFile(const std::string& templatePath, const std::string& documentPath,
+                  const std::string& pagePath, const std::atomic<bool>& stop,
+                  std::string& failure) const;
 
 private:
   std::unique_ptr<activation::PluginObject> m_plugin;

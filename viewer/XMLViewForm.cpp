@@ -132,9 +132,8 @@ void XMLViewForm::buildLayout() {
   // The browser controls fill their panes; a click on a tree node shows its document in the
   // graphical view.
   m_browsers = new BrowserViews(oXMLViewer, m_views->treeModel(), pctBrowser, pctHTMLView, this);
-  connect(m_views, &TreeListViews::nodeShown, this, [this](int32_t n) {
-    if (m_browsers->available()) m_browsers->ShowDocumentInHTMLView(n);
-  });
+  connect(m_views, &TreeListViews::nodeShown, this,
+          [this](int32_t n) { m_browsers->nodeShown(n); });
   m_htmlMenu = new HtmlViewMenu(*m_browsers, this, pctHTMLView);
   m_htmlMenu->setModalHooks([this] { dropTopmost(); }, [this] { restoreTopmost(); });
   tvXML->setGeometry(0, 0, px(4485), 100);
@@ -378,12 +377,11 @@ void XMLViewForm::DisplayFile() {
       m_displayedFile = CurrentFile();
       LoadFileIntoTree();
       emitStatus("Загрузка файла в окно стиля Internet Explorer ...");
-      m_browsers->NavigateBrowser(*m_browsers->viewXML(), CurrentFile());
-      if (m_browsers->available()) {
-        emitStatus("Загрузка документа в окно просмотра ...");
-        // With an empty tree the graphical view shows nothing and stays hidden.
-        if (m_views->treeModel().nodeCount() > 0) m_browsers->ShowDocumentInHTMLView(1);
-      }
+      if (m_browsers->available()) emitStatus("Загрузка документа в окно просмотра ...");
+      // Each view's page is made when its mode is first shown for the file; with an empty tree
+      // the graphical view shows nothing and stays hidden.
+      m_browsers->showFile(CurrentFile(),
+                           m_browsers->available() && m_views->treeModel().nodeCount() > 0);
     }
   } catch (const std::exception& e) {
     setCurrentError(51, e.what());
@@ -469,6 +467,7 @@ void XMLViewForm::ApplyViewMode() {
     pctTreeView->hide();
     pctBrowser->show();
   }
+  if (m_browsers) m_browsers->modeShown(mode);
 }
 
 // ---- check strip and results window --------------------------------------------------------

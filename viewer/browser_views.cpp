@@ -11,9 +11,14 @@
 #include "viewer/tree_model.h"
 
 #include <QBoxLayout>
+#include <QMetaObject>
 #include <QWidget>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <variant>
 
@@ -22,6 +27,35 @@ namespace {
 
 constexpr const char* kTemplatesStyleSheet = "TEMPLATES.CSS";
 constexpr const char* kNavigateError = "Ошибка при отображении файла";
+
+// Links the page to the templates' style sheet beside it, after the page's own styles, so that
+// its print rules reach a page whose template does not name it; a page that names it is left
+// as it is. False when the page could not be rewritten.
+bool linkTemplatesStyleSheet(const std::string& page) {
+  std::string text;
+  {
+    std::ifstream in(page, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (text.find(kTemplatesStyleSheet) != std::string::npos) return true;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::size_t head = lower.find("</head>");
+  if (head == std::string::npos) return true;
+  text.insert(head, std::string("<link rel=\"stylesheet\" type=\"text/css\" href=\"") +
+                        kTemplatesStyleSheet + "\">\n");
+  const std::string temporary = page + ".link";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, page, ec);
+  return !ec;
+}
 
 BrowserView* makeView(QWidget* pane, const char* name, const char* accessibleName) {
   auto* view = new BrowserView(QLatin1String(name), QString::fromUtf8(accessibleName), pane);
@@ -36,6 +70,13 @@ BrowserViews::BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* br
     : QObject(parent), m_engine(engine), m_tree(tree) {
   wbViewXML = makeView(browserPane, "wbViewXML", "Просмотр файла");
   wbHTMLView = makeView(htmlPane, "wbHTMLView", "Просмотр документа");
+  m_renderingLabel = new QLabel(QString::fromUtf8(kRenderingText), htmlPane);
+  m_renderingLabel->setObjectName(QStringLiteral("lblHTMLViewRendering"));
+  m_renderingLabel->setAlignment(Qt::AlignCenter);
+  m_renderingLabel->setAutoFillBackground(true);
+  m_renderingLabel->hide();
+  if (auto* layout = qobject_cast<QBoxLayout*>(htmlPane->layout()))
+    layout->addWidget(m_renderingLabel, 1);
   for (BrowserView* view : {wbViewXML, wbHTMLView}) {
     connect(view, &BrowserView::navigationComplete, this, [] { ResetWaitCursor(); });
     connect(view, &BrowserView::navigationFailed, this,
@@ -43,9 +84,13 @@ BrowserViews::BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* br
   }
 }
 
-BrowserViews::~BrowserViews() = default;
+BrowserViews::~BrowserViews() { stopRendering(); }
 
 void BrowserViews::NavigateBrowser(BrowserView& browser, const std::string& path) {
+  if (&browser == wbViewXML) {
+    m_file = path;
+    m_fileShown = true;
+  }
   browser.show();
   browser.navigateTo(path, &browser == wbHTMLView ? sHTMLViewDir : std::string());
 }
@@ -77,20 +122,103 @@ void BrowserViews::ShowDocumentInHTMLView(int32_t n) {
     }
   }
   if (xmlFile == sHTMLViewXMLFile) return;
-  std::string page;
+  stopRendering();
   const std::string templateFile = AddBackslash(m_engine.sHTMLTemplatesDir) + name + ".html";
-  if (!xmlFile.empty() && !name.empty() && IsFileExist(templateFile))
-    page = RenderDocument(templateFile, xmlFile);
-  if (page.empty()) page = xmlFile;
-  NavigateHTMLView(xmlFile, page);
+  if (!xmlFile.empty() && !name.empty() && IsFileExist(templateFile) && oHTMLRenderer) {
+    RenderDocument(templateFile, xmlFile);
+    return;
+  }
+  NavigateHTMLView(xmlFile, xmlFile);
 }
 
-std::string BrowserViews::RenderDocument(const std::string& templateFile,
-                                         const std::string& xmlFile) {
+void BrowserViews::RenderDocument(const std::string& templateFile, const std::string& xmlFile) {
   const std::string page = sHTMLViewDir + GetFileTitle(xmlFile) + ".html";
-  if (!oHTMLRenderer) return std::string();
-  (void)oHTMLRenderer->renderFile(templateFile, xmlFile, page);
-  return IsFileExist(page) ? page : std::string();
+  // The document is taken as shown: a click into it meanwhile renders nothing more.
+  sHTMLViewXMLFile = xmlFile;
+  sHTMLViewPage.clear();
+  m_rendering = true;
+  showRenderingText(true);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto failure = std::make_shared<std::string>();
+  m_stop = stop;
+  m_failure = failure;
+  const HtmlTemplateRender* renderer = oHTMLRenderer.get();
+  // The thread is joined before this object goes, and the window's thread learns of the end
+  // through its event queue, where a render given up meanwhile is passed over.
+  m_worker = std::thread(
+      [this, renderer, stop, failure, hook = m_renderHook, templateFile, xmlFile, page] {
+        if (hook) hook(*stop);
+        const bool written = !stop->load() &&
+                             renderer->renderFile(templateFile, xmlFile, page, *stop, *failure) &&
+                             IsFileExist(page) && linkTemplatesStyleSheet(page);
+        if (stop->load()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, stop, xmlFile, page, written] {
+              if (stop->load()) return;
+              if (m_worker.joinable()) m_worker.join();
+              renderEnded(xmlFile, page, written);
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void BrowserViews::renderEnded(const std::string& xmlFile, const std::string& page, bool written) {
+  m_rendering = false;
+  m_lastFailure = m_failure ? *m_failure : std::string();
+  m_stop.reset();
+  m_failure.reset();
+  showRenderingText(false);
+  // Without a page the document itself is shown, its raw XML.
+  NavigateHTMLView(xmlFile, written ? page : xmlFile);
+  emit pageReady();
+}
+
+void BrowserViews::stopRendering() {
+  if (m_stop) m_stop->store(true);
+  if (m_worker.joinable()) {
+    m_worker.join();
+    m_lastFailure = m_failure ? *m_failure : std::string();
+  }
+  m_stop.reset();
+  m_failure.reset();
+  m_rendering = false;
+  if (m_renderingLabel) m_renderingLabel->hide();
+}
+
+void BrowserViews::showRenderingText(bool shown) {
+  if (m_renderingLabel) m_renderingLabel->setVisible(shown);
+  if (shown) wbHTMLView->hide();
+}
+
+void BrowserViews::showFile(const std::string& file, bool withDocument) {
+  m_file = file;
+  m_fileShown = false;
+  m_pendingNode = withDocument ? 1 : 0;
+  modeShown(m_shownMode);
+}
+
+void BrowserViews::modeShown(int mode) {
+  m_shownMode = mode;
+  if (mode == 1 && !m_fileShown && !m_file.empty()) {
+    m_fileShown = true;
+    NavigateBrowser(*wbViewXML, m_file);
+  }
+  if (mode == 2 && m_pendingNode != 0 && bHTMLViewAvailable) {
+    const int32_t n = m_pendingNode;
+    m_pendingNode = 0;
+    ShowDocumentInHTMLView(n);
+  }
+}
+
+void BrowserViews::nodeShown(int32_t n) {
+  if (!bHTMLViewAvailable) return;
+  if (m_shownMode == 2) {
+    m_pendingNode = 0;
+    ShowDocumentInHTMLView(n);
+  } else {
+    m_pendingNode = n;
+  }
 }
 
 void BrowserViews::NavigateHTMLView(const std::string& xmlFile, const std::string& page) {
@@ -100,8 +228,12 @@ void BrowserViews::NavigateHTMLView(const std::string& xmlFile, const std::strin
 }
 
 void BrowserViews::forgetHTMLView() {
+  stopRendering();
   sHTMLViewXMLFile.clear();
   sHTMLViewPage.clear();
+  m_file.clear();
+  m_fileShown = true;
+  m_pendingNode = 0;
 }
 
 void BrowserViews::hideBoth() {
@@ -112,6 +244,7 @@ void BrowserViews::hideBoth() {
 void BrowserViews::unloadXMLView() { wbViewXML->stopAndClose(); }
 
 void BrowserViews::unloadHTMLView() {
+  stopRendering();
   wbHTMLView->stopAndClose();
   oHTMLRenderer.reset();
   RemoveDirIfSet(sHTMLViewDir);

@@ -6,11 +6,16 @@
 
 #include "viewer/browser_view.h"
 
+#include <QLabel>
 #include <QObject>
+#include <QPointer>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QWidget;
 
@@ -42,11 +47,32 @@ public:
   void PrepareHTMLView();
   bool available() const { return bHTMLViewAvailable; }
   // Shows the document of tree node n (its top-level node's document) in the graphical view;
-  // nothing when that document's page is already shown.
+  // nothing when that document's page is already shown. The page is made on a thread of its
+  // own: meanwhile the view shows kRenderingText, and the window stays usable.
   void ShowDocumentInHTMLView(int32_t n);
+
+  // Each view's page is made when its view mode is first shown for the displayed file: the
+  // display hands the file and the graphical view's node here, and the window tells which
+  // mode is shown (0 the list, 1 the XML view, 2 the graphical view).
+  void showFile(const std::string& file, bool withDocument);
+  void modeShown(int mode);
+  // The file the XML view shows, or shows once its mode is shown; "" when none.
+  const std::string& xmlViewFile() const { return m_file; }
+  // A tree node clicked: its document is shown in the graphical view when that view is shown,
+  // else when it is shown next.
+  void nodeShown(int32_t n);
+  // Whether a page is being made; pageReady when it has been sent to the view.
+  bool rendering() const { return m_rendering; }
+  // Called on the rendering thread before each render with its stop request, for tests that
+  // hold a render.
+  void setRenderHook(std::function<void(const std::atomic<bool>&)> hook) {
+    m_renderHook = std::move(hook);
+  }
+  // Why the last render that ended wrote no page; "" when it wrote one.
+  const std::string& lastRenderFailure() const { return m_lastFailure; }
   // Records the document file and the page, and sends wbHTMLView to the page.
   void NavigateHTMLView(const std::string& xmlFile, const std::string& page);
-  // The next ShowDocumentInHTMLView renders anew.
+  // The next ShowDocumentInHTMLView renders anew; a page being made is given up.
   void forgetHTMLView();
   // Hides both controls before a display.
   void hideBoth();
@@ -60,9 +86,19 @@ public:
   void unloadXMLView();
   void unloadHTMLView();
 
+signals:
+  // The page being made has been sent to the graphical view (or given up for the raw XML).
+  void pageReady();
+
 private:
-  // The page of a document rendered through a template; "" when none was written.
-  std::string RenderDocument(const std::string& templateFile, const std::string& xmlFile);
+  // Starts rendering the document through the template into its page, on the thread.
+  void RenderDocument(const std::string& templateFile, const std::string& xmlFile);
+  // The render ended: the page, or the document itself when none was written.
+  void renderEnded(const std::string& xmlFile, const std::string& page, bool written);
+  // Gives up the render under way and waits for its thread.
+  void stopRendering();
+  // Shows the text instead of the graphical view's page, or hides it.
+  void showRenderingText(bool shown);
 
   clsXMLViewer& m_engine;
   XMLTreeModel& m_tree;
@@ -73,6 +109,20 @@ private:
   std::string sHTMLViewDir;
   std::string sHTMLViewXMLFile;
   std::string sHTMLViewPage;
+  QPointer<QLabel> m_renderingLabel;  // a child of the pane, which may go first
+  std::thread m_worker;
+  std::shared_ptr<std::atomic<bool>> m_stop;
+  bool m_rendering = false;
+  std::function<void(const std::atomic<bool>&)> m_renderHook;
+  std::shared_ptr<std::string> m_failure;  // written by the thread, read once it is joined
+  std::string m_lastFailure;
+  int m_shownMode = -1;
+  std::string m_file;         // the displayed file, for the XML view
+  bool m_fileShown = true;    // the XML view was sent to m_file
+  int32_t m_pendingNode = 0;  // the node whose document the graphical view shows next; 0 none
 };
+
+// The text of the graphical view while its page is made.
+inline constexpr const char* kRenderingText = "Формирование печатной формы …";
 
 }  // namespace ostrel::viewer

@@ -1,5 +1,6 @@
 #include "viewer/html_view_menu.h"
 
+#include "platform/ui/prompter.h"
 #include "services/file_services.h"
 #include "viewer/browser_views.h"
 
@@ -22,6 +23,10 @@
 #include <QToolButton>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace ostrel::viewer {
 namespace {
@@ -47,11 +52,31 @@ PrintDialogs& printDialogs() {
   return g_printDialogs ? *g_printDialogs : qtDialogs;
 }
 
-// A4 portrait, as the page is laid out on screen.
-void setA4(QPrinter& printer) {
+// The layout a print starts from. A page whose style sheet sizes its sheets (an @page rule in
+// the templates' TEMPLATES.CSS) gets each sheet's own size and orientation, on paper too (each
+// page of the browser's document is printed in its own orientation); the browser lays the whole
+// page out at the layout's width, so that is A4 landscape without margins, as wide as the widest
+// sheet, and the sheets keep their own margins. Any other page is laid out on A4 portrait with
+// 10 mm margins.
+void setLayout(QPrinter& printer, const std::string& pagesFolder) {
+  std::ifstream css(pagesFolder + "TEMPLATES.CSS", std::ios::binary);
+  const std::string rules((std::istreambuf_iterator<char>(css)), std::istreambuf_iterator<char>());
+  if (rules.find("@page") != std::string::npos) {
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    return;
+  }
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
 }
+
+// Whether the printer writes a PDF file, which the browser makes itself: vector pages whose
+// text can be selected, each in its own size.
+bool printsToPdfFile(const QPrinter& printer) {
+  return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+constexpr const char* kPageNotReady = "Печатная форма еще формируется, повторите команду позже.";
 
 struct Entry {
   const char* key;
@@ -113,6 +138,12 @@ HtmlViewMenu::HtmlViewMenu(BrowserViews& views, QWidget* window, QWidget* findBa
     m_printer.reset();
     emit printDone(success);
   });
+  connect(m_views.htmlView()->page(), &QWebEnginePage::pdfPrintingFinished, this,
+          [this](const QString&, bool success) {
+            if (!m_printer) return;
+            m_printer.reset();
+            emit printDone(success);
+          });
 }
 
 HtmlViewMenu::~HtmlViewMenu() = default;
@@ -127,6 +158,11 @@ void HtmlViewMenu::setModalHooks(std::function<void()> before, std::function<voi
 }
 
 void HtmlViewMenu::run(const QString& key) {
+  // The page being made is not there to save, search, print or open yet.
+  if (m_views.rendering()) {
+    ui::showMessage(kPageNotReady, ui::Icon::Information);
+    return;
+  }
   if (key == QLatin1String("SAVE")) {
     save();
   } else if (key == QLatin1String("FIND")) {
@@ -160,7 +196,7 @@ void HtmlViewMenu::find() {
 
 void HtmlViewMenu::printPreview() {
   QPrinter printer(QPrinter::HighResolution);
-  setA4(printer);
+  setLayout(printer, m_views.htmlViewDir());
   BrowserView* view = m_views.htmlView();
   const auto paint = [view](QPrinter* target) {
     // The view prints in the background; the preview needs its pages now.
@@ -179,12 +215,17 @@ void HtmlViewMenu::printPreview() {
 void HtmlViewMenu::print() {
   if (m_printer) return;
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  setA4(*printer);
+  setLayout(*printer, m_views.htmlViewDir());
   if (m_beforeModal) m_beforeModal();
   const bool chosen = printDialogs().choosePrinter(*printer, m_window);
   if (m_afterModal) m_afterModal();
   if (!chosen) return;
   m_printer = std::move(printer);
+  if (printsToPdfFile(*m_printer)) {
+    m_views.htmlView()->page()->printToPdf(m_printer->outputFileName(), m_printer->pageLayout(),
+                                           m_printer->pageRanges());
+    return;
+  }
   m_views.htmlView()->print(m_printer.get());
 }
 

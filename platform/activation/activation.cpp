@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -170,7 +171,7 @@ std::unique_ptr<PluginObject> createObject(std::string_view identifier, Activati
   auto entry = reinterpret_cast<OstrelPluginEntry>(symbol);
   const OstrelPluginInterface* api = entry();
   if (api == nullptr || api->abi_version != OSTREL_PLUGIN_ABI_VERSION ||
-      api->struct_size < sizeof(OstrelPluginInterface)) {
+      api->struct_size < offsetof(OstrelPluginInterface, render_file_stoppable)) {
     ::dlclose(handle);
     return fail("модуль " + path + " несовместимой версии");
   }

@@ -41,6 +41,13 @@ typedef struct OstrelPluginInterface {
    * page file. Nonzero when the page was written. */
   int (*render_file)(const char* template_path, const char* document_path, const char* page_path,
                      OstrelCallError* error);
+
+  /* The renderer as render_file, given up as soon as it can when stop_requested (called on the
+   * rendering thread, often, with stop_context) answers nonzero; then it writes no page and its
+   * error description says that it was stopped. */
+  int (*render_file_stoppable)(const char* template_path, const char* document_path,
+                               const char* page_path, int (*stop_requested)(void* stop_context),
+                               void* stop_context, OstrelCallError* error);
 } OstrelPluginInterface;
 
 typedef const OstrelPluginInterface* (*OstrelPluginEntry)(void);

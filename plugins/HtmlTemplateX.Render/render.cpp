@@ -13,6 +13,8 @@
 
 #include "platform/activation/plugin_abi.h"
 
+#include "stylesheet_rewrite_p.h"
+
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/file_reading.h"
 #include "platform/xml/libxml_ptr_p.h"
@@ -45,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,12 +64,14 @@ constexpr int kStylesheetOptions =
     kUntrustedParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOENT | XML_PARSE_NOCDATA;
 
 // Bounds of one render. The depth is libxslt's own default. The XPath steps are counted over the
-// whole transformation: the declaration's print form takes about 70 thousand for one goods item
-// and 33 million for a hundred (some seconds); a render past the bound (tens of seconds of work)
-// is given up. $OSTREL_RENDER_MAX_XPATH_STEPS may lower the bound, never raise it.
+// whole transformation: the declaration's print form, rewritten, takes about 3 million for a
+// hundred goods items, 52 million for a thousand and 700 million for five thousand (a 40 MB
+// document). The bound is 100 million, or 25 for each byte of a larger document; a render past
+// it is given up. $OSTREL_RENDER_MAX_XPATH_STEPS may lower the bound, never raise it.
 constexpr int kMaxTemplateDepth = 3000;
 constexpr int kMaxTemplateVars = 15000;
 constexpr unsigned long kMaxXPathSteps = 100000000UL;
+constexpr unsigned long kMaxXPathStepsPerByte = 25;
 
 // A step costs more in a larger document (an axis is one step however many nodes it passes), so
 // the work is bounded in time too: a render still running after this many seconds is given up.
@@ -92,22 +97,29 @@ unsigned long lowered(const char* variable, unsigned long bound, bool zeroAllowe
 // through its parameters. The check is coarse (a single XPath expression over a large document
 // may run long between two lookups) but needs no second thread: past the deadline the
 // transformation is stopped on its own thread.
+// The caller's request to stop is looked at in the same place.
 struct Deadline {
   xmlXPathVariableLookupFunc lookup = nullptr;
   void* lookupData = nullptr;
   xsltTransformContextPtr ctxt = nullptr;
   std::chrono::steady_clock::time_point until;
+  int (*stopRequested)(void*) = nullptr;
+  void* stopContext = nullptr;
   unsigned calls = 0;
   bool expired = false;
+  bool stopped = false;
 };
 
 xmlXPathObjectPtr lookupBeforeDeadline(void* data, const xmlChar* name, const xmlChar* ns) {
   auto* deadline = static_cast<Deadline*>(data);
-  if (!deadline->expired && (deadline->calls++ & 63U) == 0 &&
-      std::chrono::steady_clock::now() >= deadline->until) {
-    deadline->expired = true;
+  if (!deadline->expired && !deadline->stopped && (deadline->calls++ & 63U) == 0) {
+    if (deadline->stopRequested != nullptr && deadline->stopRequested(deadline->stopContext) != 0) {
+      deadline->stopped = true;
+    } else if (std::chrono::steady_clock::now() >= deadline->until) {
+      deadline->expired = true;
+    }
   }
-  if (deadline->expired) {
+  if (deadline->expired || deadline->stopped) {
     // Every later XPath step fails at once, and libxslt stops where it looks at its state.
     deadline->ctxt->state = XSLT_STATE_STOPPED;
     deadline->ctxt->xpathCtxt->opLimit = 1;
@@ -116,6 +128,9 @@ xmlXPathObjectPtr lookupBeforeDeadline(void* data, const xmlChar* name, const xm
   }
   return deadline->lookup(deadline->lookupData, name, ns);
 }
+// The failure of a render that its caller stopped.
+constexpr const char* kStopped = "формирование страницы остановлено";
+
 // No file larger than this is read as a template or document.
 constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(INT_MAX);
 
@@ -433,6 +448,7 @@ void initialise() {
     g_previousXsltError = xsltGenericError;
     g_previousXsltErrorContext = xsltGenericErrorContext;
     xsltSetGenericErrorFunc(g_previousXsltErrorContext, captureXsltError);
+    ostrel::render::registerRewriteFunctions();
     g_security = xsltNewSecurityPrefs();
     if (g_security != nullptr) {
       xsltSetSecurityPrefs(g_security, XSLT_SECPREF_READ_FILE, checkRead);
@@ -469,11 +485,31 @@ bool hasContent(xmlNodePtr node) {
 }
 
 // The page's bytes, or false with the reason in scope.
+// The stylesheet of the template, its expressions rewritten (stylesheet_rewrite_p.h).
+xsltStylesheetPtr parseStylesheet(const std::string& templatePath) {
+  DocPtr doc(loadForRender(reinterpret_cast<const xmlChar*>(templatePath.c_str()), nullptr,
+                           XSLT_PARSE_OPTIONS, nullptr, XSLT_LOAD_START));
+  if (doc == nullptr) {
+    return nullptr;
+  }
+  (void)ostrel::render::rewriteStylesheet(doc.get());
+  xsltStylesheetPtr style = xsltParseStylesheetDoc(doc.get());
+  if (style != nullptr) {
+    (void)doc.release();  // the stylesheet owns it
+  }
+  return style;
+}
+
+struct StopRequest {
+  int (*requested)(void*) = nullptr;
+  void* context = nullptr;
+  bool now() const { return requested != nullptr && requested(context) != 0; }
+};
+
 bool renderPage(const std::string& templatePath, const std::string& documentPath,
-                RenderScope& scope, std::string& page) {
+                const StopRequest& stop, RenderScope& scope, std::string& page) {
   ActiveScope active(scope);
-  StylesheetPtr style(
-      xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(templatePath.c_str())));
+  StylesheetPtr style(parseStylesheet(templatePath));
   if (style == nullptr || style->errors != 0 || scope.refused) {
     scope.fail("шаблон " + templatePath + " не разобран");
     return false;
@@ -484,6 +520,10 @@ bool renderPage(const std::string& templatePath, const std::string& documentPath
     scope.fail("документ " + documentPath + " не разобран");
     return false;
   }
+  if (stop.now()) {
+    scope.fail(kStopped);
+    return false;
+  }
   TransformContextPtr ctxt(xsltNewTransformContext(style.get(), document.get()));
   if (ctxt == nullptr || ctxt->xpathCtxt == nullptr || g_security == nullptr ||
       xsltSetCtxtSecurityPrefs(g_security, ctxt.get()) != 0) {
@@ -492,8 +532,15 @@ bool renderPage(const std::string& templatePath, const std::string& documentPath
   }
   ctxt->maxTemplateDepth = kMaxTemplateDepth;
   ctxt->maxTemplateVars = kMaxTemplateVars;
+  struct stat documentStat {};
+  const unsigned long documentBytes = ::stat(documentPath.c_str(), &documentStat) == 0
+                                          ? static_cast<unsigned long>(documentStat.st_size)
+                                          : 0;
   const unsigned long maxSteps =
-      lowered("OSTREL_RENDER_MAX_XPATH_STEPS", kMaxXPathSteps, /*zeroAllowed=*/false);
+      lowered("OSTREL_RENDER_MAX_XPATH_STEPS",
+              std::max(kMaxXPathSteps, std::min(documentBytes, ULONG_MAX / kMaxXPathStepsPerByte) *
+                                           kMaxXPathStepsPerByte),
+              /*zeroAllowed=*/false);
   ctxt->xpathCtxt->opLimit = maxSteps;
   ctxt->xpathCtxt->opCount = 0;
   const unsigned long maxSeconds =
@@ -503,14 +550,23 @@ bool renderPage(const std::string& templatePath, const std::string& documentPath
   deadline.lookupData = ctxt->xpathCtxt->varLookupData;
   deadline.ctxt = ctxt.get();
   deadline.until = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
+  deadline.stopRequested = stop.requested;
+  deadline.stopContext = stop.context;
   if (deadline.lookup == nullptr) {
     scope.fail("нет памяти");
     return false;
   }
   xmlXPathRegisterVariableLookup(ctxt->xpathCtxt, lookupBeforeDeadline, &deadline);
   xsltSetCtxtParseOptions(ctxt.get(), kDocumentOptions);
+  // The document's order, kept in its elements, makes the comparison of two nodes direct.
+  (void)xmlXPathOrderDocElems(document.get());
+  ostrel::render::ActiveRewriteCache cache(document.get());
   DocPtr result(
       xsltApplyStylesheetUser(style.get(), document.get(), nullptr, nullptr, nullptr, ctxt.get()));
+  if (deadline.stopped) {
+    scope.fail(kStopped);
+    return false;
+  }
   if (result == nullptr || ctxt->state != XSLT_STATE_OK || scope.refused ||
       ctxt->xpathCtxt->opCount >= maxSteps || deadline.expired) {
     if (deadline.expired) {
@@ -541,8 +597,8 @@ bool renderPage(const std::string& templatePath, const std::string& documentPath
   return true;
 }
 
-int renderFile(const char* templatePath, const char* documentPath, const char* pagePath,
-               OstrelCallError* error) {
+int renderFileStoppable(const char* templatePath, const char* documentPath, const char* pagePath,
+                        int (*stopRequested)(void*), void* stopContext, OstrelCallError* error) {
   if (error != nullptr) {
     error->number = 0;
     error->system_errno = 0;
@@ -576,7 +632,8 @@ int renderFile(const char* templatePath, const char* documentPath, const char* p
       }
     }
     page.clear();
-    if (!renderPage(templatePath, documentPath, scope, page)) {
+    const StopRequest stop{stopRequested, stopContext};
+    if (!renderPage(templatePath, documentPath, stop, scope, page)) {
       describe(error, scope.reason());
       return 0;
     }
@@ -597,12 +654,18 @@ int renderFile(const char* templatePath, const char* documentPath, const char* p
   }
 }
 
+int renderFile(const char* templatePath, const char* documentPath, const char* pagePath,
+               OstrelCallError* error) {
+  return renderFileStoppable(templatePath, documentPath, pagePath, nullptr, nullptr, error);
+}
+
 const OstrelPluginInterface kInterface = {
     OSTREL_PLUGIN_ABI_VERSION,
     sizeof(OstrelPluginInterface),
     "HtmlTemplateX.Render",
     nullptr,
     renderFile,
+    renderFileStoppable,
 };
 
 }  // namespace

@@ -133,6 +133,7 @@ const OstrelPluginInterface kInterface = {
     "OstrelXMLUtils.XMLUtilsSrv",
     saveXMLString,
     nullptr,
+    nullptr,
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ static const OstrelPluginInterface kInterface = {
     "OstrelXMLUtils.XMLUtilsSrv",
     saveXmlString,
     NULL,
+    NULL,
 };
 
 const OstrelPluginInterface* ostrel_plugin_entry(void) { return &kInterface; }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +192,107 @@ TEST_F(RenderPlugin, RendersTheAlbumPrintForms) {
         << m_error.description;
     std::string page = readAll(m_page);
     EXPECT_EQ(page, readAll(kRendered + c.expected));
+  }
+}
+
+// What xsltproc --nonet prints for the stylesheet and the document; nullopt without xsltproc.
+std::optional<std::string> xsltproc(const std::string& stylesheetPath,
+                                    const std::string& documentPath) {
+  if (std::system("command -v xsltproc >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::string command =
+      "xsltproc --nonet '" + stylesheetPath + "' '" + documentPath + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The declaration sample grown to the number of goods items by copying its first one.
+std::string declarationOfGoods(int goods) {
+  std::string sample = readAll(kAlbum + "samples/ESADout_CU_sample.xml");
+  const std::size_t begin = sample.find("<ESADout_CUGoods>");
+  const std::size_t end = sample.find("</ESADout_CUGoods>", begin);
+  if (begin == std::string::npos || end == std::string::npos) return sample;
+  const std::size_t after = end + std::strlen("</ESADout_CUGoods>");
+  const std::string item = sample.substr(begin, after - begin);
+  std::string items;
+  for (int i = 0; i < goods; ++i) items += item;
+  return sample.substr(0, begin) + items + sample.substr(after);
+}
+
+// The album's declaration form gives xsltproc's page for declarations of many goods items,
+// whose expressions the renderer rewrites (xsltproc runs the form as the album ships it).
+TEST_F(RenderPlugin, RendersGrownDeclarationsAsXsltproc) {
+  const std::string form = kAlbum + "xslt/1006107E_ESADout_CU.xslt";
+  for (int goods : {1, 4, 10, 100}) {
+    SCOPED_TRACE(goods);
+    const std::string document =
+        m_dir.write("work/goods_" + std::to_string(goods) + ".xml", declarationOfGoods(goods));
+    const std::optional<std::string> expected = xsltproc(form, document);
+    if (!expected) GTEST_SKIP() << "xsltproc is not installed";
+    ASSERT_EQ(render(form, document), 1) << m_error.description;
+    EXPECT_EQ(readAll(m_page), *expected);
+  }
+}
+
+// Each form of expression that the renderer rewrites gives what xsltproc gives for the
+// stylesheet as written, at the edges of its rule: no grandparent, the root as context, nodes
+// of one name under several parents, a name compared with a fragment, a boolean or a node-set,
+// a loop whose body asks for its position, and a stylesheet that reads another document.
+TEST_F(RenderPlugin, RewrittenExpressionsGiveXsltprocsResult) {
+  const char* document =
+      "<r xmlns:a=\"urn:a\"><g><Q>1</Q><Q>2</Q><x><Q>3</Q><e/></x></g><g><Q>4</Q><a:Q>5</a:Q>"
+      "<e>t</e><Q>6</Q></g></r>";
+  struct Case {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"grandparent's descendants",
+       "<xsl:for-each select=\"//node()\"><xsl:value-of select=\"count(..//..//Q)\"/>,"
+       "<xsl:value-of select=\"count(..//..//Q/..)\"/>;</xsl:for-each>"},
+      {"parent's descendants",
+       "<xsl:for-each select=\"/ | //node()\"><xsl:value-of select=\"count(..//Q)\"/>"
+       "<xsl:value-of select=\"..//Q\"/>,<xsl:if test=\"..//Q = '4'\">4</xsl:if>;"
+       "</xsl:for-each>"},
+      {"absolute paths",
+       "<xsl:for-each select=\"//e\"><xsl:value-of select=\"count(//Q) + count(/r/g[2]/Q)\"/>"
+       "<xsl:value-of select=\"//g[last()]/Q[position() = last()]\"/>"
+       "<xsl:for-each select=\"//Q[. &gt; 1]/following-sibling::*\"><xsl:value-of "
+       "select=\"name()\"/></xsl:for-each>;</xsl:for-each>"},
+      {"one name under several parents",
+       "<xsl:for-each select=\"//g\"><xsl:variable name=\"k\" select=\"position()\"/>"
+       "<xsl:value-of select=\"//Q[position() = $k]\"/>|<xsl:value-of "
+       "select=\"count(//Q[position() &gt;= $k])\"/>|<xsl:value-of select=\"//g[$k]/e\"/>;"
+       "</xsl:for-each>"},
+      {"preceding siblings of a name",
+       "<xsl:for-each select=\"//*\"><xsl:variable name=\"n\"><xsl:value-of "
+       "select=\"name()\"/></xsl:variable><xsl:variable name=\"b\" select=\"true()\"/>"
+       "<xsl:variable name=\"s\" select=\"../*\"/><xsl:value-of "
+       "select=\"count(node()/parent::*/preceding-sibling::*[name()=$n])\"/>,<xsl:value-of "
+       "select=\"count(node()/parent::*/preceding-sibling::*[name()=$b])\"/>,<xsl:value-of "
+       "select=\"count(../*/preceding-sibling::*[name()=$n])\"/>,<xsl:value-of "
+       "select=\"count(preceding-sibling::*[name()=$s])\"/>;</xsl:for-each>"},
+      {"loop filtered by position",
+       "<xsl:for-each select=\"//Q\"><xsl:if test=\"position() &gt; 1 and position() &lt; "
+       "last()\"><xsl:value-of select=\".\"/></xsl:if></xsl:for-each>|<xsl:for-each "
+       "select=\"//Q\"><xsl:if test=\"position() mod 2 = 0\"><xsl:value-of "
+       "select=\"position()\"/></xsl:if></xsl:for-each>"},
+      {"another document",
+       "<xsl:for-each select=\"document('')//xsl:template\"><xsl:value-of "
+       "select=\"count(//Q)\"/></xsl:for-each><xsl:value-of select=\"count(//Q)\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string form = templateFile(stylesheet("<xsl:template match=\"/\"><html><body>" +
+                                                     c.body + "</body></html></xsl:template>\n"));
+    const std::string documentPath = m_dir.write("templates/doc.xml", document);
+    const std::optional<std::string> expected = xsltproc(form, documentPath);
+    if (!expected) GTEST_SKIP() << "xsltproc is not installed";
+    ASSERT_EQ(render(form, documentPath), 1) << m_error.description;
+    EXPECT_EQ(readAll(m_page), *expected);
   }
 }
 

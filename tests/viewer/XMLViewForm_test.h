@@ -2,6 +2,7 @@
 // The viewer window on the offscreen platform: start folder and file, the file list, the
 // display pipeline, the empty folder, view modes, the folder chooser, settings and closing.
 #include "viewer/XMLViewForm.h"
+#include "viewer/browser_views.h"
 
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
@@ -166,8 +167,7 @@ private slots:
     QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleContainer.xml");
     QCOMPARE(treeRows(), 3);
     QVERIFY(listRows() > 0);
-    QCOMPARE(child<QWidget>("wbViewXML")->property("sentFile").toString().toStdString(),
-             m_docs + "ExampleContainer.xml");
+    QCOMPARE(m_form->browsers().xmlViewFile(), m_docs + "ExampleContainer.xml");
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Просмотр на диске"));
     QCOMPARE(child<QLineEdit>("txtDir")->text().toStdString(), m_docs);
     closeForm();
@@ -230,7 +230,7 @@ private slots:
     QVERIFY(marker.size() > 12);
     QCOMPARE(marker.substr(marker.size() - 13), std::string("/emptydir.xml"));
     QCOMPARE(testing::readAll(marker), std::string("<EmptyDir/>\n"));
-    QCOMPARE(child<QWidget>("wbViewXML")->property("sentFile").toString().toStdString(), marker);
+    QCOMPARE(m_form->browsers().xmlViewFile(), marker);
     QCOMPARE(treeRows(), 0);
     QCOMPARE(listRows(), 0);
     QCOMPARE(child<QPushButton>("lblCheckResults")->text(), QString());
@@ -376,12 +376,11 @@ private slots:
              std::vector<std::string>({"Ошибка при загрузке файла " + bad + "broken.xml"}));
     QCOMPARE(treeRows(), 0);
     QCOMPARE(child<QPushButton>("lblCheckResults")->text(), QString());
-    QCOMPARE(child<QWidget>("wbViewXML")->property("sentFile").toString().toStdString(),
-             bad + "broken.xml");
+    QCOMPARE(m_form->browsers().xmlViewFile(), bad + "broken.xml");
   }
 
-  // A file that vanished after the listing: the loader's message, then the browser's, and the
-  // window stays usable.
+  // A file that vanished after the listing: the loader's message, then the browser's once the
+  // XML view is shown, and the window stays usable.
   void vanishedFileIsReported() {
     const std::string folder = root() + "vanishing/";
     std::filesystem::create_directories(folder);
@@ -396,6 +395,9 @@ private slots:
     list->setCurrentRow(1);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_recorder.texts(),
+             std::vector<std::string>({"Ошибка при загрузке файла " + folder + "b.xml"}));
+    child<QRadioButton>("optViewMode1")->click();
     // The browser engine may be starting still: a generous bound, not a delay.
     QTRY_COMPARE_WITH_TIMEOUT(
         m_recorder.texts(),

@@ -60,12 +60,28 @@ private:
   QString m_path;
 };
 
+// Prints to a PDF file instead of asking for a printer.
+class PdfFile : public PrintDialogs {
+public:
+  explicit PdfFile(QString path) : m_path(std::move(path)) {}
+  bool choosePrinter(QPrinter& printer, QWidget*) override {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_path);
+    return true;
+  }
+  void preview(QPrinter&, const std::function<void(QPrinter*)>&, QWidget*) override {}
+
+private:
+  QString m_path;
+};
+
 struct Shot {
   std::string file;       // the document shown
   std::string templates;  // "" for none
   int mode;               // the view mode
   QString picture;
   bool preview = false;  // the print preview of the graphical view as well
+  QString pdf = {};      // the graphical view printed to this PDF file as well
 };
 
 bool take(const Shot& shot, const std::string& schemes, const QDir& out, const std::string& work) {
@@ -109,6 +125,20 @@ bool take(const Shot& shot, const std::string& schemes, const QDir& out, const s
     setPrintDialogs(nullptr);
     ok = ok && preview.ok;
   }
+  if (!shot.pdf.isEmpty()) {
+    PdfFile pdf(out.filePath(shot.pdf));
+    setPrintDialogs(&pdf);
+    bool done = false;
+    bool printed = false;
+    QObject::connect(&form.htmlViewMenu(), &HtmlViewMenu::printDone, [&](bool success) {
+      done = true;
+      printed = success;
+    });
+    form.htmlViewMenu().run(QStringLiteral("PRINT"));
+    ok = QTest::qWaitFor([&] { return done; }, kLoadTimeout) && printed && ok;
+    std::fprintf(stderr, "%s %s\n", printed ? "wrote" : "could not write", qPrintable(shot.pdf));
+    setPrintDialogs(nullptr);
+  }
   form.close();
   return ok;
 }
@@ -133,8 +163,10 @@ int main(int argc, char** argv) {
   const std::string templates = argv[2];
   const std::string schemes = argv[3];
   const Shot shots[] = {
-      {argv[4], templates, 2, QStringLiteral("viewer-graphical-declaration.png"), true},
-      {argv[5], templates, 2, QStringLiteral("viewer-graphical-inventory.png")},
+      {argv[4], templates, 2, QStringLiteral("viewer-graphical-declaration.png"), true,
+       QStringLiteral("viewer-print-declaration.pdf")},
+      {argv[5], templates, 2, QStringLiteral("viewer-graphical-inventory.png"), false,
+       QStringLiteral("viewer-print-inventory.pdf")},
       {argv[4], "", 1, QStringLiteral("viewer-raw-declaration.png")},
       {argv[6], "", 1, QStringLiteral("viewer-raw-declaration-5000-goods.png")},
   };

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -31,15 +32,22 @@
 #include <QWebEnginePage>
 #include <QWindow>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace ostrel::viewer::test {
 namespace {
 
 const std::string kExamples = OSTREL_SOURCE_DIR "/examples/";
+const std::string kAlbum = OSTREL_SOURCE_DIR "/tests/fixtures/fts-album-5.23.0/";
 // Loading a page starts the browser engine the first time: generous, never a sleep.
 constexpr int kLoadTimeout = 60000;
 
@@ -84,6 +92,18 @@ int pdfPages(const std::string& pdf) {
   return pages;
 }
 
+// Whether each page of a PDF file that QPrinter or the browser wrote is landscape, in order.
+std::vector<bool> pdfLandscapePages(const std::string& pdf) {
+  std::vector<bool> pages;
+  for (std::size_t at = pdf.find("/MediaBox ["); at != std::string::npos;
+       at = pdf.find("/MediaBox [", at + 1)) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (std::sscanf(pdf.c_str() + at, "/MediaBox [%lf %lf %lf %lf", &x0, &y0, &x1, &y1) == 4)
+      pages.push_back(x1 - x0 > y1 - y0);
+  }
+  return pages;
+}
+
 }  // namespace
 
 class BrowserViewsTest : public QObject {
@@ -105,8 +125,10 @@ private:
     return path;
   }
 
-  // A new window over a fresh engine with these templates, in the graphical view mode.
-  void open(const std::string& dir, const std::string& templates) {
+  // A new window over a fresh engine with these templates, in the graphical view mode;
+  // beforeLoad runs between the window's making and its load.
+  void open(const std::string& dir, const std::string& templates,
+            const std::function<void()>& beforeLoad = {}) {
     m_form.reset();
     m_engine = std::make_unique<clsXMLViewer>();
     m_engine->sSchemesDir = kExamples + "schemes/";
@@ -115,6 +137,7 @@ private:
         m_registry.PutNumber(RegistryRoot::CurrentUser, XMLViewForm::settingsKey(), "ViewMode", 2));
     m_form = std::make_unique<XMLViewForm>(*m_engine);
     m_form->sInitialDir = dir;
+    if (beforeLoad) beforeLoad();
     m_form->Load();
     m_form->show();
     QTRY_VERIFY(!m_form->isBusy());
@@ -155,6 +178,11 @@ private:
     views.tree()->setCurrentIndex(index);
     views.OnNodeClick(index);
   }
+  // Shows the view mode as a click on its option does.
+  void showMode(int mode) {
+    m_form->findChild<QRadioButton*>(QStringLiteral("optViewMode%1").arg(mode))->click();
+    QCOMPARE(m_form->selectedViewMode(), mode);
+  }
   int32_t topNode(int row) {
     XMLTreeModel& model = m_form->views().treeModel();
     return model.numberOf(model.index(row, 0));
@@ -169,7 +197,11 @@ private slots:
     m_scope = std::make_unique<ui::ScopedPrompter>(m_recorder);
     setPrintDialogs(&m_print);
   }
-  void init() { m_recorder.clear(); }
+  void init() {
+    m_recorder.clear();
+    m_print.chosen = 0;
+    m_print.previews = 0;
+  }
   void cleanup() { m_form.reset(); }
   void cleanupTestCase() { setPrintDialogs(nullptr); }
 
@@ -331,14 +363,16 @@ private slots:
     QVERIFY(!missing.open(QIODevice::ReadOnly));
   }
 
-  // The XML view shows the displayed file's text; without templates the graphical option is
-  // not offered.
+  // The XML view shows the displayed file's text, made when its mode is first shown; without
+  // templates the graphical option is not offered.
   void xmlViewShowsTheFile() {
     const std::string docs = declarationFolder("plain");
     open(docs, root() + "no-templates/");
     QVERIFY(!browsers().available());
     QVERIFY(!m_form->findChild<QRadioButton*>("optViewMode2")->isVisibleTo(m_form.get()));
     QCOMPARE(m_form->selectedViewMode(), 0);
+    QCOMPARE(xmlView()->sentFile(), QString());
+    showMode(1);
     QCOMPARE(xmlView()->sentFile().toStdString(), docs + "ExampleDeclaration_valid.xml");
     QCOMPARE(xmlView()->sentUrl().scheme(), QString(kXmlSourceScheme));
     const QString text = shownText(xmlView());
@@ -347,8 +381,8 @@ private slots:
     QVERIFY(m_recorder.messages().empty());
   }
 
-  // A page loaded into a hidden view leaves the shown window as it was made: the window is not
-  // made anew (which ended the process on X11).
+  // The first page loaded into a view after the window was shown leaves the window as it was
+  // made: the window is not made anew (which ended the process on X11).
   void windowNotMadeAnewByAHiddenView() {
     m_form.reset();
     m_engine = std::make_unique<clsXMLViewer>();
@@ -359,10 +393,12 @@ private slots:
     m_form->sInitialDir = declarationFolder("window");
     m_form->Load();
     m_form->show();
-    // The window as first made, before the display loads the file into the hidden view.
+    // The window as first made, before the XML view loads its first page.
     const QPointer<QWindow> shown = m_form->windowHandle();
     QVERIFY(shown);
     QVERIFY(!xmlView()->isVisible());
+    QCOMPARE(xmlView()->sentFile(), QString());
+    showMode(1);
     QVERIFY(!shownText(xmlView()).isEmpty());
     QVERIFY(xmlView()->loadSucceeded());
     QCOMPARE(m_form->windowHandle(), shown.data());
@@ -377,32 +413,126 @@ private slots:
     open(docs, kExamples + "templates/");
     QVERIFY(browsers().available());
     QCOMPARE(m_form->selectedViewMode(), 2);
-    QVERIFY(htmlView()->isVisible());
     const std::string pages = browsers().htmlViewDir();
-    QCOMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
+    QTRY_COMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
+    QVERIFY(htmlView()->isVisible());
     QVERIFY(QString::fromStdString(browsers().htmlViewXMLFile()).endsWith("DocBody_1.XML"));
     QCOMPARE(testing::readAll(pages + "TEMPLATES.CSS"),
              testing::readAll(kExamples + "templates/TEMPLATES.CSS"));
     QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
 
     clickNode(topNode(1));
-    QCOMPARE(browsers().htmlViewPage(), pages + "DocBody_2.html");
+    QTRY_COMPARE(browsers().htmlViewPage(), pages + "DocBody_2.html");
     QCOMPARE(htmlView()->sentFile().toStdString(), pages + "DocBody_2.html");
     QVERIFY(shownText(htmlView()).contains("Опись документов"));
 
     // A node inside the shown document: its page is already shown, nothing is rendered.
     std::filesystem::remove(pages + "DocBody_2.html");
     clickNode(topNode(1) + 1);
+    QVERIFY(!browsers().rendering());
     QVERIFY(!std::filesystem::exists(pages + "DocBody_2.html"));
 
     clickNode(topNode(0) + 1);
-    QCOMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
+    QTRY_COMPARE(browsers().htmlViewPage(), pages + "DocBody_1.html");
     QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
     QVERIFY(m_recorder.messages().empty());
 
     // Closing removes the rendered pages.
     m_form->close();
     QVERIFY(!std::filesystem::exists(pages));
+  }
+
+  // While a page is being made the window is usable: the tree takes keys, the view says that
+  // the page is being made, the menu's commands say that it is not ready; then the page appears.
+  void slowPageLeavesTheWindowUsable() {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    // The render is held until released, or until it is stopped.
+    const auto holdRender = [released](const std::atomic<bool>& stop) {
+      while (!released->load() && !stop.load()) std::this_thread::yield();
+    };
+    open(declarationFolder("slow"), kExamples + "templates/",
+         [&] { m_form->browsers().setRenderHook(holdRender); });
+    QVERIFY(browsers().rendering());
+    auto* label = m_form->findChild<QLabel*>("lblHTMLViewRendering");
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QString::fromUtf8(kRenderingText));
+    QVERIFY(!htmlView()->isVisible());
+
+    QTreeView* tree = m_form->views().tree();
+    QVERIFY(tree->isEnabled());
+    tree->setFocus();
+    const QModelIndex first = tree->model()->index(0, 0);
+    tree->setCurrentIndex(first);
+    tree->collapse(first);
+    // Right opens the document's node, Down goes to its first child, Up back.
+    QTest::keyClick(tree, Qt::Key_Right);
+    QVERIFY(tree->isExpanded(first));
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentIndex().parent(), first);
+    QTest::keyClick(tree, Qt::Key_Up);
+    QCOMPARE(tree->currentIndex(), first);
+    QVERIFY(browsers().rendering());
+
+    m_form->htmlViewMenu().run("PRINT");
+    QCOMPARE(m_print.chosen, 0);
+    QCOMPARE(m_recorder.texts().size(), std::size_t{1});
+    QCOMPARE(m_recorder.messages()[0].icon, ui::Icon::Information);
+    m_recorder.clear();
+
+    released->store(true);
+    QTRY_VERIFY(!browsers().rendering());
+    QVERIFY(!label->isVisible());
+    QCOMPARE(browsers().htmlViewPage(), browsers().htmlViewDir() + "ExampleDeclaration_valid.html");
+    QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
+    QVERIFY(htmlView()->isVisible());
+    QVERIFY(m_recorder.messages().empty());
+  }
+
+  // Closing the window while a page is being made stops the render in the stylesheet, so that
+  // the window closes without waiting for the render's bounds, and leaves no page.
+  void closingStopsThePageBeingMade() {
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    // A stylesheet that runs far longer than any test: four loops over every node.
+    const std::string templates = templatesWith(
+        "endless",
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><html><body><xsl:for-each select=\"//node()\">"
+        "<xsl:for-each select=\"//node()\"><xsl:for-each select=\"//node()\">"
+        "<xsl:for-each select=\"//node()\"><xsl:variable name=\"v\" select=\"1\"/>"
+        "<xsl:if test=\"$v = 2\">x</xsl:if></xsl:for-each></xsl:for-each></xsl:for-each>"
+        "</xsl:for-each></body></html></xsl:template></xsl:stylesheet>");
+    open(declarationFolder("endless-docs"), templates, [&] {
+      m_form->browsers().setRenderHook([entered](const std::atomic<bool>&) { *entered = true; });
+    });
+    QTRY_VERIFY(entered->load());
+    QVERIFY(browsers().rendering());
+    const std::string page = browsers().htmlViewDir() + "ExampleDeclaration_valid.html";
+    m_form->close();
+    QVERIFY(!browsers().rendering());
+    QCOMPARE(browsers().lastRenderFailure(), std::string("формирование страницы остановлено"));
+    QVERIFY(!std::filesystem::exists(page));
+  }
+
+  // A new display gives up the page being made for the file shown before (a render held until
+  // it is stopped) and makes the new one.
+  void newDisplayStopsThePageBeingMade() {
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto renders = std::make_shared<std::atomic<int>>(0);
+    open(declarationFolder("redisplay"), kExamples + "templates/", [&] {
+      m_form->browsers().setRenderHook([released, renders](const std::atomic<bool>& stop) {
+        ++*renders;
+        while (!released->load() && !stop.load()) std::this_thread::yield();
+      });
+    });
+    QVERIFY(browsers().rendering());
+    m_form->StartDisplayFile();
+    QTRY_VERIFY(!m_form->isBusy());
+    QTRY_COMPARE(renders->load(), 2);
+    QVERIFY(browsers().rendering());
+    released->store(true);
+    QTRY_VERIFY(!browsers().rendering());
+    QVERIFY(shownText(htmlView()).contains("Декларация на товары"));
   }
 
   // A template that fails leaves no page: the graphical view shows the document's XML.
@@ -415,6 +545,7 @@ private slots:
                       "</xsl:stylesheet>");
     open(declarationFolder("failing-docs"), templates);
     QVERIFY(browsers().available());
+    QTRY_VERIFY(!browsers().rendering());
     const std::string document = browsers().htmlViewXMLFile();
     QVERIFY(QString::fromStdString(document).endsWith("/ExampleDeclaration_valid.xml"));
     QCOMPARE(browsers().htmlViewPage(), document);
@@ -437,6 +568,7 @@ private slots:
                          "link\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;"
                          "display:block\">Ссылка</a>"));
     open(declarationFolder("links-docs"), templates);
+    QTRY_VERIFY(!browsers().rendering());
     const QUrl page = htmlView()->sentUrl();
     QVERIFY(page.isLocalFile());
     QVERIFY(shownText(htmlView()).contains("Ссылка"));
@@ -489,6 +621,7 @@ private slots:
     list->setCurrentItem(list->findItems("refers.xml", Qt::MatchExactly).front());
     m_form->StartDisplayFile();
     QTRY_VERIFY(!m_form->isBusy());
+    showMode(1);
     QVERIFY(shownText(xmlView()).contains("src=\"file://" + QString::fromStdString(secret)));
     QVERIFY(xmlView()->blockedRequests().isEmpty());
     QCoreApplication::processEvents();
@@ -499,6 +632,7 @@ private slots:
   void emptyFolderInBothViews() {
     open(folder("empty"), kExamples + "templates/");
     QVERIFY(browsers().available());
+    QVERIFY(!browsers().rendering());
     const std::string marker = m_form->CurrentFile();
     QCOMPARE(xmlView()->sentFile().toStdString(), marker);
     QCOMPARE(htmlView()->sentFile().toStdString(), marker);
@@ -549,6 +683,37 @@ private slots:
     const std::string preview = testing::readAll(previewed);
     QVERIFY(preview.starts_with("%PDF"));
     QVERIFY(pdfPages(preview) >= 1);
+    QVERIFY(m_recorder.messages().empty());
+  }
+
+  // The album's forms print as their sheets are drawn: the rendered page is linked to the
+  // templates' style sheet, and printing to a PDF file gives each sheet a page of its own in its
+  // own orientation (the declaration's wide second sheet on landscape), with text, not pictures.
+  void albumFormsPrintAsTheirSheets() {
+    const std::string templates = root() + "album-templates";
+    const std::string command = "bash '" OSTREL_SOURCE_DIR "/scripts/import-templates.sh' '" +
+                                kAlbum + "xslt' '" + templates + "' >/dev/null";
+    QCOMPARE(std::system(command.c_str()), 0);
+    const std::string docs = folder("album-docs");
+    std::filesystem::copy_file(kAlbum + "samples/ESADout_CU_sample.xml",
+                               docs + "ESADout_CU_sample.xml");
+    open(docs, templates + "/");
+    QVERIFY(shownText(htmlView()).contains("ДЕКЛАРАЦИЯ"));
+    const std::string page = testing::readAll(browsers().htmlViewPage());
+    QVERIFY(page.find("href=\"TEMPLATES.CSS\"") != std::string::npos);
+    QVERIFY(page.find("href=\"TEMPLATES.CSS\"") > page.find("</style>"));
+
+    const std::string printed = root() + "album.pdf";
+    m_print.printFile = QString::fromStdString(printed);
+    QSignalSpy done(&m_form->htmlViewMenu(), &HtmlViewMenu::printDone);
+    m_form->htmlViewMenu().run("PRINT");
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kLoadTimeout);
+    QCOMPARE(done.at(0).at(0).toBool(), true);
+    const std::string pdf = testing::readAll(printed);
+    QVERIFY(pdf.starts_with("%PDF"));
+    QCOMPARE(pdfLandscapePages(pdf), std::vector<bool>({false, true}));
+    QVERIFY(pdf.find("/Font") != std::string::npos);
+    QVERIFY(pdf.find("/Subtype /Image") == std::string::npos);
     QVERIFY(m_recorder.messages().empty());
   }
 
