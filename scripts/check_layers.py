@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the layer rules over the sources: no file includes a header of a later layer, the
-Qt-free core includes no Qt header, plugins use the platform only, and no CMakeLists.txt globs
-its sources. Prints each finding and exits 1 when there is one.
+Qt-free core includes no Qt header, the rules of dialogs/ and viewer/ outside their qt/ halves
+include no Qt header and nothing of a Qt half, plugins use the platform only, and no
+CMakeLists.txt globs its sources. Prints each finding and exits 1 when there is one.
 
     scripts/check_layers.py [SOURCE_ROOT]
 """
@@ -14,6 +15,9 @@ LAYERS = ["platform", "plugins", "services", "engine", "driver", "dialogs", "vie
           "apps", "tests", "bench"]
 # Folders of the core layers that are Qt halves.
 QT_HALVES = ["platform/ui/qt", "platform/automation"]
+# Layers after the core that keep their windows in a Qt half of their own: the rest of the
+# folder holds the rules without a window, which include no Qt header and nothing of a Qt half.
+WINDOW_HALVES = {"dialogs": "dialogs/qt", "viewer": "viewer/qt"}
 CORE = {"platform", "plugins", "services", "engine", "driver"}
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".c", ".in"}
 
@@ -29,6 +33,15 @@ def layer_of(relative: pathlib.PurePosixPath):
 
 def is_qt_half(relative: str) -> bool:
     return any(relative == h or relative.startswith(h + "/") for h in QT_HALVES)
+
+
+def in_window_half(relative: str) -> bool:
+    return any(relative == h or relative.startswith(h + "/") for h in WINDOW_HALVES.values())
+
+
+def window_rules_file(layer, relative: str) -> bool:
+    """A file of a windowed layer's half without a window."""
+    return layer in WINDOW_HALVES and not in_window_half(relative)
 
 
 def check(root: pathlib.Path):
@@ -67,8 +80,16 @@ def check(root: pathlib.Path):
                       and is_qt_half(str(pathlib.PurePosixPath(header).parent))):
                     findings.append(f"{relative}:{number}: the Qt-free core includes "
                                     f"the Qt half {header}")
+                elif window_rules_file(layer, str(relative)) and (
+                        in_window_half(str(pathlib.PurePosixPath(header).parent))
+                        or is_qt_half(str(pathlib.PurePosixPath(header).parent))):
+                    findings.append(f"{relative}:{number}: the rules of {layer}/ without a window "
+                                    f"include the Qt half {header}")
             elif layer in CORE and not is_qt_half(str(relative)) and QT_HEADER.match(header):
                 findings.append(f"{relative}:{number}: the Qt-free core includes <{header}>")
+            elif window_rules_file(layer, str(relative)) and QT_HEADER.match(header):
+                findings.append(f"{relative}:{number}: the rules of {layer}/ without a window "
+                                f"include <{header}>")
     return findings
 
 

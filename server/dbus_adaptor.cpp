@@ -2,7 +2,7 @@
 
 #include "server/dbus_adaptor_p.h"
 #include "server/interface_xml.h"
-#include "viewer/show_viewer.h"
+#include "viewer/qt/show_viewer.h"
 
 #include <QDBusVariant>
 #include <QPointer>

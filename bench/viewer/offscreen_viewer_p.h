@@ -4,7 +4,7 @@
 
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
-#include "viewer/XMLViewForm.h"
+#include "viewer/qt/XMLViewForm.h"
 
 #include <QCoreApplication>
 

@@ -12,8 +12,8 @@
 // Prints one line per case with the median and the slowest click in milliseconds, and exits
 // with 1 when a click took longer than 300 ms.
 #include "offscreen_viewer_p.h"
-#include "viewer/XMLSearchForm.h"
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/XMLSearchForm.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

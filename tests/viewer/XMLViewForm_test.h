@@ -1,20 +1,20 @@
 #pragma once
 // The viewer window on the offscreen platform: start folder and file, the file list, the
 // display pipeline, the empty folder, view modes, the folder chooser, settings and closing.
-#include "viewer/XMLViewForm.h"
-#include "viewer/browser_views.h"
+#include "viewer/qt/XMLViewForm.h"
+#include "viewer/qt/browser_views.h"
 
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
 #include "tests/support/files.h"
 #include "tests/viewer/tab_stops.h"
-#include "viewer/XMLCheckResultsForm.h"
-#include "viewer/check_results_model.h"
-#include "viewer/edit_commands.h"
+#include "viewer/qt/XMLCheckResultsForm.h"
+#include "viewer/qt/check_results_model.h"
+#include "viewer/qt/edit_commands.h"
 #include "viewer/folder_chooser.h"
-#include "viewer/show_viewer.h"
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/show_viewer.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>

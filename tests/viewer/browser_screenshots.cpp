@@ -7,9 +7,9 @@
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
-#include "viewer/XMLViewForm.h"
-#include "viewer/browser_views.h"
-#include "viewer/html_view_menu.h"
+#include "viewer/qt/XMLViewForm.h"
+#include "viewer/qt/browser_views.h"
+#include "viewer/qt/html_view_menu.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,18 +1,18 @@
 // The viewer window's browser controls on the offscreen platform: the XML view of a file, the
 // graphical view through the templates, the navigation lock, blocked requests, the menu of the
 // "HTMLView" button and printing to a PDF file; and the XML view's page made without a window.
-#include "viewer/XMLViewForm.h"
+#include "viewer/qt/XMLViewForm.h"
 
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
 #include "tests/support/files.h"
-#include "viewer/browser_view.h"
-#include "viewer/browser_views.h"
-#include "viewer/html_view_menu.h"
-#include "viewer/tree_list_views.h"
-#include "viewer/tree_model.h"
-#include "viewer/xml_source_page_p.h"
+#include "viewer/qt/browser_view.h"
+#include "viewer/qt/browser_views.h"
+#include "viewer/qt/html_view_menu.h"
+#include "viewer/qt/tree_list_views.h"
+#include "viewer/qt/tree_model.h"
+#include "viewer/qt/xml_source_page_p.h"
 
 #include <QAction>
 #include <QApplication>

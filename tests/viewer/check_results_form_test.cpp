@@ -1,16 +1,16 @@
 // The check results window over the checked examples of the repository: one declaration with
 // errors and one without.
 
-#include "viewer/XMLCheckResultsForm.h"
+#include "viewer/qt/XMLCheckResultsForm.h"
 
 #include "engine/clsXMLViewer.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
-#include "viewer/check_results_model.h"
+#include "viewer/qt/check_results_model.h"
 #include "viewer/check_results_text.h"
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include "engine/clsTreeNode.h"
 

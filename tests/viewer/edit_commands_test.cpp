@@ -1,13 +1,13 @@
 // The editing commands over the tree and the list: values asked for, checked and applied, and
 // deletion marks with the rule for required elements.
 
-#include "viewer/edit_commands.h"
+#include "viewer/qt/edit_commands.h"
 
 #include "engine/param_keys.h"
 #include "platform/ui/prompter.h"
 #include "tests/viewer/document_tree.h"
-#include "viewer/item_roles.h"
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/item_roles.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include <QColor>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 // The tree and list models over a document tree built by hand.
 
-#include "viewer/element_list_model.h"
-#include "viewer/item_roles.h"
-#include "viewer/tree_item_delegate.h"
-#include "viewer/tree_model.h"
+#include "viewer/qt/element_list_model.h"
+#include "viewer/qt/item_roles.h"
+#include "viewer/qt/tree_item_delegate.h"
+#include "viewer/qt/tree_model.h"
 
 #include "tests/viewer/document_tree.h"
 

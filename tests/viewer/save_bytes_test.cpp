@@ -6,9 +6,9 @@
 #include "tests/support/files.h"
 #include "tests/viewer/viewer_harness.h"
 #include "viewer/check_results_text.h"
-#include "viewer/edit_commands.h"
-#include "viewer/element_list_model.h"
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/edit_commands.h"
+#include "viewer/qt/element_list_model.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include <QAction>
 #include <QTest>

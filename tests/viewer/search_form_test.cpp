@@ -2,11 +2,11 @@
 // found mode, the following hits, the end and the restart at the top, the heights, the keys and
 // the toolbar's command.
 
-#include "viewer/XMLSearchForm.h"
+#include "viewer/qt/XMLSearchForm.h"
 
 #include "tests/viewer/tab_stops.h"
 #include "tests/viewer/viewer_harness.h"
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>

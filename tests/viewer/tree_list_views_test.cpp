@@ -1,10 +1,10 @@
 // The tree, the list and the check strip kept in step, driven as a user would.
 
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include "platform/ui/prompter.h"
 #include "tests/viewer/document_tree.h"
-#include "viewer/item_roles.h"
+#include "viewer/qt/item_roles.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
-#include "viewer/XMLViewForm.h"
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/XMLViewForm.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "viewer/tree_model.h"
+#include "viewer/qt/tree_model.h"
 
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
-#include "viewer/item_roles.h"
+#include "viewer/qt/item_roles.h"
 
 namespace ostrel::viewer {
 

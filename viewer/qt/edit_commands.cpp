@@ -1,12 +1,12 @@
-#include "viewer/edit_commands.h"
+#include "viewer/qt/edit_commands.h"
 
 #include "dialogs/qt/ask_params_form.h"
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
 #include "engine/param_keys.h"
 #include "platform/ui/prompter.h"
+#include "viewer/qt/tree_list_views.h"
 #include "viewer/tree_list_rules.h"
-#include "viewer/tree_list_views.h"
 
 #include <QCoreApplication>
 #include <QEvent>

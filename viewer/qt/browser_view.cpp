@@ -1,7 +1,7 @@
-#include "viewer/browser_view.h"
+#include "viewer/qt/browser_view.h"
 
 #include "services/file_services.h"
-#include "viewer/xml_source_page_p.h"
+#include "viewer/qt/xml_source_page_p.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "viewer/html_view_menu.h"
+#include "viewer/qt/html_view_menu.h"
 
 #include "platform/ui/prompter.h"
 #include "services/file_services.h"
-#include "viewer/browser_views.h"
+#include "viewer/qt/browser_views.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -17,10 +17,10 @@
 //                    &TreeListViews::displayElement);
 //   form.exec();
 
-#include "viewer/check_strip.h"
-#include "viewer/element_list_model.h"
 #include "viewer/error_navigation.h"
-#include "viewer/tree_model.h"
+#include "viewer/qt/check_strip.h"
+#include "viewer/qt/element_list_model.h"
+#include "viewer/qt/tree_model.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>

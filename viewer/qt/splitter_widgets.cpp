@@ -1,4 +1,4 @@
-#include "viewer/splitter_widgets_p.h"
+#include "viewer/qt/splitter_widgets_p.h"
 
 #include <QCoreApplication>
 #include <QEvent>

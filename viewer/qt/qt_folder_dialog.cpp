@@ -1,4 +1,4 @@
-#include "viewer/qt_folder_dialog.h"
+#include "viewer/qt/qt_folder_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "viewer/view_form_panes.h"
+#include "viewer/qt/view_form_panes.h"
 
 #include "dialogs/qt/caption_pictures.h"
 #include "platform/ui/qt/twips.h"

@@ -1,8 +1,8 @@
-#include "viewer/show_viewer.h"
+#include "viewer/qt/show_viewer.h"
 
-#include "viewer/XMLViewForm.h"
 #include "viewer/folder_chooser.h"
-#include "viewer/qt_folder_dialog.h"
+#include "viewer/qt/XMLViewForm.h"
+#include "viewer/qt/qt_folder_dialog.h"
 
 #include <QGuiApplication>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "viewer/item_pictures.h"
+#include "viewer/qt/item_pictures.h"
 
 #include "dialogs/qt/caption_pictures.h"
 

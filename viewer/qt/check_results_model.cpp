@@ -1,4 +1,4 @@
-#include "viewer/check_results_model.h"
+#include "viewer/qt/check_results_model.h"
 
 #include "engine/clsXMLViewer.h"
 #include "services/messages.h"

@@ -1,4 +1,4 @@
-#include "viewer/XMLCheckResultsForm.h"
+#include "viewer/qt/XMLCheckResultsForm.h"
 
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
@@ -7,9 +7,9 @@
 #include "platform/ui/qt/twips.h"
 #include "services/messages.h"
 #include "services/paths.h"
-#include "viewer/check_results_model.h"
 #include "viewer/check_results_text.h"
-#include "viewer/window_placement_p.h"
+#include "viewer/qt/check_results_model.h"
+#include "viewer/qt/window_placement_p.h"
 
 #include <QApplication>
 #include <QFileDialog>

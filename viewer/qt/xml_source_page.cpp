@@ -1,4 +1,4 @@
-#include "viewer/xml_source_page_p.h"
+#include "viewer/qt/xml_source_page_p.h"
 
 #include <QRegularExpression>
 

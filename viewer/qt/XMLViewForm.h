@@ -6,8 +6,8 @@
 // runs.
 
 #include "driver/save_back.h"
+#include "viewer/qt/tree_mode_toolbar.h"
 #include "viewer/splitter.h"
-#include "viewer/tree_mode_toolbar.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "viewer/check_strip.h"
+#include "viewer/qt/check_strip.h"
 
 #include "driver/mdlProgUtils.h"
 #include "engine/clsTreeNode.h"

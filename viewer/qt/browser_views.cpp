@@ -1,4 +1,4 @@
-#include "viewer/browser_views.h"
+#include "viewer/qt/browser_views.h"
 
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
@@ -8,7 +8,7 @@
 #include "services/html_template_render.h"
 #include "services/messages.h"
 #include "services/paths.h"
-#include "viewer/tree_model.h"
+#include "viewer/qt/tree_model.h"
 
 #include <QBoxLayout>
 #include <QMetaObject>

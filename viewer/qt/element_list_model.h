@@ -5,7 +5,7 @@
 // the number of the tree node it shows ("" when cleared); each row's tag is its element's
 // lIndex. Rows of elements marked for deletion are drawn in RGB(128, 128, 255).
 
-#include "viewer/item_pictures.h"
+#include "viewer/qt/item_pictures.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -6,7 +6,7 @@
 // collapsed node, and the view's delegate (TreeItemDelegate) shows the expanded picture of an
 // expanded one.
 
-#include "viewer/item_pictures.h"
+#include "viewer/qt/item_pictures.h"
 #include "viewer/tree_list_rules.h"
 
 #include <QAbstractItemModel>

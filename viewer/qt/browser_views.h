@@ -4,7 +4,7 @@
 // HTML template of its kind (or the document itself when no page could be made). The window
 // calls these operations from its load, its display pipeline, its tree clicks and its unload.
 
-#include "viewer/browser_view.h"
+#include "viewer/qt/browser_view.h"
 
 #include <QLabel>
 #include <QObject>

@@ -1,11 +1,11 @@
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/tree_list_views.h"
 
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/qt/twips.h"
-#include "viewer/item_roles.h"
-#include "viewer/tree_item_delegate.h"
+#include "viewer/qt/item_roles.h"
+#include "viewer/qt/tree_item_delegate.h"
 #include "viewer/tree_list_rules.h"
 
 #include <QAbstractItemView>

@@ -1,13 +1,13 @@
-#include "viewer/XMLSearchForm.h"
+#include "viewer/qt/XMLSearchForm.h"
 
 #include "engine/clsXMLViewer.h"
 #include "platform/ui/prompter.h"
 #include "services/messages.h"
-#include "viewer/XMLViewForm.h"
-#include "viewer/splitter_widgets_p.h"
-#include "viewer/tree_list_views.h"
+#include "viewer/qt/XMLViewForm.h"
+#include "viewer/qt/splitter_widgets_p.h"
+#include "viewer/qt/tree_list_views.h"
+#include "viewer/qt/window_placement_p.h"
 #include "viewer/tree_search.h"
-#include "viewer/window_placement_p.h"
 
 #include <QGroupBox>
 #include <QLabel>

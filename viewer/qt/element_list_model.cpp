@@ -1,8 +1,8 @@
-#include "viewer/element_list_model.h"
+#include "viewer/qt/element_list_model.h"
 
 #include "engine/clsTreeNode.h"
 #include "engine/clsXMLViewer.h"
-#include "viewer/item_roles.h"
+#include "viewer/qt/item_roles.h"
 #include "viewer/tree_list_rules.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "viewer/tree_mode_toolbar.h"
+#include "viewer/qt/tree_mode_toolbar.h"
 
 #include "dialogs/qt/caption_pictures.h"
 

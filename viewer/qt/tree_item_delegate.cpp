@@ -1,7 +1,7 @@
-#include "viewer/tree_item_delegate.h"
+#include "viewer/qt/tree_item_delegate.h"
 
-#include "viewer/item_roles.h"
-#include "viewer/tree_model.h"
+#include "viewer/qt/item_roles.h"
+#include "viewer/qt/tree_model.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
