@@ -9,10 +9,10 @@
 #include "services/clsRegistry.h"
 #include "tests/support/files.h"
 #include "tests/viewer/tab_stops.h"
+#include "viewer/folder_chooser.h"
 #include "viewer/qt/XMLCheckResultsForm.h"
 #include "viewer/qt/check_results_model.h"
 #include "viewer/qt/edit_commands.h"
-#include "viewer/folder_chooser.h"
 #include "viewer/qt/show_viewer.h"
 #include "viewer/qt/tree_list_views.h"
 

@@ -8,8 +8,8 @@
 #include "platform/ui/prompter.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
-#include "viewer/qt/check_results_model.h"
 #include "viewer/check_results_text.h"
+#include "viewer/qt/check_results_model.h"
 #include "viewer/qt/tree_list_views.h"
 
 #include "engine/clsTreeNode.h"

@@ -6,9 +6,9 @@
 #include "platform/ui/qt/qt_translations.h"
 #include "tests/support/files.h"
 #include "tests/viewer/viewer_harness.h"
+#include "viewer/folder_chooser.h"
 #include "viewer/qt/edit_commands.h"
 #include "viewer/qt/element_list_model.h"
-#include "viewer/folder_chooser.h"
 #include "viewer/qt/qt_folder_dialog.h"
 #include "viewer/qt/tree_list_views.h"
 
