@@ -43,6 +43,7 @@ enum class Kind : uint8_t {
   Attribute,
   End,
   Text,
+  Blank,  // a text of blanks alone that the tree does not hold; only the validator sees it
   CData,
   Comment,
   Instruction,        // text: the target; followed by InstructionData
@@ -203,6 +204,13 @@ public:
       m_outer.pop_back();
     }
     --m_depth;
+  }
+
+  void blankText(std::string_view text) override {
+    if (m_inMember)
+      m_recording.members.back().add(Kind::Blank, 0, 0, text);
+    else if (m_envelope && m_depth <= kBodyDepth)
+      keepEnvelopeFindings(m_envelope->text(xml::NodeType::Text, text));
   }
 
   void childNode(xml::NodeType type, std::string_view value) override {
@@ -416,7 +424,10 @@ bool playMember(const ContainerRecording& recording, const Member& member,
     const std::string_view text = joined ? std::string_view(pendingJoined) : pendingView;
     const bool keep = pendingType != xml::NodeType::Text ||
                       (!preserve.empty() && preserve.back()) || !xml::detail::isBlankText(text);
-    if (keep) handler.childNode(pendingType, text);
+    if (keep)
+      handler.childNode(pendingType, text);
+    else
+      handler.blankText(text);
     pendingType = xml::NodeType::None;
     joined = false;
   };
@@ -439,7 +450,7 @@ bool playMember(const ContainerRecording& recording, const Member& member,
   };
   for (std::size_t i = 0; i < items.size();) {
     const Item& item = items[i];
-    if (item.kind != Kind::Text && item.kind != Kind::CData) flush();
+    if (item.kind != Kind::Text && item.kind != Kind::CData && item.kind != Kind::Blank) flush();
     switch (item.kind) {
       case Kind::Start: {
         const std::size_t tagEnd = endOfStartTag(items, i);
@@ -465,6 +476,11 @@ bool playMember(const ContainerRecording& recording, const Member& member,
         break;
       case Kind::CData:
         text(xml::NodeType::CData, member.text(item));
+        break;
+      case Kind::Blank:
+        // As the member's work file holds it: without the blanks, which leave neighbouring
+        // texts joined; alone (an element's value of blanks) the validator sees them.
+        if (asRead && pendingType == xml::NodeType::None) handler.blankText(member.text(item));
         break;
       case Kind::Comment:
         handler.childNode(xml::NodeType::Comment, member.text(item));

@@ -194,6 +194,13 @@ public:
     if (m_validator) append(frame.findings.own, m_validator->text(type, value));
   }
 
+  // The tree holds no text of blanks alone, but such a text is an element's value for the
+  // validator.
+  void blankText(std::string_view text) override {
+    if (m_validator && m_depth > 0)
+      append(m_frames[m_depth - 1].findings.own, m_validator->text(xml::NodeType::Text, text));
+  }
+
   void endElement() override {
     Frame& frame = m_frames[m_depth - 1];
     noteFirstChild(frame, true, {});  // an empty element has the empty text

@@ -51,9 +51,8 @@ std::string usageText() {
          "  -h, --help           print this text\n"
          "  --version            print the version\n"
          "\n"
-         "Exit status: 0 no errors, 1 errors or a document without schema (or, with --xsd, a\n"
-         "document the validator finds invalid), 2 a file could not be checked, 64 a wrong\n"
-         "command line.\n";
+         "Exit status: 0 no errors, 1 errors or a document without schema, 2 a file could not\n"
+         "be checked, 64 a wrong command line.\n";
 }
 
 std::string versionText() { return std::string("ostrel-xmlcheck ") + OSTREL_VERSION + "\n"; }

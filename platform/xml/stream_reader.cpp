@@ -85,7 +85,10 @@ struct StreamState {
     pendingType = NodeType::None;
     const bool drop = type == NodeType::Text && !(preserve.empty() ? false : preserve.back()) &&
                       isBlankText(pending);
-    if (!drop) call([&] { handler->childNode(type, pending); });
+    if (!drop)
+      call([&] { handler->childNode(type, pending); });
+    else
+      call([&] { handler->blankText(pending); });
     pending.clear();
   }
 

@@ -60,6 +60,10 @@ public:
                                      bool /*hasData*/) {
     childNode(NodeType::ProcessingInstruction, data);
   }
+  // A text of white space only that the tree does not hold (dropped as above): for a handler
+  // that needs every character of the document, as a validator of element values does. Stream
+  // and recorded readings deliver it; a tree played has none.
+  virtual void blankText(std::string_view /*text*/) {}
   // Whether start tags carry their attributes (StreamElement::attributes).
   virtual bool wantsAttributes() const { return false; }
   // Sees a file's whole content before it is read (streamFile only). False stops the reading

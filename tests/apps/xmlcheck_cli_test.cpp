@@ -683,6 +683,12 @@ TEST(XmlcheckOneVerdict, AlbumMutants) {
       {"date-time with fraction and zone", "ESADout_CU",
        "<RUScat_ru:EDocDateTime>2024-05-24T00:00:00.000+03:00",
        "<RUScat_ru:EDocDateTime>2024-05-24T23:59:59.999-01:00", 0, ""},
+      {"a value of blanks alone, which a string of at least one character takes", "Inventory",
+       "<InvDocName>CMR</InvDocName>", "<InvDocName>   </InvDocName>", 0, ""},
+      {"an empty value where one character is the least", "Inventory",
+       "<InvDocName>CMR</InvDocName>", "<InvDocName></InvDocName>", 1,
+       "1. Для элемента <Вид документа> введено неверное значение - \nПустое значение не "
+       "допускается\n"},
       {"root of another album version", "Inventory", "Inventory:5.22.0\"", "Inventory:5.21.0\"", 1,
        "Корневой элемент <Опись документов> не объявлен в схеме документа: пространство имён "
        "документа не совпадает с пространством имён схемы\n"},
