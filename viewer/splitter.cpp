@@ -10,75 +10,113 @@ constexpr const char* kHValueName = "HSplitterTop";
 
 }  // namespace
 
-void clsSplitter::Init(SplitterClient* frmInClient,
-                       const std::vector<SplitterControl*>* cInBeforeSplitterArray,
-                       const std::vector<SplitterControl*>* cInAfterSplitterArray,
-                       SplitterBar* oInVSplitter, SplitterBar* oInHSplitter, int32_t lInAddGapAfter,
+int32_t largestVerticalPosition(const SplitterLayout& layout) {
+  return layout.containerWidth - layout.bar.rect.width - kSplitterMargin - layout.gapAfter;
+}
+
+int32_t largestHorizontalPosition(const SplitterLayout& layout) {
+  return layout.containerHeight - layout.bar.rect.height - kSplitterMargin - layout.gapAfter;
+}
+
+bool isValidVerticalPosition(const SplitterLayout& layout, int32_t x) {
+  const int32_t low =
+      (layout.before.empty() ? 0 : layout.before.front().rect.left) + kSplitterMargin;
+  return x >= low && x <= largestVerticalPosition(layout);
+}
+
+bool isValidHorizontalPosition(const SplitterLayout& layout, int32_t y) {
+  const int32_t low =
+      (layout.before.empty() ? 0 : layout.before.front().rect.top) + kSplitterMargin;
+  return y >= low && y <= largestHorizontalPosition(layout);
+}
+
+std::optional<SplitterLayout> layOutVertically(SplitterLayout layout, int32_t x) {
+  if (!isValidVerticalPosition(layout, x)) return std::nullopt;
+  for (SplitterPane& control : layout.before) control.rect.width = x - control.rect.left;
+  SplitterRect& bar = layout.bar.rect;
+  bar.left = x;
+  for (SplitterPane& control : layout.after) {
+    control.rect.left = bar.left + bar.width;
+    control.rect.width = layout.containerWidth - control.rect.left - layout.gapAfter;
+  }
+  return layout;
+}
+
+std::optional<SplitterLayout> layOutHorizontally(SplitterLayout layout, int32_t y) {
+  if (!isValidHorizontalPosition(layout, y)) return std::nullopt;
+  for (SplitterPane& control : layout.before) control.rect.height = y - control.rect.top;
+  SplitterRect& bar = layout.bar.rect;
+  for (SplitterPane& control : layout.after) {
+    if (control.alignedToBottom) {
+      control.rect.height += bar.top - y;
+      if (layout.barIsPictureBox && layout.bar.alignedToBottom) bar.top = y;
+    } else {
+      bar.top = y;
+      control.rect.top = bar.top + bar.height;
+      control.rect.height = layout.containerHeight - control.rect.top - layout.gapAfter;
+    }
+  }
+  if (layout.after.empty()) bar.top = y;
+  return layout;
+}
+
+void clsSplitter::Init(std::optional<SplitterClient> frmInClient,
+                       std::optional<std::vector<SplitterControl>> cInBeforeSplitterArray,
+                       std::optional<std::vector<SplitterControl>> cInAfterSplitterArray,
+                       std::optional<SplitterBar> oInVSplitter,
+                       std::optional<SplitterBar> oInHSplitter, int32_t lInAddGapAfter,
                        std::string sInRegKey) {
-  if (frmInClient && frmInClient != m_client) m_client = frmInClient;
-  if (cInBeforeSplitterArray) m_before = *cInBeforeSplitterArray;
-  if (cInAfterSplitterArray) m_after = *cInAfterSplitterArray;
-  if (oInVSplitter) m_verticalBar = oInVSplitter;
-  if (oInHSplitter) m_horizontalBar = oInHSplitter;
+  if (frmInClient) m_client = std::move(frmInClient);
+  if (cInBeforeSplitterArray) m_before = std::move(*cInBeforeSplitterArray);
+  if (cInAfterSplitterArray) m_after = std::move(*cInAfterSplitterArray);
+  if (oInVSplitter) m_verticalBar = std::move(oInVSplitter);
+  if (oInHSplitter) m_horizontalBar = std::move(oInHSplitter);
   m_gapAfter = lInAddGapAfter;
   m_regKey = std::move(sInRegKey);
   if (m_client && m_client->isVisible()) clientResized();
 }
 
+SplitterLayout clsSplitter::currentLayout(const SplitterBar& bar) const {
+  SplitterLayout layout;
+  for (const SplitterControl& control : m_before)
+    layout.before.push_back({control.place(), control.alignedToBottom});
+  for (const SplitterControl& control : m_after)
+    layout.after.push_back({control.place(), control.alignedToBottom});
+  layout.bar = {bar.control.place(), bar.control.alignedToBottom};
+  layout.barIsPictureBox = bar.isPictureBox;
+  const SplitterSize container = bar.containerSize();
+  layout.containerWidth = container.width;
+  layout.containerHeight = container.height;
+  layout.gapAfter = m_gapAfter;
+  return layout;
+}
+
+void clsSplitter::apply(const SplitterBar& bar, const SplitterLayout& layout) {
+  for (size_t i = 0; i < m_before.size(); ++i) m_before[i].setPlace(layout.before[i].rect);
+  bar.control.setPlace(layout.bar.rect);
+  for (size_t i = 0; i < m_after.size(); ++i) m_after[i].setPlace(layout.after[i].rect);
+  processPendingEvents();
+  if (OnSplitterReposition) OnSplitterReposition();
+}
+
 bool clsSplitter::IsValidVSplitterPos(int32_t x) const {
-  if (!m_verticalBar) return false;
-  const int32_t low = (m_before.empty() ? 0 : m_before.front()->left()) + kMargin;
-  return x >= low && x <= largestValidVPos();
+  return m_verticalBar && isValidVerticalPosition(currentLayout(*m_verticalBar), x);
 }
 
 bool clsSplitter::IsValidHSplitterPos(int32_t y) const {
-  if (!m_horizontalBar) return false;
-  const int32_t low = (m_before.empty() ? 0 : m_before.front()->top()) + kMargin;
-  return y >= low && y <= largestValidHPos();
-}
-
-int32_t clsSplitter::largestValidVPos() const {
-  return m_verticalBar->containerWidth() - m_verticalBar->width() - kMargin - m_gapAfter;
-}
-
-int32_t clsSplitter::largestValidHPos() const {
-  return m_horizontalBar->containerHeight() - m_horizontalBar->height() - kMargin - m_gapAfter;
+  return m_horizontalBar && isValidHorizontalPosition(currentLayout(*m_horizontalBar), y);
 }
 
 void clsSplitter::SetVSplitterPos(int32_t x) {
-  if (!IsValidVSplitterPos(x)) return;
-  for (SplitterControl* control : m_before) control->setWidth(x - control->left());
-  m_verticalBar->setLeft(x);
-  const int32_t containerWidth = m_verticalBar->containerWidth();
-  for (SplitterControl* control : m_after) {
-    control->setLeft(m_verticalBar->left() + m_verticalBar->width());
-    control->setWidth(containerWidth - control->left() - m_gapAfter);
-  }
-  reposition();
+  if (!m_verticalBar) return;
+  if (const auto layout = layOutVertically(currentLayout(*m_verticalBar), x))
+    apply(*m_verticalBar, *layout);
 }
 
 void clsSplitter::SetHSplitterPos(int32_t y) {
-  if (!IsValidHSplitterPos(y)) return;
-  for (SplitterControl* control : m_before) control->setHeight(y - control->top());
-  const int32_t containerHeight = m_horizontalBar->containerHeight();
-  for (SplitterControl* control : m_after) {
-    if (control->alignedToBottom()) {
-      control->setHeight(control->height() + (m_horizontalBar->top() - y));
-      if (m_horizontalBar->isPictureBox() && m_horizontalBar->alignedToBottom())
-        m_horizontalBar->setTop(y);
-    } else {
-      m_horizontalBar->setTop(y);
-      control->setTop(m_horizontalBar->top() + m_horizontalBar->height());
-      control->setHeight(containerHeight - control->top() - m_gapAfter);
-    }
-  }
-  if (m_after.empty()) m_horizontalBar->setTop(y);
-  reposition();
-}
-
-void clsSplitter::reposition() {
-  processPendingEvents();
-  if (OnSplitterReposition) OnSplitterReposition();
+  if (!m_horizontalBar) return;
+  if (const auto layout = layOutHorizontally(currentLayout(*m_horizontalBar), y))
+    apply(*m_horizontalBar, *layout);
 }
 
 void clsSplitter::processPendingEvents() {
@@ -90,10 +128,10 @@ void clsSplitter::SaveSplitterPos() {
   clsRegistry& registry = clsRegistry::shared();
   if (m_verticalBar)
     (void)registry.PutNumber(RegistryRoot::CurrentUser, m_regKey, kVValueName,
-                             m_verticalBar->left());
+                             m_verticalBar->control.place().left);
   if (m_horizontalBar)
     (void)registry.PutNumber(RegistryRoot::CurrentUser, m_regKey, kHValueName,
-                             m_horizontalBar->top());
+                             m_horizontalBar->control.place().top);
 }
 
 void clsSplitter::RestoreSplitterPos() {
@@ -101,20 +139,22 @@ void clsSplitter::RestoreSplitterPos() {
   clsRegistry& registry = clsRegistry::shared();
   if (m_verticalBar)
     SetVSplitterPos(registry.GetValueAsNumber(RegistryRoot::CurrentUser, m_regKey, kVValueName,
-                                              m_verticalBar->left()));
+                                              m_verticalBar->control.place().left));
   if (m_horizontalBar)
     SetHSplitterPos(registry.GetValueAsNumber(RegistryRoot::CurrentUser, m_regKey, kHValueName,
-                                              m_horizontalBar->top()));
+                                              m_horizontalBar->control.place().top));
 }
 
 void clsSplitter::clientResized() {
   if (m_verticalBar) {
-    const int32_t x = m_verticalBar->left();
-    SetVSplitterPos(IsValidVSplitterPos(x) ? x : largestValidVPos());
+    const SplitterLayout layout = currentLayout(*m_verticalBar);
+    const int32_t x = layout.bar.rect.left;
+    SetVSplitterPos(isValidVerticalPosition(layout, x) ? x : largestVerticalPosition(layout));
   }
   if (m_horizontalBar) {
-    const int32_t y = m_horizontalBar->top();
-    SetHSplitterPos(IsValidHSplitterPos(y) ? y : largestValidHPos());
+    const SplitterLayout layout = currentLayout(*m_horizontalBar);
+    const int32_t y = layout.bar.rect.top;
+    SetHSplitterPos(isValidHorizontalPosition(layout, y) ? y : largestHorizontalPosition(layout));
   }
 }
 
@@ -135,7 +175,7 @@ void clsSplitter::verticalBarMouseDown(MouseButton button, int32_t x) {
 void clsSplitter::verticalBarMouseMove(bool leftHeld, int32_t x) {
   if (!leftHeld || !m_dragging || m_moving || !m_verticalBar) return;
   m_moving = true;
-  SetVSplitterPos(m_verticalBar->left() + (x - m_dragOffset));
+  SetVSplitterPos(m_verticalBar->control.place().left + (x - m_dragOffset));
   m_dragOffset = 0;
   processPendingEvents();
   m_moving = false;
@@ -155,7 +195,7 @@ void clsSplitter::horizontalBarMouseDown(MouseButton button, int32_t y) {
 void clsSplitter::horizontalBarMouseMove(bool leftHeld, int32_t y) {
   if (!leftHeld || !m_dragging || m_moving || !m_horizontalBar) return;
   m_moving = true;
-  SetHSplitterPos(m_horizontalBar->top() + (y - m_dragOffset));
+  SetHSplitterPos(m_horizontalBar->control.place().top + (y - m_dragOffset));
   m_dragOffset = 0;
   processPendingEvents();
   m_moving = false;
@@ -167,11 +207,11 @@ void clsSplitter::horizontalBarMouseUp() {
 }
 
 void clsSplitter::release() {
-  m_client = nullptr;
+  m_client.reset();
   m_before.clear();
   m_after.clear();
-  m_verticalBar = nullptr;
-  m_horizontalBar = nullptr;
+  m_verticalBar.reset();
+  m_horizontalBar.reset();
   OnSplitterReposition = nullptr;
 }
 

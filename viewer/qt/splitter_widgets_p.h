@@ -1,13 +1,13 @@
 #pragma once
-// The splitter over Qt widgets: controls, the bar and the client window as the splitter's
-// interfaces, in twips (15 to the pixel), and the bar's mouse events passed on.
+// The splitter over Qt widgets: each widget's place read and set in twips (15 to the pixel), the
+// client window's visibility and pending events, and the bar's mouse events passed on.
 
 #include "platform/ui/qt/twips.h"
 #include "viewer/splitter.h"
 
 #include <QObject>
 
-#include <memory>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -16,46 +16,12 @@ namespace ostrel::viewer {
 
 using ui::px;
 
-class WidgetControl : public SplitterControl {
-public:
-  explicit WidgetControl(QWidget* widget) : m_widget(widget) {}
-  int32_t left() const override;
-  int32_t top() const override;
-  int32_t width() const override;
-  int32_t height() const override;
-  void setLeft(int32_t left) override;
-  void setTop(int32_t top) override;
-  void setWidth(int32_t width) override;
-  void setHeight(int32_t height) override;
-
-protected:
-  QWidget* m_widget;
-};
-
-class WidgetBar : public WidgetControl, public SplitterBar {
-public:
-  explicit WidgetBar(QWidget* widget) : WidgetControl(widget) {}
-  int32_t left() const override { return WidgetControl::left(); }
-  int32_t top() const override { return WidgetControl::top(); }
-  int32_t width() const override { return WidgetControl::width(); }
-  int32_t height() const override { return WidgetControl::height(); }
-  void setLeft(int32_t left) override { WidgetControl::setLeft(left); }
-  void setTop(int32_t top) override { WidgetControl::setTop(top); }
-  void setWidth(int32_t width) override { WidgetControl::setWidth(width); }
-  void setHeight(int32_t height) override { WidgetControl::setHeight(height); }
-  int32_t containerWidth() const override;
-  int32_t containerHeight() const override;
-};
-
-class WidgetClient : public SplitterClient {
-public:
-  explicit WidgetClient(QWidget* window) : m_window(window) {}
-  bool isVisible() const override;
-  void processPendingEvents() override;
-
-private:
-  QWidget* m_window;
-};
+// A widget as a control the splitter places.
+SplitterControl widgetControl(QWidget* widget);
+// A widget as a bar, in the widget that holds it (itself when none does).
+SplitterBar widgetBar(QWidget* widget);
+// A window as the splitter's client.
+SplitterClient widgetClient(QWidget* window);
 
 // The widgets of one vertical splitter and the filter that passes the bar's mouse events on.
 class SplitterWidgets : public QObject {
@@ -70,11 +36,9 @@ protected:
 
 private:
   clsSplitter& m_splitter;
-  WidgetClient m_client;
-  std::vector<std::unique_ptr<WidgetControl>> m_controls;
-  std::vector<SplitterControl*> m_before;
-  std::vector<SplitterControl*> m_after;
-  WidgetBar m_bar;
+  QWidget* m_client;
+  std::vector<QWidget*> m_before;
+  std::vector<QWidget*> m_after;
   QWidget* m_barWidget;
 };
 
