@@ -16,6 +16,9 @@
 //    or call-template in B) and T holds no current(): T's position() and last() are the same
 //    in the predicate of the node list as in the loop over it.
 // 7. "node()/parent::*" = "self::*[node()]": the parent of c's children is c, when it has any.
+// 8. "$v[position() = E]" and "$v[position() >= A and position() <= B]" (E, A, B made of
+//    variables, numbers and arithmetic: the same for every node) = the nodes of $v at those
+//    positions, taken directly.
 // Rules 2 to 5 hold while every context node is in D: only where the stylesheet reaches no
 // other document (no document(), no extension function, no path into a result tree fragment).
 
@@ -28,6 +31,7 @@
 #include <libxslt/xsltInternals.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -506,7 +510,10 @@ public:
         for (const char* name : {"select", "test"}) {
           if (!expressionAttribute(e, name) || !hasAttribute(e, name)) continue;
           std::string text = attribute(e, name);
-          if (rewriteExpression(e, text, oneDocument)) {
+          // A second pass sees the variables the first one made (rule 8 applies to them).
+          bool rewritten = rewriteExpression(e, text, oneDocument);
+          rewritten = rewriteExpression(e, text, oneDocument) || rewritten;
+          if (rewritten) {
             setAttribute(e, name, text);
             ++m_count;
           }
@@ -643,6 +650,25 @@ private:
         }
       }
     }
+    // Rule 8: $v[position() = E], $v[position() >= A and position() <= B], also as ($v)[...].
+    {
+      std::size_t v = i;
+      std::size_t open = i + 1;
+      if (t[i].kind == Kind::LParen && isKind(t, i + 1, Kind::Variable) &&
+          isKind(t, i + 2, Kind::RParen)) {
+        v = i + 1;
+        open = i + 3;
+      }
+      if (oneDocument && t[v].kind == Kind::Variable && isKind(t, open, Kind::LBracket)) {
+        const std::size_t close = afterGroup(t, open);
+        std::string call;
+        if (close <= t.size() && positionalPredicate(t, text, open + 1, close - 1, call)) {
+          out.push_back({t[i].begin, t[close - 1].end,
+                         functionName("positions") + "(" + t[v].text + ", " + call + ")"});
+          return close;
+        }
+      }
+    }
     // Rule 7: node()/parent::*.
     if (const std::size_t end = childrenParent(t, i); end != 0) {
       out.push_back({t[i].begin, t[end - 1].end, kSelfWithChildren});
@@ -674,11 +700,14 @@ private:
       const std::size_t end = parseStep(t, i + 1);
       if (end != 0 && !contextFree(t, i + 2, end) && samePrefixes(element, t, i + 1, i + 2)) {
         const std::string all = global("//" + t[i + 1].text);
+        // The nodes when they have one parent, else none; the root when they have several.
         const std::string one = global("count(" + all + "/..) <= 1");
+        const std::string siblings = global(all + "[" + one + "]");
+        const std::string root = global(global("/") + "[not(" + one + ")]");
         const std::string predicates = span(t, text, i + 2, end);
-        out.push_back({t[i].begin, t[end - 1].end,
-                       "(" + all + "[" + one + "]" + predicates + " | " + global("/") + "[not(" +
-                           one + ")]//" + t[i + 1].text + predicates + ")"});
+        out.push_back(
+            {t[i].begin, t[end - 1].end,
+             "(" + siblings + predicates + " | " + root + "//" + t[i + 1].text + predicates + ")"});
         return end;
       }
     }
@@ -695,6 +724,47 @@ private:
     if (prefixEnd == 0) return i;
     out.push_back({t[i].begin, t[prefixEnd - 1].end, global(span(t, text, i, prefixEnd))});
     return prefixEnd;
+  }
+
+  // Whether [from, to) is "position() = E" or "position() >= A and position() <= B" with E, A
+  // and B made of variables, numbers and arithmetic; args is then "E, E" or "A, B", as text.
+  bool positionalPredicate(const std::vector<Token>& t, const std::string& text, std::size_t from,
+                           std::size_t to, std::string& args) {
+    const auto position = [&](std::size_t at) {
+      return at + 2 < to && t[at].kind == Kind::Name && t[at].text == "position" &&
+             t[at + 1].kind == Kind::LParen && t[at + 2].kind == Kind::RParen;
+    };
+    const auto constant = [&](std::size_t a, std::size_t b) {
+      if (a >= b) return false;
+      for (std::size_t k = a; k < b; ++k) {
+        const Token& x = t[k];
+        const bool arithmetic =
+            (x.kind == Kind::Operator && (x.text == "+" || x.text == "-")) ||
+            (x.kind == Kind::Star && x.operatorName) ||
+            (x.kind == Kind::Name && x.operatorName && (x.text == "div" || x.text == "mod"));
+        if (!(x.kind == Kind::Variable || x.kind == Kind::Number || x.kind == Kind::LParen ||
+              x.kind == Kind::RParen || arithmetic))
+          return false;
+      }
+      return true;
+    };
+    if (!position(from) || from + 3 >= to || t[from + 3].kind != Kind::Operator) return false;
+    if (t[from + 3].text == "=" && constant(from + 4, to)) {
+      const std::string e = span(t, text, from + 4, to);
+      args = e + ", " + e + ", true()";
+      return true;
+    }
+    if (t[from + 3].text != ">=") return false;
+    std::size_t andAt = from + 4;
+    while (andAt < to &&
+           !(t[andAt].kind == Kind::Name && t[andAt].operatorName && t[andAt].text == "and"))
+      ++andAt;
+    if (andAt >= to || !constant(from + 4, andAt) || !position(andAt + 1) || andAt + 4 >= to ||
+        t[andAt + 4].kind != Kind::Operator || t[andAt + 4].text != "<=" ||
+        !constant(andAt + 5, to))
+      return false;
+    args = span(t, text, from + 4, andAt) + ", " + span(t, text, andAt + 5, to) + ", false()";
+    return true;
   }
 
   // The token after "node()/parent::*" at i; 0 when it is not there.
@@ -963,6 +1033,78 @@ void descendants(xmlXPathParserContextPtr ctxt, int nargs) {
   valuePush(ctxt, xmlXPathWrapNodeSet(result));
 }
 
+// The numbers a comparison of position() with the object compares with: the object's number,
+// or each node's number for a node-set.
+std::vector<double> comparedNumbers(xmlXPathObjectPtr value) {
+  std::vector<double> numbers;
+  if (value->type == XPATH_NODESET || value->type == XPATH_XSLT_TREE) {
+    for (int i = 0; value->nodesetval != nullptr && i < value->nodesetval->nodeNr; ++i)
+      numbers.push_back(xmlXPathCastNodeToNumber(value->nodesetval->nodeTab[i]));
+    return numbers;
+  }
+  numbers.push_back(xmlXPathCastToNumber(value));
+  return numbers;
+}
+
+// positions(nodes, low, high, equal): nodes[position() = low] when equal (high is low then),
+// else nodes[position() >= low and position() <= high], in document order, taking only the
+// nodes asked for instead of testing every node.
+void positions(xmlXPathParserContextPtr ctxt, int nargs) {
+  if (nargs != 4) {
+    xmlXPathSetArityError(ctxt);
+    return;
+  }
+  ObjectPtr equal(valuePop(ctxt));
+  ObjectPtr high(valuePop(ctxt));
+  ObjectPtr low(valuePop(ctxt));
+  ObjectPtr nodes(valuePop(ctxt));
+  if (!nodes || !low || !high || !equal || nodes->type != XPATH_NODESET) {
+    xmlXPathSetTypeError(ctxt);
+    return;
+  }
+  try {
+    xmlNodeSetPtr set = nodes->nodesetval;
+    const int count = set != nullptr ? set->nodeNr : 0;
+    std::vector<char> chosen(static_cast<std::size_t>(count), 0);
+    const auto choose = [&](double from, double to) {
+      // Positions are whole numbers from 1; NaN chooses none.
+      if (!(from <= to)) return;
+      const double first = std::max(1.0, std::ceil(from));
+      const double last = std::min(static_cast<double>(count), std::floor(to));
+      for (double p = first; p <= last; ++p) chosen[static_cast<std::size_t>(p) - 1] = 1;
+    };
+    if (xmlXPathCastToBoolean(equal.get()) != 0) {
+      if (low->type == XPATH_BOOLEAN) {
+        // position() = true() compares booleans: every position is true.
+        if (low->boolval != 0) choose(1, count);
+      } else {
+        for (double n : comparedNumbers(low.get())) choose(n, n);
+      }
+    } else {
+      // position() >= A holds from A's smallest number, position() <= B up to B's largest.
+      const std::vector<double> lows = comparedNumbers(low.get());
+      const std::vector<double> highs = comparedNumbers(high.get());
+      double from = NAN;
+      double to = NAN;
+      for (double n : lows)
+        if (!std::isnan(n) && !(n >= from)) from = n;
+      for (double n : highs)
+        if (!std::isnan(n) && !(n <= to)) to = n;
+      choose(from, to);
+    }
+    xmlNodeSetPtr result = xmlXPathNodeSetCreate(nullptr);
+    if (result == nullptr) {
+      xmlXPathSetError(ctxt, XPATH_MEMORY_ERROR);
+      return;
+    }
+    for (int i = 0; i < count; ++i)
+      if (chosen[static_cast<std::size_t>(i)] != 0) xmlXPathNodeSetAdd(result, set->nodeTab[i]);
+    valuePush(ctxt, xmlXPathWrapNodeSet(result));
+  } catch (...) {
+    xmlXPathSetError(ctxt, XPATH_MEMORY_ERROR);
+  }
+}
+
 }  // namespace
 
 void registerRewriteFunctions() {
@@ -972,6 +1114,7 @@ void registerRewriteFunctions() {
     xsltRegisterExtModuleFunction(reinterpret_cast<const xmlChar*>("count-preceding-named"), ns,
                                   countPrecedingNamed);
     xsltRegisterExtModuleFunction(reinterpret_cast<const xmlChar*>("descendants"), ns, descendants);
+    xsltRegisterExtModuleFunction(reinterpret_cast<const xmlChar*>("positions"), ns, positions);
   });
 }
 

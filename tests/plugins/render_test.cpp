@@ -275,6 +275,22 @@ TEST_F(RenderPlugin, RewrittenExpressionsGiveXsltprocsResult) {
        "select=\"count(node()/parent::*/preceding-sibling::*[name()=$b])\"/>,<xsl:value-of "
        "select=\"count(../*/preceding-sibling::*[name()=$n])\"/>,<xsl:value-of "
        "select=\"count(preceding-sibling::*[name()=$s])\"/>;</xsl:for-each>"},
+      {"positions of a node-set",
+       "<xsl:variable name=\"all\" select=\"//Q\"/><xsl:variable name=\"two\" select=\"2\"/>"
+       "<xsl:variable name=\"half\" select=\"1.5\"/><xsl:variable name=\"text\" "
+       "select=\"'3'\"/><xsl:variable name=\"yes\" select=\"true()\"/><xsl:variable "
+       "name=\"es\" select=\"//e\"/><xsl:variable name=\"none\" select=\"/nothing\"/>"
+       "<xsl:for-each select=\"$all[position() = $two]\">a<xsl:value-of "
+       "select=\".\"/></xsl:for-each>"
+       "<xsl:for-each select=\"$all[position() = $two + 1][1]\">b<xsl:value-of "
+       "select=\".\"/></xsl:for-each><xsl:value-of select=\"count($all[position() = $half])\"/>"
+       "<xsl:value-of select=\"$all[position() = $text]\"/><xsl:value-of "
+       "select=\"count($all[position() = $yes])\"/><xsl:value-of "
+       "select=\"count(($all)[position() &gt;= $two and position() &lt;= $two * 2])\"/>"
+       "<xsl:value-of select=\"count($all[position() &gt;= $half and position() &lt;= 9])\"/>"
+       "<xsl:value-of select=\"count($all[position() &gt;= $none and position() &lt;= 9])\"/>"
+       "<xsl:value-of select=\"count($all[position() = $es])\"/><xsl:value-of "
+       "select=\"count($all[position() &gt;= 0 - 3 and position() &lt;= $yes + 1])\"/>"},
       {"loop filtered by position",
        "<xsl:for-each select=\"//Q\"><xsl:if test=\"position() &gt; 1 and position() &lt; "
        "last()\"><xsl:value-of select=\".\"/></xsl:if></xsl:for-each>|<xsl:for-each "

@@ -148,8 +148,8 @@ void BrowserViews::RenderDocument(const std::string& templateFile, const std::st
   m_worker = std::thread(
       [this, renderer, stop, failure, hook = m_renderHook, templateFile, xmlFile, page] {
         if (hook) hook(*stop);
-        const bool written = !stop->load() &&
-                             renderer->renderFile(templateFile, xmlFile, page, *stop, *failure) &&
+        // A render stopped before it began is stopped by the renderer at its first look.
+        const bool written = renderer->renderFile(templateFile, xmlFile, page, *stop, *failure) &&
                              IsFileExist(page) && linkTemplatesStyleSheet(page);
         if (stop->load()) return;
         QMetaObject::invokeMethod(
