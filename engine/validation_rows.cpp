@@ -4,6 +4,7 @@
 #include "engine/clsXMLViewer.h"
 #include "engine/clsXMLViewer_p.h"
 #include "engine/param_keys.h"
+#include "engine/value_reasons.h"
 
 #include <string_view>
 
@@ -67,21 +68,16 @@ std::string quotedAfter(std::string_view text, std::string_view marker) {
 std::string valueReason(const ValidationFinding& finding) {
   const std::string& facet = finding.facet;
   const std::string& limit = finding.limit;
-  if (facet == "pattern")
-    return "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки "
-           "вида:\r\n\t" +
-           finding.pattern;
-  if (facet == "minLength") return "Длина строки должна быть не менее " + limit + " символа(ов)";
-  if (facet == "maxLength") return "Длина строки не должна превышать " + limit + " символ(ов)";
-  if (facet == "length") return "Длина строки должна составлять " + limit + " символ(ов)";
-  if (facet == "minInclusive") return "Допустимы числа, не меньшие " + limit;
-  if (facet == "maxInclusive") return "Допустимы числа, не превышающие " + limit;
-  if (facet == "minExclusive") return "Допустимы числа, большие " + limit;
-  if (facet == "maxExclusive") return "Допустимы числа, меньшие " + limit;
-  if (facet == "totalDigits")
-    return "Допустимы числа с количеством знаков, не превышающим " + limit;
-  if (facet == "fractionDigits")
-    return "Допустимы числа с количеством цифр в дробной части, не превышающим " + limit;
+  if (facet == "pattern") return reasons::noForm(StringList{finding.pattern});
+  if (facet == "minLength") return reasons::minLength(limit);
+  if (facet == "maxLength") return reasons::maxLength(limit);
+  if (facet == "length") return reasons::length(limit);
+  if (facet == "minInclusive") return reasons::minInclusive(limit);
+  if (facet == "maxInclusive") return reasons::maxInclusive(limit);
+  if (facet == "minExclusive") return reasons::minExclusive(limit);
+  if (facet == "maxExclusive") return reasons::maxExclusive(limit);
+  if (facet == "totalDigits") return reasons::totalDigits(limit);
+  if (facet == "fractionDigits") return reasons::fractionDigits(limit);
   if (facet == "enumeration") return "Значение не входит в список допустимых значений";
   if (facet == "fixed")
     return "Значение должно совпадать с фиксированным значением \"" + limit + "\"";

@@ -9,6 +9,7 @@
 #include "engine/number_reading.h"
 #include "engine/param_keys.h"
 #include "engine/restriction_list.h"
+#include "engine/value_reasons.h"
 #include "engine/value_rules.h"
 #include "platform/text/unicode.h"
 #include "platform/ui/prompter.h"
@@ -75,20 +76,11 @@ std::string dataTypeText(const Value& value) {
 // The reason of the length rules for a value of that length; "" when it passes them.
 std::string lengthReason(const ValueRules& rules, double length) {
   if (rules.minLen && length < *rules.minLen)
-    return "Длина строки должна быть не менее " + formatNumber(*rules.minLen) + " символа(ов)";
+    return reasons::minLength(formatNumber(*rules.minLen));
   if (rules.maxLen && length > *rules.maxLen)
-    return "Длина строки не должна превышать " + formatNumber(*rules.maxLen) + " символ(ов)";
-  if (rules.length && length != *rules.length)
-    return "Длина строки должна составлять " + formatNumber(*rules.length) + " символ(ов)";
+    return reasons::maxLength(formatNumber(*rules.maxLen));
+  if (rules.length && length != *rules.length) return reasons::length(formatNumber(*rules.length));
   return {};
-}
-
-// The reason for a value that has none of the forms.
-std::string noFormReason(const StringList& forms) {
-  std::string reason =
-      "Строка не соответствует ни одному из допустимых шаблонов.\r\nДопустимы строки вида:";
-  for (const std::string& form : forms) reason += "\r\n\t" + form;
-  return reason;
 }
 
 // The reason of the blank rules (control characters, then blanks at the ends or doubled);
@@ -117,10 +109,6 @@ std::string blankRuleReason(const ValueRules& rules, const std::string& value) {
 
 using Verdict = clsXMLViewer::ValueVerdict;
 
-std::string numberWanted(bool wholeNumber) {
-  return std::string("Требуется ") + (wholeNumber ? "целочисленное" : "числовое") + " значение";
-}
-
 // The reason of the patterns and the enumeration for a normalised value; "" when it passes.
 std::string formReason(const ExactRules& exact, const std::string& value) {
   for (const PatternStep& step : exact.patterns) {
@@ -131,9 +119,10 @@ std::string formReason(const ExactRules& exact, const std::string& value) {
         matched = true;
         break;
       }
-    if (!matched) return noFormReason(step.shown);
+    if (!matched) return reasons::noForm(step.shown);
   }
-  if (exact.enumerations && !inEnumeration(exact, value)) return noFormReason(*exact.enumerations);
+  if (exact.enumerations && !inEnumeration(exact, value))
+    return reasons::noForm(*exact.enumerations);
   return {};
 }
 
@@ -147,13 +136,13 @@ std::string boundReason(const ExactRules& exact, const std::string& value) {
     return !order || outside(*order);
   };
   if (fails(exact.minInclusive, [](int order) { return order < 0; }))
-    return "Допустимы числа, не меньшие " + exact.minInclusive->shown;
+    return reasons::minInclusive(exact.minInclusive->shown);
   if (fails(exact.maxInclusive, [](int order) { return order > 0; }))
-    return "Допустимы числа, не превышающие " + exact.maxInclusive->shown;
+    return reasons::maxInclusive(exact.maxInclusive->shown);
   if (fails(exact.minExclusive, [](int order) { return order <= 0; }))
-    return "Допустимы числа, большие " + exact.minExclusive->shown;
+    return reasons::minExclusive(exact.minExclusive->shown);
   if (fails(exact.maxExclusive, [](int order) { return order >= 0; }))
-    return "Допустимы числа, меньшие " + exact.maxExclusive->shown;
+    return reasons::maxExclusive(exact.maxExclusive->shown);
   return {};
 }
 
@@ -164,11 +153,9 @@ std::string digitsReason(const ValueRules& rules, const ExactRules& exact,
   const std::optional<DecimalDigits> digits = decimalDigits(value);
   if (!digits) return {};
   if (rules.totalDigits && static_cast<double>(digits->total) > *rules.totalDigits)
-    return "Допустимы числа с количеством знаков, не превышающим " +
-           formatNumber(*rules.totalDigits);
+    return reasons::totalDigits(formatNumber(*rules.totalDigits));
   if (rules.fractDigits && static_cast<double>(digits->fraction) > *rules.fractDigits)
-    return "Допустимы числа с количеством цифр в дробной части, не превышающим " +
-           formatNumber(*rules.fractDigits);
+    return reasons::fractionDigits(formatNumber(*rules.fractDigits));
   return {};
 }
 
@@ -197,17 +184,17 @@ Verdict decideNumber(const ValueRules& rules, const ExactRules& exact, const std
       if (c == ',') c = '.';
     const std::optional<double> number = readNumber(copy);
     if (!number)
-      reason = numberWanted(wholeNumber);
+      reason = reasons::numberWanted(wholeNumber);
     else if (wholeNumber && std::trunc(*number) != *number)
-      reason = numberWanted(true);
+      reason = reasons::numberWanted(true);
     else if (normalised.find(',') != std::string::npos)
       reason = "Целую и дробную части числа допустимо разделять только точкой";
     else if (wholeNumber && copy.find('.') != std::string::npos)
-      reason = numberWanted(true);
+      reason = reasons::numberWanted(true);
     if (!reason.empty()) return Verdict::Invalid;
   }
   reason = boundReason(exact, normalised);
-  if (reason.empty() && !lexical) reason = numberWanted(wholeNumber);
+  if (reason.empty() && !lexical) reason = reasons::numberWanted(wholeNumber);
   if (reason.empty()) reason = digitsReason(rules, exact, normalised);
   if (reason.empty()) reason = formReason(exact, normalised);
   return reason.empty() ? Verdict::Valid : Verdict::Invalid;
@@ -240,7 +227,7 @@ Verdict decideString(const ValueRules& rules, const ExactRules& exact, const std
   if (exact.lengthUnit != LengthUnit::None)
     reason = lengthReason(rules, static_cast<double>(exactLength(normalised, exact.lengthUnit)));
   if (reason.empty() && !inLexicalSpace(exact, value, normalised))
-    reason = noFormReason(exact.typeShown);
+    reason = reasons::noForm(exact.typeShown);
   if (reason.empty()) reason = boundReason(exact, normalised);
   if (reason.empty()) reason = digitsReason(rules, exact, normalised);
   if (reason.empty()) reason = formReason(exact, normalised);
@@ -335,7 +322,7 @@ bool clsXMLViewer::checkAsDescribed(const ValueRules& rules, std::string& value,
                                     std::string& errorInfo, bool editParameterContext) {
   errorInfo.clear();
   if (value.empty() && rules.required) {
-    errorInfo = "Пустое значение не допускается";
+    errorInfo = reasons::kEmptyValue;
     return false;
   }
   if (isWholeNumberType(rules.dataType)) return checkNumeric(rules, value, true, errorInfo);
@@ -373,7 +360,7 @@ clsXMLViewer::ValueVerdict clsXMLViewer::decideValue(const ValueRules& rules, st
   }
   ValueVerdict verdict = decideExactly(rules, *rules.exact, value, errorInfo, editParameterContext);
   if (verdict == ValueVerdict::Invalid && value.empty() && rules.required)
-    errorInfo = "Пустое значение не допускается";
+    errorInfo = reasons::kEmptyValue;
   return verdict;
 }
 
@@ -395,7 +382,7 @@ bool clsXMLViewer::checkString(const ValueRules& rules, const std::string& value
           matched = true;
           break;
         }
-      if (!matched) errorInfo = noFormReason(*clauses);
+      if (!matched) errorInfo = reasons::noForm(*clauses);
     }
 
   if (errorInfo.empty()) errorInfo = blankRuleReason(rules, value);
@@ -417,12 +404,11 @@ bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& valu
 
   const auto number = readNumber(copy);
   if (!number) {
-    errorInfo =
-        std::string("Требуется ") + (wholeNumber ? "целочисленное" : "числовое") + " значение";
+    errorInfo = reasons::numberWanted(wholeNumber);
     return false;
   }
   if (wholeNumber && std::trunc(*number) != *number) {
-    errorInfo = "Требуется целочисленное значение";
+    errorInfo = reasons::numberWanted(true);
     return false;
   }
   if (value.find(',') != std::string::npos) {
@@ -431,10 +417,10 @@ bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& valu
   }
 
   if (rules.minInclusive && *number < *rules.minInclusive)
-    errorInfo = "Допустимы числа, не меньшие " + formatNumber(*rules.minInclusive);
+    errorInfo = reasons::minInclusive(formatNumber(*rules.minInclusive));
 
   if (errorInfo.empty() && rules.maxInclusive && *number > *rules.maxInclusive)
-    errorInfo = "Допустимы числа, не превышающие " + formatNumber(*rules.maxInclusive);
+    errorInfo = reasons::maxInclusive(formatNumber(*rules.maxInclusive));
 
   const std::size_t point = copy.find('.');
   if (errorInfo.empty())
@@ -442,17 +428,14 @@ bool clsXMLViewer::checkNumeric(const ValueRules& rules, const std::string& valu
       // The copy is plain ASCII once it reads as a number: bytes are characters.
       auto count = static_cast<double>(copy.size());
       if (!wholeNumber && point != std::string::npos) count -= 1;
-      if (count > *total)
-        errorInfo = "Допустимы числа с количеством знаков, не превышающим " + formatNumber(*total);
+      if (count > *total) errorInfo = reasons::totalDigits(formatNumber(*total));
     }
 
   if (errorInfo.empty() && !wholeNumber)
     if (const auto& fraction = rules.fractDigits) {
       const double digits =
           point == std::string::npos ? 0.0 : static_cast<double>(copy.size() - point - 1);
-      if (digits > *fraction)
-        errorInfo = "Допустимы числа с количеством цифр в дробной части, не превышающим " +
-                    formatNumber(*fraction);
+      if (digits > *fraction) errorInfo = reasons::fractionDigits(formatNumber(*fraction));
     }
   return errorInfo.empty();
 }
