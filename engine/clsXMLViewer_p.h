@@ -80,6 +80,8 @@ struct LookupStamp {
 struct ElementFindings {
   bool validated = true;
   bool contentSkipped = false;  // the validator looked at none of its children from one on
+  // The element's value breaks only a rule for blanks, which stands whatever the schema takes.
+  bool blankRuleValue = false;
   std::vector<xml::ValidationFinding> own;
   // Elements in its content that the content model did not expect, with their nodes.
   std::vector<std::pair<clsTreeNode*, xml::ValidationFinding>> misplaced;

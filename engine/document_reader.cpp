@@ -371,6 +371,7 @@ private:
     frame.findings.own.clear();
     frame.findings.misplaced.clear();
     frame.findings.contentSkipped = false;
+    frame.findings.blankRuleValue = false;
   }
 
   // The element's "TextValue" comes from its first child node: that node's text when it is

@@ -178,7 +178,9 @@ void clsXMLViewer::checkElement(bool isRoot, const clsTreeNode* schemaNode,
     if (const auto* t = std::get_if<std::string>(textValue)) value = *t;
     std::string errorInfo;
     // The document node's rules are its schema node's: they come with the parameters it took over.
-    if (!checkValue(rules, value, errorInfo, false)) {
+    const ValueVerdict verdict = decideValue(rules, value, errorInfo, false);
+    if (findings) findings->blankRuleValue = verdict == ValueVerdict::BlankRule;
+    if (verdict != ValueVerdict::Valid) {
       CheckResultRow row;
       row.index = docNode.lIndex;
       row.text = "Введено неверное значение - " + value + "\r\n" + errorInfo;

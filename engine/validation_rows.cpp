@@ -28,20 +28,6 @@ RowKind kindOfRow(const CheckResultRow& row) {
   return RowKind::Structure;
 }
 
-// The reasons of the rules for blanks, tabs and line breaks in tokens and normalized strings:
-// rules a user reads among the element's restrictions, which stand whatever the schema's own
-// white-space handling makes of the value.
-bool isBlankRuleReason(std::string_view text) {
-  const std::size_t lineEnd = text.rfind("\r\n");
-  const std::string_view reason =
-      lineEnd == std::string_view::npos ? text : text.substr(lineEnd + 2);
-  return reason == "В начале строки не должно быть пробелов" ||
-         reason == "В конце строки не должно быть пробелов" ||
-         reason == "Строка не должна содержать сдвоенных пробелов" ||
-         reason.find("-й позиции строки находится недопустимый символ с кодом ") !=
-             std::string_view::npos;
-}
-
 // "{http://www.w3.org/2001/XMLSchema}dateTime" as "xs:dateTime"; other names without their
 // namespace.
 std::string typeName(std::string_view name) {
@@ -278,7 +264,7 @@ private:
         hasChildNamed(m_docNode, {localNameOf(row.errNode.substr(0, row.errNode.find("\r\n")))}))
       return false;
     if (!m_findings.validated) return true;
-    if (kind == RowKind::Value) return m_valueFound || isBlankRuleReason(row.text);
+    if (kind == RowKind::Value) return m_valueFound || m_findings.blankRuleValue;
     if (kind == RowKind::Unrecognised) return false;
     return m_contentFound;
   }
