@@ -184,8 +184,7 @@ FileRead readAsTree(clsXMLViewer& engine, const std::string& file, const std::st
   // read.
   std::vector<xml::ValidationFinding> envelope;
   if (document && ok && outcome.container && engine.exactCheck())
-    if (const xml::CompiledSchema* schema =
-            xml::SchemaFolder::of(engine.sSchemesDir)->schema(rootName))
+    if (const xml::CompiledSchema* schema = engine.validationSchemas().schema(rootName))
       envelope = xml::validateTree(*schema, document->documentElement());
   document.reset();
   engine.EraseXMLTree();
@@ -206,10 +205,9 @@ FileRead readDocumentFile(clsXMLViewer& engine, const std::string& file, const s
   // A container is recorded from the content read for the direct reading, in the same pass.
   std::shared_ptr<ContainerRecording> container;
   // The envelope of a container is validated as it is recorded, when the check is exact.
-  std::shared_ptr<const xml::SchemaFolder> schemas;
-  if (engine.exactCheck()) schemas = xml::SchemaFolder::of(engine.sSchemesDir);
+  const xml::SchemaFolder* schemas = engine.exactCheck() ? &engine.validationSchemas() : nullptr;
   auto record = [&](std::string_view content) {
-    container = recordContainer(content, file, schemas.get());
+    container = recordContainer(content, file, schemas);
   };
   if (readPlainDocument(engine, file, workDir, purpose, copies, record) == PlainRead::Read)
     return FileRead{true, engine.ctnXMLTree != nullptr, false};

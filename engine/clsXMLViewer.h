@@ -27,6 +27,7 @@ class Node;
 struct StreamElement;
 class StreamHandler;
 struct ValidationFinding;
+class SchemaFolder;
 }  // namespace xml
 
 class SharedSchemas;
@@ -190,6 +191,8 @@ public:
   // described below. Set it before ReadXSD: a schema read in one mode is checked in that mode.
   void setExactCheck(bool on) { m_exactCheck = on; }
   bool exactCheck() const { return m_exactCheck; }
+  // The compiled schemas of sSchemesDir that documents are validated against.
+  const xml::SchemaFolder& validationSchemas();
 
   // How a value stands against its element's restrictions.
   enum class ValueVerdict {
@@ -356,6 +359,9 @@ private:
   ValueVerdict decideValue(const ValueRules& rules, std::string& value, std::string& errorInfo,
                            bool editParameterContext);
   bool m_exactCheck = false;
+  // The schemas of the folder they were taken for, kept while sSchemesDir stays that folder.
+  std::shared_ptr<const xml::SchemaFolder> m_validationSchemas;
+  std::string m_validationSchemasDir;
   bool checkString(const ValueRules& rules, const std::string& value, std::string& errorInfo);
   bool checkNumeric(const ValueRules& rules, const std::string& value, bool wholeNumber,
                     std::string& errorInfo);

@@ -323,7 +323,7 @@ private:
   void startValidation(const xml::StreamElement& root) {
     clsXMLViewer& v = m_viewer;
     if (!v.exactCheck() || !m_rootSchema) return;
-    const xml::CompiledSchema* schema = xml::SchemaFolder::of(v.sSchemesDir)->schema(m_rootName);
+    const xml::CompiledSchema* schema = v.validationSchemas().schema(m_rootName);
     if (!schema) return;
     m_validator = std::make_unique<xml::EventValidator>(*schema);
     if (!m_validator->working()) {
@@ -404,6 +404,14 @@ private:
   bool m_savedCheckResult = true;
   bool m_savedValidForAllDocs = true;
 };
+
+const xml::SchemaFolder& clsXMLViewer::validationSchemas() {
+  if (!m_validationSchemas || m_validationSchemasDir != sSchemesDir) {
+    m_validationSchemas = xml::SchemaFolder::of(sSchemesDir);
+    m_validationSchemasDir = sSchemesDir;
+  }
+  return *m_validationSchemas;
+}
 
 bool clsXMLViewer::ReadXML(const std::string& sXMLFile) { return ReadXML(sXMLFile, nullptr); }
 
