@@ -2,10 +2,9 @@
 
 #include "platform/xml/schema_p.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
-#include <cstring>
+#include <algorithm>
 #include <deque>
 
 namespace ostrel::xml {
@@ -13,10 +12,9 @@ namespace {
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
-// The text between "open" and the next "close" after it, from at; npos-safe.
-std::string between(std::string_view text, std::string_view open, std::string_view close,
-                    std::size_t at = 0) {
-  const std::size_t start = text.find(open, at);
+// The text between the first "open" and the next "close" after it; "" when there is none.
+std::string between(std::string_view text, std::string_view open, std::string_view close) {
+  const std::size_t start = text.find(open);
   if (start == std::string_view::npos) return {};
   const std::size_t from = start + open.size();
   const std::size_t end = text.find(close, from);
