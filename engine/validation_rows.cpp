@@ -28,28 +28,6 @@ RowKind kindOfRow(const CheckResultRow& row) {
   return RowKind::Structure;
 }
 
-// "{http://www.w3.org/2001/XMLSchema}dateTime" as "xs:dateTime"; other names without their
-// namespace.
-std::string typeName(std::string_view name) {
-  constexpr std::string_view kSchemaNamespace = "{http://www.w3.org/2001/XMLSchema}";
-  if (name.rfind(kSchemaNamespace, 0) == 0)
-    return "xs:" + std::string(name.substr(kSchemaNamespace.size()));
-  if (const std::size_t brace = name.rfind('}'); brace != std::string_view::npos)
-    name.remove_prefix(brace + 1);
-  return std::string(name);
-}
-
-// The text in quotes after marker in the validator's text, or "".
-std::string quotedAfter(std::string_view text, std::string_view marker) {
-  const std::size_t at = text.find(marker);
-  if (at == std::string_view::npos) return {};
-  const std::size_t open = text.find('\'', at + marker.size());
-  if (open == std::string_view::npos) return {};
-  const std::size_t close = text.find('\'', open + 1);
-  if (close == std::string_view::npos) return {};
-  return std::string(text.substr(open + 1, close - open - 1));
-}
-
 // Why a value was refused, in the words of the value checks where they have words for it.
 std::string valueReason(const ValidationFinding& finding) {
   const std::string& facet = finding.facet;
@@ -67,8 +45,8 @@ std::string valueReason(const ValidationFinding& finding) {
   if (facet == "enumeration") return "Значение не входит в список допустимых значений";
   if (facet == "fixed")
     return "Значение должно совпадать с фиксированным значением \"" + limit + "\"";
-  const std::string type = quotedAfter(finding.detail, "atomic type");
-  if (!type.empty()) return "Значение не является допустимым значением типа " + typeName(type);
+  if (!finding.type.empty())
+    return "Значение не является допустимым значением типа " + finding.type;
   if (finding.detail.find("local atomic type") != std::string::npos ||
       finding.detail.find("local union type") != std::string::npos ||
       finding.detail.find("list type") != std::string::npos)
@@ -124,7 +102,7 @@ std::string otherReason(const ValidationFinding& finding) {
   switch (finding.kind) {
     case FindingKind::Attribute:
       if (detail.find("is required but missing") != std::string::npos)
-        return "отсутствует обязательный атрибут \"" + quotedAfter(detail, "The attribute") + "\"";
+        return "отсутствует обязательный атрибут " + attribute;
       if (detail.find("is not allowed") != std::string::npos)
         return "атрибут " + attribute + " не допускается";
       if (finding.facet.empty() && finding.value.empty())
@@ -143,11 +121,9 @@ std::string otherReason(const ValidationFinding& finding) {
       return "содержимое элемента не соответствует схеме";
     case FindingKind::Identity:
       if (detail.find("Duplicate key-sequence") != std::string::npos)
-        return "значение " + quotedAfter(detail, "key-sequence [") +
-               " повторяется, а должно быть уникальным";
+        return "значение " + finding.value + " повторяется, а должно быть уникальным";
       if (detail.find("No match found") != std::string::npos)
-        return "значение " + quotedAfter(detail, "key-sequence [") +
-               " не найдено среди значений, на которые оно ссылается";
+        return "значение " + finding.value + " не найдено среди значений, на которые оно ссылается";
       return "нарушено ограничение уникальности или ссылки";
     default:
       return "элемент не соответствует схеме";

@@ -22,6 +22,17 @@ std::string between(std::string_view text, std::string_view open, std::string_vi
   return std::string(text.substr(from, end - from));
 }
 
+// "{http://www.w3.org/2001/XMLSchema}dateTime" as "xs:dateTime"; other names without their
+// namespace.
+std::string typeName(std::string_view name) {
+  constexpr std::string_view kSchemaNamespace = "{http://www.w3.org/2001/XMLSchema}";
+  if (name.rfind(kSchemaNamespace, 0) == 0)
+    return "xs:" + std::string(name.substr(kSchemaNamespace.size()));
+  if (const std::size_t brace = name.rfind('}'); brace != std::string_view::npos)
+    name.remove_prefix(brace + 1);
+  return std::string(name);
+}
+
 // The local names of "Expected is ( a, {ns}b )" or "Expected is one of ( ... )".
 std::vector<std::string> expectedNames(std::string_view text) {
   std::vector<std::string> names;
@@ -152,8 +163,15 @@ ValidationFinding findingOf(const xmlError& error) {
     finding.value = between(detailText, "The value '", "' does not match");
     finding.limit = between(detailText, "constraint '", "'");
   } else if (detailText.size() > 1 && detailText.front() == '\'') {
-    // "'value' is not a valid value of the atomic type ..."
+    // "'value' is not a valid value of the atomic type '{ns}name'."
     finding.value = between(detailText, "'", "' is not a valid value");
+    finding.type = typeName(between(detailText, "atomic type '", "'"));
+  } else if (detailText.find("is required but missing") != std::string_view::npos) {
+    // "The attribute 'name' is required but missing."
+    finding.attribute = between(detailText, "The attribute '", "'");
+  } else if (detailText.find("key-sequence [") != std::string_view::npos) {
+    // "Duplicate key-sequence ['v'] in ..." or "No match found for key-sequence ['v'] of ..."
+    finding.value = between(detailText, "key-sequence ['", "'");
   }
   finding.expected = expectedNames(detailText);
   finding.kind = kindOf(error.code, detailText, !finding.attribute.empty());

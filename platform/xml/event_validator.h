@@ -41,6 +41,7 @@ struct ValidationFinding {
   std::string value;      // the refused value, where the text names it
   std::string pattern;    // the pattern a value was refused by
   std::string limit;      // the facet's limit (length, bound, digits)
+  std::string type;       // the type a value is not of, built-in ones as "xs:name"
   std::vector<std::string> expected;  // the local names of "Expected is ( ... )"
 };
 
