@@ -64,16 +64,16 @@ std::string localNameOf(std::string_view name) {
   return std::string(name);
 }
 
-// The caption of the schema child with the local name, bracketed; the name in brackets when
-// the schema node has no such child.
+// The caption of the schema child with the local name (bracketed, or full: name and
+// documentation); the name (in brackets) when the schema node has no such child.
 std::string childCaption(const clsXMLViewer& engine, const clsTreeNode* schemaNode,
-                         std::string_view localName) {
+                         std::string_view localName, bool bracketed = true) {
   if (schemaNode) {
     for (const auto& child : schemaNode->Children)
       if (localNameOf(child.value->sItem) == localName)
-        return engine.GetNodeCaption(*child.value, true);
+        return engine.GetNodeCaption(*child.value, bracketed);
   }
-  return "<" + std::string(localName) + ">";
+  return bracketed ? "<" + std::string(localName) + ">" : std::string(localName);
 }
 
 std::string expectedCaptions(const clsXMLViewer& engine, const clsTreeNode* schemaNode,
@@ -263,8 +263,12 @@ private:
              "В узле " + m_caption + " отсутствует обязательный элемент по списку выбора: " + list,
              list, m_fullCaption);
     else
+      // The element in error is the missing schema element, by its full caption.
       record(m_docNode, "Отсутствует обязательный элемент",
-             "В узле " + m_caption + " отсутствует обязательный элемент " + list, list,
+             "В узле " + m_caption + " отсутствует обязательный элемент " + list,
+             finding.expected.empty()
+                 ? list
+                 : childCaption(m_engine, m_schemaNode, finding.expected.front(), false),
              m_fullCaption);
   }
 
