@@ -132,6 +132,25 @@ std::string otherReason(const ValidationFinding& finding) {
 
 }  // namespace
 
+namespace {
+
+// A row recorded about an element whose own check has ended: the element shows the error as its
+// check's rows would have it (its result, the description of the last row about it).
+void markInError(clsTreeNode& node, const std::string& description) {
+  if (!node.collParams) return;
+  ParamCollection& params = *node.collParams;
+  if (Value* passed = params.find("CheckNodeResult_Bool"))
+    *passed = false;
+  else
+    params.add(false, keys::CheckNodeResultBool);
+  if (Value* text = params.find("CheckNodeResult_Str"))
+    *text = description;
+  else
+    params.add(description, keys::CheckNodeResultStr);
+}
+
+}  // namespace
+
 // The settling of one element's check with the validator's findings, step by step: the check's
 // rows that stand, then a row for each finding that none of them reports.
 class clsXMLViewer::FindingsSettlement {
@@ -281,7 +300,12 @@ private:
     row.errNode = std::move(errNode);
     row.parentNode = std::move(parentNode);
     std::string description = m_engine.recordErrorRow(std::move(row));
-    if (&node == &m_docNode) m_last = std::move(description);
+    // A child's check has ended: it takes the row itself; the element's own result is set
+    // after its check.
+    if (&node == &m_docNode)
+      m_last = std::move(description);
+    else
+      markInError(node, description);
   }
 
   clsXMLViewer& m_engine;
@@ -320,13 +344,13 @@ void clsXMLViewer::recordDocumentFinding(clsTreeNode& documentNode,
   row.text = "Документ не соответствует схеме";
   row.dsc = "В документе " + GetNodeCaption(documentNode, true) + " " + otherReason(finding);
   row.errNode = GetNodeCaption(documentNode, false);
-  (void)recordErrorRow(std::move(row));
+  markInError(documentNode, recordErrorRow(std::move(row)));
 }
 
 void clsXMLViewer::recordEnvelopeFindings(const std::string& envelopeName,
                                           const std::vector<ValidationFinding>& findings) {
   if (!ctnXMLTree || ctnXMLTree->Children.empty() || findings.empty()) return;
-  const clsTreeNode& first = *ctnXMLTree->Children.item(1);
+  clsTreeNode& first = *ctnXMLTree->Children.item(1);
   sDocName = envelopeName;
   lDocErrorCount = 0;
   for (const ValidationFinding& finding : findings) {
@@ -363,7 +387,7 @@ void clsXMLViewer::recordEnvelopeFindings(const std::string& envelopeName,
     row.text = kEnvelopeRowText;
     row.dsc = "Конверт контейнера " + envelopeName + " не соответствует схеме: " + reason;
     row.errNode = element;
-    (void)recordErrorRow(std::move(row));
+    markInError(first, recordErrorRow(std::move(row)));
   }
   m_checkResult = false;
 }

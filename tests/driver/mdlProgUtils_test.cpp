@@ -2,6 +2,7 @@
 #include "driver/work_folders.h"
 
 #include "engine/clsXMLViewer.h"
+#include "engine/param_keys.h"
 #include "engine/shared_schemas.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/wait_cursor.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -624,6 +626,61 @@ TEST(PackContainerDoc, ExtensionInAnyCase) {
   writeFile(work.slashed() + "DocBody_1.xml", "<M><V>new</V></M>");
   EXPECT_TRUE(PackContainerDoc(*container, work.slashed()));
   EXPECT_EQ(container->documentElement().text(), "new");
+}
+
+// The rows that the validator alone gives mark the elements they are about, so that the tree's
+// error pictures and the error walk find them: an element out of place (reported at its parent's
+// check, after its own), a container's envelope (on its first document).
+TEST(CheckXMLFile, RowsOfTheValidatorMarkTheirElements) {
+  const std::string album = std::string(OSTREL_FIXTURES_DIR) + "/fts-album-5.23.0/";
+  struct Case {
+    const char* name;
+    const char* sample;
+    std::string from;
+    std::string to;
+  } cases[] = {
+      {"neighbours swapped", "Inventory",
+       "<InvDocName>CMR</InvDocName><InvDocNumber>1234567</InvDocNumber>",
+       "<InvDocNumber>1234567</InvDocNumber><InvDocName>CMR</InvDocName>"},
+      {"the envelope's attribute missing", "ED_Container", " DocumentModeID=\"1006058E\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = readAll(album + "samples/" + c.sample + "_sample.xml");
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, c.from.size(), c.to);
+    TempDir dir;
+    const std::string file = dir.path() + "/mutant.xml";
+    writeFile(file, text);
+    clsXMLViewer engine;
+    engine.setExactCheck(true);
+    engine.sSchemesDir = album;
+    ui::RecordingPrompter prompts;
+    ui::ScopedPrompter scope(prompts);
+    bool result = true;
+    ASSERT_TRUE(CheckXMLFile(engine, file, result, {}));
+    EXPECT_FALSE(result);
+    std::vector<const clsTreeNode*> nodes;
+    std::function<void(const clsTreeNode&)> collect = [&](const clsTreeNode& node) {
+      nodes.push_back(&node);
+      for (const auto& child : node.Children) collect(*child.value);
+    };
+    collect(*engine.ctnXMLTree);
+    std::size_t errors = 0;
+    for (const CheckResultRow& row : engine.checkResults()) {
+      if (row.order < 1) continue;
+      ++errors;
+      const auto node = std::find_if(nodes.begin(), nodes.end(),
+                                     [&](const clsTreeNode* n) { return n->lIndex == row.index; });
+      ASSERT_NE(node, nodes.end());
+      const Value* passed = (*node)->param("CheckNodeResult_Bool");
+      ASSERT_NE(passed, nullptr);
+      EXPECT_EQ(std::get<bool>(*passed), false) << row.dsc;
+      EXPECT_EQ((*node)->textParam(keys::CheckNodeResultStr), row.dsc);
+    }
+    EXPECT_EQ(errors, 1u);
+  }
 }
 
 }  // namespace
