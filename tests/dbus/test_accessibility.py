@@ -6,6 +6,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -44,13 +45,28 @@ def stop_all():
 def xvfb_display():
     """An X server of this test, its display number told through a pipe when it is ready."""
     read_end, write_end = os.pipe()
+    # Without -noreset the server resets whenever its last client goes, and drops a client
+    # that is connecting at that moment: the display probes of the processes come and go.
     start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten",
-           "tcp"], h.clean_environment(), pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-          stderr=subprocess.DEVNULL)
+           "tcp", "-noreset"], h.clean_environment(), pass_fds=(write_end,),
+          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         number = pipe.readline().strip()
     return ":" + number if number else None
+
+
+def x_server_answers(display):
+    """Whether the X server of a display completes a client's connection setup."""
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+            connection.settimeout(5)
+            connection.connect("/tmp/.X11-unix/X" + display.lstrip(":"))
+            # Little-endian, protocol 11.0, no authorization.
+            connection.sendall(b"l\0\x0b\0\0\0\0\0\0\0\0\0")
+            return connection.recv(1) == b"\x01"
+    except OSError:
+        return False
 
 
 def desktop_bus(env):
@@ -123,6 +139,8 @@ try:
     if not h.check(display is not None, "the X server of the test started"):
         h.finish()
     print("display", display)
+    h.check(h.wait_until(lambda: x_server_answers(display), timeout=30.0, step=0.1),
+            "the X server of the test answers")
     env["DISPLAY"] = display
     env["DBUS_SESSION_BUS_ADDRESS"] = desktop_bus(env)
     start([LAUNCHER, "--launch-immediately"], env, stdout=subprocess.DEVNULL,
