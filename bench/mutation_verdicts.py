@@ -135,7 +135,12 @@ def following(element):
         sibling = sibling.nextSibling
 
 
-def make_corpus(folder, per_kind, seed):
+# A comment after the root element: the events stay the same, and the file is large enough to
+# be read and validated on threads of their own.
+PADDING = b"\n<!--" + b" " * (1 << 20) + b"-->\n"
+
+
+def make_corpus(folder, per_kind, seed, padded=False):
     rng = random.Random(seed)
     corpus = []
     for sample in SAMPLES:
@@ -150,7 +155,7 @@ def make_corpus(folder, per_kind, seed):
                 if what is None:
                     continue
                 name = "%s_%s_%03d.xml" % (sample[:-11], kind, made)
-                (folder / name).write_bytes(doc.toxml(encoding="UTF-8"))
+                (folder / name).write_bytes(doc.toxml(encoding="UTF-8") + (PADDING if padded else b""))
                 corpus.append((name, sample, what))
                 made += 1
     return corpus
@@ -163,12 +168,14 @@ def main():
     parser.add_argument("--seed", type=int, default=523)
     parser.add_argument("--keep", help="write the corpus into this folder and keep it")
     parser.add_argument("--xmllint", action="store_true", help="also ask xmllint --schema")
+    parser.add_argument("--padded", action="store_true",
+                        help="pad every mutant past 1 MiB, so that the large files' reading is used")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as temp:
         folder = pathlib.Path(args.keep or temp)
         folder.mkdir(parents=True, exist_ok=True)
-        corpus = make_corpus(folder, args.per_kind, args.seed)
+        corpus = make_corpus(folder, args.per_kind, args.seed, args.padded)
         names = [name for name, _, _ in corpus]
         run = subprocess.run([args.checker, "--schemes", str(ALBUM), "--format", "json", "--xsd"] + names,
                              cwd=folder, capture_output=True, text=True)

@@ -11,6 +11,7 @@
 #include "platform/xml/event_validator.h"
 #include "platform/xml/schema_folder.h"
 #include "platform/xml/stream_reader.h"
+#include "platform/xml/validated_reading.h"
 #include "services/paths.h"
 
 #include <array>
@@ -219,6 +220,17 @@ public:
     --m_depth;
   }
 
+  // Reads the file's events. With the exact check, a large file is validated beside the
+  // reading, against the schema its root element names, the one the check would use.
+  xml::StreamResult read(const std::string& file) {
+    if (!m_viewer.exactCheck()) return xml::streamFile(file, *this);
+    const xml::SchemaFolder& folder = m_viewer.validationSchemas();
+    const xml::SchemaChoice choose = [&folder](const xml::StreamElement& root) {
+      return folder.schema(root.qualifiedName());
+    };
+    return xml::streamFileValidated(file, *this, choose, m_prevalidated);
+  }
+
   // False when onRoot named a file that does not exist (after the message).
   bool fileFound() const { return m_fileFound; }
 
@@ -231,7 +243,8 @@ public:
       (void)m_validator->finish(last);
       for (const xml::ValidationFinding& finding : last)
         v.recordDocumentFinding(*m_documentNode, finding);
-      m_validator.reset();
+      m_validator = nullptr;
+      m_ownValidator.reset();
     }
     if (!m_rootSchema) v.recordDocumentRow("Не найдена схема для документа " + m_rootName);
     m_documentNode->addParam(keys::XMLFile, m_xmlFile);
@@ -323,12 +336,17 @@ private:
   void startValidation(const xml::StreamElement& root) {
     clsXMLViewer& v = m_viewer;
     if (!v.exactCheck() || !m_rootSchema) return;
-    const xml::CompiledSchema* schema = v.validationSchemas().schema(m_rootName);
-    if (!schema) return;
-    m_validator = std::make_unique<xml::EventValidator>(*schema);
-    if (!m_validator->working()) {
-      m_validator.reset();
-      return;
+    if (m_prevalidated.working()) {
+      m_validator = &m_prevalidated;
+    } else {
+      const xml::CompiledSchema* schema = v.validationSchemas().schema(m_rootName);
+      if (!schema) return;
+      m_ownValidator = std::make_unique<xml::EventValidator>(*schema);
+      if (!m_ownValidator->working()) {
+        m_ownValidator.reset();
+        return;
+      }
+      m_validator = m_ownValidator.get();
     }
     validateStart(root);
   }
@@ -394,7 +412,11 @@ private:
   std::size_t m_depth = 0;
   clsTreeNode* m_rootSchema = nullptr;
   clsTreeNode* m_documentNode = nullptr;
-  std::unique_ptr<xml::EventValidator> m_validator;  // while a validated document is read
+  // While a validated document is read: its own validator, or the findings of the validation
+  // beside the reading.
+  xml::FindingSource* m_validator = nullptr;
+  std::unique_ptr<xml::EventValidator> m_ownValidator;
+  xml::PrevalidatedFindings m_prevalidated;
   bool m_fileFound = true;
   bool m_started = false;
   bool m_createdTree = false;
@@ -454,7 +476,7 @@ bool clsXMLViewer::readXmlPlayed(const std::string& sXMLFile,
 clsXMLViewer::DirectRead clsXMLViewer::readXmlDirect(const std::string& sourceFile,
                                                      const DirectReadHooks& hooks) {
   DocumentBuilder builder(*this, std::string(), &hooks);
-  const xml::StreamResult result = xml::streamFile(sourceFile, builder);
+  const xml::StreamResult result = builder.read(sourceFile);
   if (!builder.fileFound()) return DirectRead::FileNotFound;
   if (result != xml::StreamResult::Read) {
     builder.rollBack();

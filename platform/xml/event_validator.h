@@ -45,7 +45,20 @@ struct ValidationFinding {
   std::vector<std::string> expected;  // the local names of "Expected is ( ... )"
 };
 
-class EventValidator {
+// Where a reading's handler takes what the validator found at each event: a validator fed the
+// events there and then (EventValidator), or the findings of a validation that ran beside the
+// reading (PrevalidatedFindings). The calls and their results are the same either way.
+class FindingSource {
+public:
+  virtual ~FindingSource() = default;
+  virtual std::vector<ValidationFinding> startElement(const StreamElement& element) = 0;
+  virtual std::vector<ValidationFinding> text(NodeType type, std::string_view value) = 0;
+  virtual std::vector<ValidationFinding> endElement() = 0;
+  virtual bool finish(std::vector<ValidationFinding>& findings) = 0;
+  virtual bool working() const = 0;
+};
+
+class EventValidator final : public FindingSource {
 public:
   // Validates against the schema, which must outlive the validator.
   explicit EventValidator(const CompiledSchema& schema);
@@ -57,15 +70,15 @@ public:
   // The element's attributes are needed: readers are asked for them (wantsAttributes). The
   // element's names and namespace declarations must stay valid until the element ends, as the
   // readers of this layer keep them.
-  std::vector<ValidationFinding> startElement(const StreamElement& element);
-  std::vector<ValidationFinding> text(NodeType type, std::string_view value);
-  std::vector<ValidationFinding> endElement();
+  std::vector<ValidationFinding> startElement(const StreamElement& element) override;
+  std::vector<ValidationFinding> text(NodeType type, std::string_view value) override;
+  std::vector<ValidationFinding> endElement() override;
   // Ends the validation (identity constraints still open are settled); true when nothing was
   // found in the whole document. What remains to be found is returned through findings.
-  bool finish(std::vector<ValidationFinding>& findings);
+  bool finish(std::vector<ValidationFinding>& findings) override;
 
   // Whether the validator is working (false after a failure to set it up, or an internal error).
-  bool working() const;
+  bool working() const override;
 
 private:
   struct Impl;

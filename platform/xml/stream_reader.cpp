@@ -3,6 +3,7 @@
 #include "platform/fs/file_reading.h"
 #include "platform/xml/libxml_ptr_p.h"
 #include "platform/xml/parser_setup.h"
+#include "platform/xml/stream_reader_p.h"
 
 #include <libxml/parserInternals.h>
 
@@ -361,27 +362,44 @@ uint64_t newNameSource() {
   return ++counter;
 }
 
-StreamResult streamFile(const std::string& path, StreamHandler& handler) {
+namespace detail {
+
+StreamResult openAndAdmit(const std::string& path, StreamHandler& handler, fs::UniqueFd& fd,
+                          std::string& kept) {
   initLibrary();
-  fs::UniqueFd fd;
   std::size_t size = 0;
   if (fs::openRegularFile(path, fd, &size) != 0) return StreamResult::NotRead;
-  std::string bytes;
-  StreamResult result = fs::readToEnd(fd.get(), bytes, size) == 0 ? admitContent(bytes, handler)
-                                                                  : StreamResult::NotRead;
-  if (result == StreamResult::Read) {
-    Source source;
-    if (bytes.size() <= kParsedFromMemory) {
-      source.memory = bytes;
-      result = parseFrom(source, path, handler);
-    } else {
-      std::string().swap(bytes);  // frees the content before the tree is built
-      source.fd = fd.get();
-      result = ::lseek(fd.get(), 0, SEEK_SET) == 0 ? parseFrom(source, path, handler)
-                                                   : StreamResult::NotRead;
-    }
+  StreamResult result = fs::readToEnd(fd.get(), kept, size) == 0 ? admitContent(kept, handler)
+                                                                 : StreamResult::NotRead;
+  if (result == StreamResult::Read && kept.size() > kParsedFromMemory) {
+    std::string().swap(kept);  // frees the content before the tree is built
+    if (::lseek(fd.get(), 0, SEEK_SET) != 0) result = StreamResult::NotRead;
   }
   return result;
+}
+
+StreamResult parseContent(std::string_view content, const std::string& url,
+                          StreamHandler& handler) {
+  Source source;
+  source.memory = content;
+  return parseFrom(source, url, handler);
+}
+
+StreamResult parseFile(int fd, const std::string& url, StreamHandler& handler) {
+  Source source;
+  source.fd = fd;
+  return parseFrom(source, url, handler);
+}
+
+}  // namespace detail
+
+StreamResult streamFile(const std::string& path, StreamHandler& handler) {
+  fs::UniqueFd fd;
+  std::string kept;
+  const StreamResult result = detail::openAndAdmit(path, handler, fd, kept);
+  if (result != StreamResult::Read) return result;
+  return kept.empty() ? detail::parseFile(fd.get(), path, handler)
+                      : detail::parseContent(kept, path, handler);
 }
 
 StreamResult streamContent(std::string_view content, const std::string& url,
@@ -389,9 +407,7 @@ StreamResult streamContent(std::string_view content, const std::string& url,
   initLibrary();
   StreamResult result = admitContent(content, handler);
   if (result != StreamResult::Read) return result;
-  Source source;
-  source.memory = content;
-  return parseFrom(source, url, handler);
+  return detail::parseContent(content, url, handler);
 }
 
 StreamResult playTree(Node element, StreamHandler& handler, bool releaseAsRead) {

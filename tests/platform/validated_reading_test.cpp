@@ -1,0 +1,190 @@
+// A large file read and validated beside its handler gives the handler what a reading on its
+// own thread with a validator fed there gives: the same events in the same order, the same
+// findings at each, the same end; and a handler that stops or throws ends the reading.
+
+#include "platform/xml/validated_reading.h"
+#include "platform/xml/event_validator.h"
+#include "platform/xml/schema_folder.h"
+#include "platform/xml/stream_reader.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ostrel::xml {
+namespace {
+
+using test_support::TempDir;
+
+constexpr const char* kSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"
+    xmlns:t="urn:t" targetNamespace="urn:t" elementFormDefault="qualified">
+  <xs:element name="T"><xs:complexType><xs:sequence>
+    <xs:element name="I" maxOccurs="unbounded"><xs:complexType><xs:sequence>
+      <xs:element name="A"><xs:simpleType><xs:restriction base="xs:string">
+        <xs:pattern value="\d{2}|[A-Z]{2}\d{5}"/></xs:restriction></xs:simpleType></xs:element>
+      <xs:element name="D" type="xs:date"/>
+      <xs:element name="N" type="xs:token" minOccurs="0"/>
+    </xs:sequence><xs:attribute name="n" type="xs:int" use="required"/></xs:complexType>
+    </xs:element>
+  </xs:sequence></xs:complexType>
+  <xs:unique name="items"><xs:selector xpath="t:I"/><xs:field xpath="@n"/></xs:unique>
+  </xs:element>
+</xs:schema>)";
+
+// A document past the size kept in memory, with faults here and there (values, order, an
+// attribute, a repeated key at the end), texts of every kind and blanks between elements.
+std::string largeDocument(bool wellFormed = true) {
+  std::string text = "<?xml version=\"1.0\"?>\n<T xmlns=\"urn:t\">\n";
+  for (int i = 0; text.size() <= 2 * kContentKeptWhileRead; ++i) {
+    const std::string n = i % 997 == 5 ? "x" : std::to_string(i % 20011 == 7 ? 3 : i);
+    text += "  <I n=\"" + n + "\">";
+    const std::string a = i % 499 == 3 ? "RU0100" : i % 2 ? "RU01001" : "12";
+    const std::string d = i % 701 == 9 ? "2024-13-45" : "2024-05-24";
+    if (i % 1009 == 11)
+      text += "<D>" + d + "</D><A>" + a + "</A>";
+    else
+      text += "<A>" + a + "</A><D>" + d + "</D>";
+    if (i % 3 == 0) text += "<N><![CDATA[a]]> b<!-- c --><?p d?></N>";
+    text += "</I>\n";
+  }
+  text += wellFormed ? "</T>\n" : "</T\n";
+  return text;
+}
+
+// Every event as a line, with the findings at it.
+class Log : public StreamHandler {
+public:
+  explicit Log(FindingSource& findings) : m_findings(findings) {}
+  bool startElement(const StreamElement& element) override {
+    std::string line = "<" + element.qualifiedName();
+    if (element.attributes)
+      for (const StreamAttribute& a : *element.attributes)
+        line += " " + std::string(a.localName) + "=" + std::string(a.value);
+    note(line, m_findings.startElement(element));
+    return ++m_started != stopAt;
+  }
+  void endElement() override { note(">", m_findings.endElement()); }
+  void childNode(NodeType type, std::string_view value) override {
+    note("#" + std::to_string(static_cast<int>(type)) + std::string(value),
+         m_findings.text(type, value));
+  }
+  void blankText(std::string_view text) override {
+    note("_" + std::string(text), m_findings.text(NodeType::Text, text));
+  }
+  bool wantsAttributes() const override { return true; }
+
+  std::vector<std::string> lines;
+  int stopAt = -1;
+
+protected:
+  void note(std::string line, const std::vector<ValidationFinding>& found) {
+    for (const ValidationFinding& f : found) line += " | " + f.message;
+    lines.push_back(std::move(line));
+  }
+
+private:
+  FindingSource& m_findings;
+  int m_started = 0;
+};
+
+class ValidatedReadingTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_dir.write("T.xsd", kSchema);
+    m_folder = std::make_unique<SchemaFolder>(m_dir.path());
+    m_schema = m_folder->schema("T");
+    ASSERT_NE(m_schema, nullptr);
+    m_choose = [this](const StreamElement& root) {
+      return root.localName == "T" ? m_schema : nullptr;
+    };
+  }
+  std::string write(const std::string& content) { return m_dir.write("d.xml", content); }
+
+  // The events and findings of a reading with a validator fed on the same thread, and the end.
+  std::vector<std::string> direct(const std::string& file, StreamResult expected) {
+    EventValidator validator(*m_schema);
+    Log log(validator);
+    EXPECT_EQ(streamFile(file, log), expected);
+    std::vector<ValidationFinding> last;
+    log.lines.push_back(validator.finish(last) ? "valid" : "invalid");
+    for (const ValidationFinding& f : last) log.lines.push_back(f.message);
+    return log.lines;
+  }
+
+  TempDir m_dir;
+  std::unique_ptr<SchemaFolder> m_folder;
+  const CompiledSchema* m_schema = nullptr;
+  SchemaChoice m_choose;
+};
+
+TEST_F(ValidatedReadingTest, SameEventsAndFindingsAsAValidatorFedOnTheSameThread) {
+  for (bool wellFormed : {true, false}) {
+    SCOPED_TRACE(wellFormed ? "well-formed" : "malformed at the end");
+    const std::string file = write(largeDocument(wellFormed));
+    const StreamResult expected = wellFormed ? StreamResult::Read : StreamResult::NotRead;
+    const std::vector<std::string> lines = direct(file, expected);
+    ASSERT_GT(lines.size(), 100000u);
+    ASSERT_GT(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find(" | ") != line.npos; }),
+              50);
+
+    PrevalidatedFindings findings;
+    Log log(findings);
+    EXPECT_EQ(streamFileValidated(file, log, m_choose, findings), expected);
+    EXPECT_TRUE(findings.working());
+    std::vector<ValidationFinding> last;
+    log.lines.push_back(findings.finish(last) ? "valid" : "invalid");
+    for (const ValidationFinding& f : last) log.lines.push_back(f.message);
+    EXPECT_EQ(log.lines, lines);
+  }
+}
+
+TEST_F(ValidatedReadingTest, WithoutASchemaOrForASmallFileTheHandlerValidatesItself) {
+  const std::string large = write(largeDocument());
+  PrevalidatedFindings none;
+  Log unvalidated(none);
+  const SchemaChoice noSchema = [](const StreamElement&) { return nullptr; };
+  EXPECT_EQ(streamFileValidated(large, unvalidated, noSchema, none), StreamResult::Read);
+  EXPECT_FALSE(none.working());
+
+  const std::string small = m_dir.write("s.xml", "<T xmlns=\"urn:t\"><I n=\"1\"/></T>");
+  PrevalidatedFindings notUsed;
+  Log log(notUsed);
+  EXPECT_EQ(streamFileValidated(small, log, m_choose, notUsed), StreamResult::Read);
+  EXPECT_FALSE(notUsed.working());
+  EXPECT_EQ(log.lines.size(), 4u);  // <T, <I, >, >
+}
+
+TEST_F(ValidatedReadingTest, AHandlerThatStopsOrThrowsEndsTheReading) {
+  const std::string file = write(largeDocument());
+  PrevalidatedFindings findings;
+  Log stopping(findings);
+  stopping.stopAt = 5000;
+  EXPECT_EQ(streamFileValidated(file, stopping, m_choose, findings), StreamResult::Stopped);
+  ASSERT_FALSE(stopping.lines.empty());
+  EXPECT_EQ(stopping.lines.back()[0], '<');  // nothing after the refused start
+  EXPECT_EQ(std::count_if(stopping.lines.begin(), stopping.lines.end(),
+                          [](const std::string& line) { return line[0] == '<'; }),
+            5000);
+
+  class Throwing final : public Log {
+  public:
+    using Log::Log;
+    void endElement() override {
+      if (++ended == 20000) throw std::runtime_error("handler");
+      Log::endElement();
+    }
+    int ended = 0;
+  };
+  PrevalidatedFindings more;
+  Throwing throwing(more);
+  EXPECT_THROW((void)streamFileValidated(file, throwing, m_choose, more), std::runtime_error);
+  EXPECT_EQ(throwing.ended, 20000);
+}
+
+}  // namespace
+}  // namespace ostrel::xml
