@@ -13,14 +13,20 @@
 #include "platform/xml/parser_setup.h"
 #include "platform/xml/schema_folder.h"
 #include "platform/xml/stream_reader.h"
+#include "platform/xml/validated_reading.h"
 #include "services/xml_document_services.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -498,6 +504,91 @@ bool playMember(const ContainerRecording& recording, const Member& member,
   return true;
 }
 
+// The members validated ahead, in order, on a thread of their own, while the documents before
+// them are read: each member's findings are ready by the time its document is read, and the
+// validator's work is off the reading's thread. At most kAhead members are validated ahead.
+class MembersValidatedAhead {
+public:
+  MembersValidatedAhead(const ContainerRecording& recording, const xml::SchemaFolder& schemas)
+      : m_recording(recording), m_schemas(schemas) {
+    try {
+      m_thread = std::thread([this] { validateAll(); });
+    } catch (const std::system_error&) {  // no thread to be had: each reading validates itself
+      m_done = recording.members.size();
+      m_absent = true;
+    }
+  }
+  ~MembersValidatedAhead() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+      m_changed.notify_all();
+    }
+    if (m_thread.joinable()) m_thread.join();
+  }
+  MembersValidatedAhead(const MembersValidatedAhead&) = delete;
+  MembersValidatedAhead& operator=(const MembersValidatedAhead&) = delete;
+
+  // Member n's findings, once they are made; none for a member that was not validated ahead.
+  // Every member is asked for, in order, once.
+  std::optional<xml::FindingsTape> take(std::size_t n) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_done > n; });
+    m_taken = n + 1;
+    m_changed.notify_all();
+    if (m_absent || m_tapes.empty()) return std::nullopt;
+    std::optional<xml::FindingsTape> tape = std::move(m_tapes.front());
+    m_tapes.pop_front();
+    return tape;
+  }
+
+private:
+  static constexpr std::size_t kAhead = 64;
+
+  void validateAll() {
+    for (std::size_t n = 0; n < m_recording.members.size(); ++n) {
+      {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stop || n < m_taken + kAhead; });
+        if (m_stop) return;
+      }
+      std::optional<xml::FindingsTape> tape;
+      try {
+        tape = validate(m_recording.members[n]);
+      } catch (...) {  // out of memory: this member and the rest validate themselves
+        std::lock_guard lock(m_mutex);
+        m_absent = true;
+        m_done = m_recording.members.size();
+        m_changed.notify_all();
+        return;
+      }
+      std::lock_guard lock(m_mutex);
+      m_tapes.push_back(std::move(tape));
+      m_done = n + 1;
+      m_changed.notify_all();
+    }
+  }
+
+  std::optional<xml::FindingsTape> validate(const Member& member) const {
+    const xml::CompiledSchema* schema = m_schemas.schema(memberRootName(m_recording, member));
+    if (!schema) return std::nullopt;
+    return xml::FindingsTape::record(*schema, [&](xml::StreamHandler& handler) {
+      return playMember(m_recording, member, handler, Play::AsRead);
+    });
+  }
+
+  const ContainerRecording& m_recording;
+  const xml::SchemaFolder& m_schemas;
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::optional<xml::FindingsTape>> m_tapes;  // made and not yet taken, in order
+  std::size_t m_done = 0;                                // members validated
+  std::size_t m_taken = 0;                               // members whose findings were taken
+  bool m_stop = false;
+  bool m_absent = false;
+};
+
 }  // namespace
 
 std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
@@ -523,6 +614,9 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
   // As the unpacking does: each member's schema read, then its work file written. The first
   // file goes through the saver; when it holds the text written here, the others are written
   // here directly, and a file holding that text is read from the recording.
+  // With the exact check, the members' validation starts at once, beside the writing.
+  std::optional<MembersValidatedAhead> ahead;
+  if (engine.exactCheck()) ahead.emplace(recording, engine.validationSchemas());
   FileList files;
   std::vector<bool> fromRecording;
   bool writeDirectly = false;
@@ -559,12 +653,21 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
   bool allRead = true;
   for (std::size_t n = 0; n < files.size(); ++n) {
     Member& member = recording.members[n];
-    const bool read = fromRecording[n] ? engine.readXmlPlayed(files[n],
-                                                              [&](xml::StreamHandler& h) {
-                                                                return playMember(recording, member,
-                                                                                  h, Play::AsRead);
-                                                              })
-                                       : engine.ReadXML(files[n]);
+    const std::optional<xml::FindingsTape> tape = ahead ? ahead->take(n) : std::nullopt;
+    bool read;
+    if (!fromRecording[n]) {
+      read = engine.ReadXML(files[n]);
+    } else {
+      const xml::FindingsTape::Play play = [&](xml::StreamHandler& h) {
+        return playMember(recording, member, h, Play::AsRead);
+      };
+      xml::PrevalidatedFindings findings;
+      read = tape ? engine.readXmlPlayed(
+                        files[n],
+                        [&](xml::StreamHandler& h) { return tape->replay(play, h, findings); },
+                        &findings)
+                  : engine.readXmlPlayed(files[n], play);
+    }
     if (!read) allRead = false;
     member = Member();  // its document is in the tree now
   }

@@ -26,6 +26,7 @@ class Document;
 class Node;
 struct StreamElement;
 class StreamHandler;
+class PrevalidatedFindings;
 struct ValidationFinding;
 class SchemaFolder;
 }  // namespace xml
@@ -162,9 +163,11 @@ public:
   DirectRead readXmlDirect(const std::string& sourceFile, const DirectReadHooks& hooks);
   // Reads the document of a file the caller has just written, from events the caller plays
   // (play hands them to the handler and tells whether all of them were played): the same
-  // document, nodes and rows as ReadXML of the file, without reading the file again.
+  // document, nodes and rows as ReadXML of the file, without reading the file again. With
+  // prevalidated, the validator's findings are those play hands over there (see FindingsTape).
   bool readXmlPlayed(const std::string& sXMLFile,
-                     const std::function<bool(xml::StreamHandler&)>& play);
+                     const std::function<bool(xml::StreamHandler&)>& play,
+                     xml::PrevalidatedFindings* prevalidated = nullptr);
   // "<" + documentation + ">" when bracketed; else name CR LF documentation (see the reader).
   std::string GetNodeCaption(const clsTreeNode& node, bool bracketed) const;
 

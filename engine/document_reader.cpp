@@ -228,8 +228,11 @@ public:
     const xml::SchemaChoice choose = [&folder](const xml::StreamElement& root) {
       return folder.schema(root.qualifiedName());
     };
-    return xml::streamFileValidated(file, *this, choose, m_prevalidated);
+    return xml::streamFileValidated(file, *this, choose, *m_prevalidated);
   }
+
+  // The document's findings come from a validation of its events made beforehand.
+  void usePrevalidated(xml::PrevalidatedFindings& findings) { m_prevalidated = &findings; }
 
   // False when onRoot named a file that does not exist (after the message).
   bool fileFound() const { return m_fileFound; }
@@ -336,8 +339,8 @@ private:
   void startValidation(const xml::StreamElement& root) {
     clsXMLViewer& v = m_viewer;
     if (!v.exactCheck() || !m_rootSchema) return;
-    if (m_prevalidated.working()) {
-      m_validator = &m_prevalidated;
+    if (m_prevalidated->working()) {
+      m_validator = m_prevalidated;
     } else {
       const xml::CompiledSchema* schema = v.validationSchemas().schema(m_rootName);
       if (!schema) return;
@@ -416,7 +419,8 @@ private:
   // beside the reading.
   xml::FindingSource* m_validator = nullptr;
   std::unique_ptr<xml::EventValidator> m_ownValidator;
-  xml::PrevalidatedFindings m_prevalidated;
+  xml::PrevalidatedFindings m_ownPrevalidated;
+  xml::PrevalidatedFindings* m_prevalidated = &m_ownPrevalidated;
   bool m_fileFound = true;
   bool m_started = false;
   bool m_createdTree = false;
@@ -464,8 +468,10 @@ bool clsXMLViewer::ReadXML(const std::string& sXMLFile, std::unique_ptr<xml::Doc
 }
 
 bool clsXMLViewer::readXmlPlayed(const std::string& sXMLFile,
-                                 const std::function<bool(xml::StreamHandler&)>& play) {
+                                 const std::function<bool(xml::StreamHandler&)>& play,
+                                 xml::PrevalidatedFindings* prevalidated) {
   DocumentBuilder builder(*this, sXMLFile);
+  if (prevalidated) builder.usePrevalidated(*prevalidated);
   if (!play(builder)) {
     builder.rollBack();
     return false;

@@ -99,14 +99,15 @@ public:
                    PrevalidatedFindings& findings)
       : m_handler(handler), m_choose(choose), m_findings(findings) {}
 
-  // Parses the open file beside this thread and delivers its events here.
-  StreamResult run(int fd, const std::string& url) {
+  // Runs the parse (of a file or of content in memory, into the handler it is given) beside
+  // this thread and delivers its events here.
+  StreamResult run(const std::function<StreamResult(StreamHandler&)>& parse) {
     std::thread reader;
     std::thread validator;
     try {
-      reader = std::thread([this, fd, &url] { read(fd, url); });
+      reader = std::thread([this, &parse] { read(parse); });
     } catch (const std::system_error&) {  // no thread to be had: read here, unvalidated
-      return detail::parseFile(fd, url, m_handler);
+      return parse(m_handler);
     }
     try {
       validator = std::thread([this] { validate(); });
@@ -119,8 +120,8 @@ public:
     if (m_handlerFailure) std::rethrow_exception(m_handlerFailure);
     if (m_handlerStopped) return StreamResult::Stopped;
     if (m_readerFailure) std::rethrow_exception(m_readerFailure);
-    m_findings.m_last = std::move(m_lastFindings);
-    m_findings.m_valid = m_valid;
+    if (m_validatorFailure) std::rethrow_exception(m_validatorFailure);
+    m_findings.setEnd(std::move(m_lastFindings), m_valid);
     return m_result;
   }
 
@@ -212,10 +213,10 @@ private:
 
   // The parser's thread: parses and records, then waits until the handler is done with the
   // names of its dictionary, which goes with the thread.
-  void read(int fd, const std::string& url) {
+  void read(const std::function<StreamResult(StreamHandler&)>& parse) {
     Recorder recorder(*this);
     try {
-      m_result = detail::parseFile(fd, url, recorder);
+      m_result = parse(recorder);
       recorder.flush();
     } catch (const ReadingEnded&) {
       m_result = StreamResult::Stopped;
@@ -231,6 +232,18 @@ private:
   // The validator's thread: the findings at every event, in order; with nothing to validate
   // against, the chunks go on as they are.
   void validate() {
+    try {
+      validateChunks();
+    } catch (...) {  // out of memory: the reading ends, and the failure is thrown on
+      std::lock_guard lock(m_mutex);
+      m_validatorFailure = std::current_exception();
+      m_ending = true;
+      m_validated.closed = true;
+      m_changed.notify_all();
+    }
+  }
+
+  void validateChunks() {
     std::unique_ptr<EventValidator> validator;
     bool started = false;
     std::size_t depth = 0;
@@ -316,7 +329,7 @@ private:
     bool first = true;
     while (std::unique_ptr<Chunk> chunk = take(from)) {
       if (first) {
-        m_findings.m_validated = m_documentValidated;
+        m_findings.setValidated(m_documentValidated);
         first = false;
       }
       if (!m_handlerStopped && !m_handlerFailure) play(*chunk);
@@ -331,8 +344,8 @@ private:
     try {
       for (const Chunk::Event& event : chunk.events) {
         const auto findings = chunk.findings.begin();
-        m_findings.m_current.assign(std::make_move_iterator(findings + event.findings.begin),
-                                    std::make_move_iterator(findings + event.findings.end));
+        m_findings.atNextEvent({std::make_move_iterator(findings + event.findings.begin),
+                                std::make_move_iterator(findings + event.findings.end)});
         if (!playOne(chunk, event)) {
           m_handlerStopped = true;
           end();
@@ -443,6 +456,7 @@ private:
   // Written by the parser's thread before it closes its queue, read after.
   StreamResult m_result = StreamResult::NotRead;
   std::exception_ptr m_readerFailure;
+  std::exception_ptr m_validatorFailure;
   // Written by the validator's thread before it hands the chunk concerned over, read after.
   bool m_documentValidated = false;
   bool m_valid = true;
@@ -455,15 +469,107 @@ private:
   std::exception_ptr m_handlerFailure;
 };
 
+namespace {
+
+// Records what the validator finds at each event, in order.
+class TapeRecorder final : public StreamHandler {
+public:
+  TapeRecorder(const CompiledSchema& schema, std::vector<std::vector<ValidationFinding>>& tape)
+      : m_validator(schema), m_tape(tape) {}
+  bool working() const { return m_validator.working(); }
+  bool finish(std::vector<ValidationFinding>& last) { return m_validator.finish(last); }
+
+  bool wantsAttributes() const override { return true; }
+  bool startElement(const StreamElement& element) override {
+    m_tape.push_back(m_validator.startElement(element));
+    return true;
+  }
+  void endElement() override { m_tape.push_back(m_validator.endElement()); }
+  void childNode(NodeType type, std::string_view value) override {
+    m_tape.push_back(m_validator.text(type, value));
+  }
+  void blankText(std::string_view text) override {
+    m_tape.push_back(m_validator.text(NodeType::Text, text));
+  }
+
+private:
+  EventValidator m_validator;
+  std::vector<std::vector<ValidationFinding>>& m_tape;
+};
+
+// Hands each event's findings over, then the event to the handler.
+class TapeFeeder final : public StreamHandler {
+public:
+  TapeFeeder(const std::vector<std::vector<ValidationFinding>>& tape, StreamHandler& handler,
+             PrevalidatedFindings& findings)
+      : m_tape(tape), m_handler(handler), m_findings(findings) {}
+
+  bool wantsAttributes() const override { return m_handler.wantsAttributes(); }
+  bool admit(std::string_view content) override { return m_handler.admit(content); }
+  bool startElement(const StreamElement& element) override {
+    next();
+    return m_handler.startElement(element);
+  }
+  void endElement() override {
+    next();
+    m_handler.endElement();
+  }
+  void childNode(NodeType type, std::string_view value) override {
+    next();
+    m_handler.childNode(type, value);
+  }
+  void processingInstruction(std::string_view target, std::string_view data,
+                             bool hasData) override {
+    next();
+    m_handler.processingInstruction(target, data, hasData);
+  }
+  void blankText(std::string_view text) override {
+    next();
+    m_handler.blankText(text);
+  }
+
+private:
+  void next() {
+    m_findings.atNextEvent(m_at < m_tape.size() ? m_tape[m_at] : std::vector<ValidationFinding>());
+    ++m_at;
+  }
+
+  const std::vector<std::vector<ValidationFinding>>& m_tape;
+  StreamHandler& m_handler;
+  PrevalidatedFindings& m_findings;
+  std::size_t m_at = 0;
+};
+
+}  // namespace
+
+FindingsTape FindingsTape::record(const CompiledSchema& schema, const Play& play) {
+  FindingsTape tape;
+  TapeRecorder recorder(schema, tape.m_atEvent);
+  if (!recorder.working()) return tape;
+  (void)play(recorder);
+  tape.m_validated = true;
+  tape.m_valid = recorder.finish(tape.m_last);
+  return tape;
+}
+
+bool FindingsTape::replay(const Play& play, StreamHandler& handler,
+                          PrevalidatedFindings& findings) const {
+  findings.setValidated(m_validated);
+  TapeFeeder feeder(m_atEvent, handler, findings);
+  const bool played = play(feeder);
+  findings.setEnd(m_last, m_valid);
+  return played;
+}
+
 StreamResult streamFileValidated(const std::string& path, StreamHandler& handler,
                                  const SchemaChoice& choose, PrevalidatedFindings& findings) {
   fs::UniqueFd fd;
   std::string kept;
   const StreamResult result = detail::openAndAdmit(path, handler, fd, kept);
   if (result != StreamResult::Read) return result;
-  if (!kept.empty()) return detail::parseContent(kept, path, handler);
   ValidatedReading reading(handler, choose, findings);
-  return reading.run(fd.get(), path);
+  if (!kept.empty()) return detail::parseContent(kept, path, handler);
+  return reading.run([&](StreamHandler& to) { return detail::parseFile(fd.get(), path, to); });
 }
 
 }  // namespace ostrel::xml

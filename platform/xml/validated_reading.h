@@ -29,11 +29,41 @@ public:
   // it found nothing in the whole document.
   bool finish(std::vector<ValidationFinding>& findings) override;
 
+  // For the reading that fills it: whether the document is validated, what was found at the
+  // event about to be delivered, and what was found at the end.
+  void setValidated(bool validated) { m_validated = validated; }
+  void atNextEvent(std::vector<ValidationFinding> found) { m_current = std::move(found); }
+  void setEnd(std::vector<ValidationFinding> last, bool valid) {
+    m_last = std::move(last);
+    m_valid = valid;
+  }
+
 private:
-  friend class ValidatedReading;
   std::vector<ValidationFinding> take();
 
   std::vector<ValidationFinding> m_current;
+  std::vector<ValidationFinding> m_last;
+  bool m_validated = false;
+  bool m_valid = true;
+};
+
+// What a validator found at each event of a document played to it, kept so that the findings
+// are handed over when the same events are played again: a document held as a recording is
+// validated ahead, on another thread, while the documents before it are read.
+class FindingsTape {
+public:
+  using Play = std::function<bool(StreamHandler& handler)>;
+
+  // Validates the events that play gives against the schema (no findings when the validator
+  // cannot be set up).
+  static FindingsTape record(const CompiledSchema& schema, const Play& play);
+
+  // Plays the same events to the handler, the findings at each handed to findings first; the
+  // result of play.
+  bool replay(const Play& play, StreamHandler& handler, PrevalidatedFindings& findings) const;
+
+private:
+  std::vector<std::vector<ValidationFinding>> m_atEvent;
   std::vector<ValidationFinding> m_last;
   bool m_validated = false;
   bool m_valid = true;

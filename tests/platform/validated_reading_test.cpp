@@ -143,6 +143,25 @@ TEST_F(ValidatedReadingTest, SameEventsAndFindingsAsAValidatorFedOnTheSameThread
   }
 }
 
+// Findings made ahead from one playing of the events are handed over at the same events of the
+// next playing.
+TEST_F(ValidatedReadingTest, TapeHandsOverTheFindingsOfAnEarlierPlaying) {
+  const std::string file = write(largeDocument());
+  const std::vector<std::string> lines = direct(file, StreamResult::Read);
+  const FindingsTape::Play play = [&](StreamHandler& handler) {
+    return streamFile(file, handler) == StreamResult::Read;
+  };
+  const FindingsTape tape = FindingsTape::record(*m_schema, play);
+  PrevalidatedFindings findings;
+  Log log(findings);
+  EXPECT_TRUE(tape.replay(play, log, findings));
+  EXPECT_TRUE(findings.working());
+  std::vector<ValidationFinding> last;
+  log.lines.push_back(findings.finish(last) ? "valid" : "invalid");
+  for (const ValidationFinding& f : last) log.lines.push_back(f.message);
+  EXPECT_EQ(log.lines, lines);
+}
+
 TEST_F(ValidatedReadingTest, WithoutASchemaOrForASmallFileTheHandlerValidatesItself) {
   const std::string large = write(largeDocument());
   PrevalidatedFindings none;
