@@ -7,8 +7,8 @@
 #include "offscreen_viewer_p.h"
 
 #include "services/clsRegistry.h"
-#include "viewer/browser_view.h"
-#include "viewer/browser_views.h"
+#include "viewer/qt/browser_view.h"
+#include "viewer/qt/browser_views.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -42,9 +42,13 @@ int main(int argc, char** argv) {
   qint64 page = 0;
   if (mode == 1 || mode == 2) {
     ostrel::viewer::BrowserViews& views = viewer.form.browsers();
-    ostrel::viewer::BrowserView* view = mode == 1 ? views.viewXML() : views.htmlView();
-    while (views.rendering() || !view->loadDone())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // The XML view's control, browser or plain text, and the graphical view are made when
+    // their modes are shown.
+    const auto loaded = [&] {
+      if (mode == 1) return views.xmlViewDone();
+      return !views.rendering() && views.htmlView() && views.htmlView()->loadDone();
+    };
+    while (!loaded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     page = timer.elapsed();
   }
   const ostrel::viewer::XMLViewForm& form = viewer.form;

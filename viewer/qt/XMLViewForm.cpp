@@ -368,8 +368,8 @@ void XMLViewForm::DisplayFile() {
       // The work folder is made here when missing (with its message when it cannot be).
       const std::string marker = EmptyDirMarkerFile();
       writeEmptyDirMarker(marker);
-      m_browsers->NavigateBrowser(*m_browsers->viewXML(), marker);
-      if (m_browsers->available()) m_browsers->NavigateHTMLView(marker, marker);
+      // Both views show it when their modes are shown.
+      m_browsers->showMarker(marker);
     } else {
       SetWaitCursor();
       m_browsers->hideBoth();
