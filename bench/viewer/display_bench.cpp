@@ -3,7 +3,8 @@
 //   ostrel-viewer-bench SCHEMES_DIR FILE [TEMPLATES_DIR|- [VIEW_MODE]]
 // prints "display_ms <milliseconds> tree_nodes <count> summary <text>" on standard output. With
 // a view mode (0 the list, 1 the XML view, 2 the graphical view) the window is shown in it, and
-// "page_ms <milliseconds>" follows: the time until the mode's page has loaded (0 for the list).
+// "page_ms <milliseconds>" follows: the time until the mode's page has loaded, or for the XML
+// view of a file above its bound until the whole text has been read (0 for the list).
 #include "offscreen_viewer_p.h"
 
 #include "services/clsRegistry.h"
