@@ -7,6 +7,7 @@
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
 #include "tests/support/files.h"
+#include "tests/viewer/tab_stops.h"
 #include "viewer/qt/browser_view.h"
 #include "viewer/qt/browser_views.h"
 #include "viewer/qt/html_view_menu.h"
@@ -450,8 +451,8 @@ private slots:
 
   // A file above the bound shows in the XML view as plain text, without the browser: all of the
   // file's text (its own lines kept, a tag that follows another on a line of its own), decoded,
-  // nothing escaped, read only but selectable from the keyboard. The next file within the bound
-  // shows in the browser control again, and the text goes.
+  // nothing escaped, read only but selectable from the keyboard, in the reading order. The next
+  // file within the bound shows in the browser control again, and the text goes.
   void largeFileShowsAsPlainText_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
@@ -490,6 +491,11 @@ private slots:
     QVERIFY(m_form->findChildren<QWebEngineView*>().isEmpty());
     QCOMPARE(shown->toPlainText(), text);
     QVERIFY(shown->isReadOnly());
+    // Tab reaches it first, then the view-mode options (the one of them that Tab enters).
+    const TabStops stops = tabStops(m_form.get());
+    QCOMPARE(stops.names.front(), QStringLiteral("txtViewXML"));
+    QVERIFY2(stops.names.at(1).startsWith("optViewMode"), qPrintable(stops.names.join(' ')));
+    QCOMPARE(stops.spoken.front(), QStringLiteral("Просмотр файла"));
     // The caret at the start, from where the keyboard selects to the end.
     QCOMPARE(shown->textCursor().position(), 0);
     shown->setFocus();

@@ -112,14 +112,17 @@ BrowserView* BrowserViews::makeView(QWidget* pane, const char* name, const char*
 }
 
 BrowserView& BrowserViews::xmlBrowser() {
-  if (!wbViewXML) wbViewXML = makeView(m_browserPane, "wbViewXML", "Просмотр файла");
+  if (!wbViewXML) {
+    wbViewXML = makeView(m_browserPane, "wbViewXML", "Просмотр файла");
+    emit controlMade(wbViewXML);
+  }
   return *wbViewXML;
 }
 
 BrowserView& BrowserViews::htmlBrowser() {
   if (!wbHTMLView) {
     wbHTMLView = makeView(m_htmlPane, "wbHTMLView", "Просмотр документа");
-    emit htmlViewMade();
+    emit controlMade(wbHTMLView);
   }
   return *wbHTMLView;
 }
@@ -132,6 +135,7 @@ XmlSourceText& BrowserViews::xmlTextView() {
     connect(m_xmlText, &XmlSourceText::navigationComplete, this, [] { ResetWaitCursor(); });
     connect(m_xmlText, &XmlSourceText::navigationFailed, this,
             [] { ui::showMessage(kNavigateError, ui::Icon::Error); });
+    emit controlMade(m_xmlText);
   }
   return *m_xmlText;
 }

@@ -106,8 +106,8 @@ public:
 signals:
   // The page being made has been sent to the graphical view (or given up for the raw XML).
   void pageReady();
-  // wbHTMLView has just been made.
-  void htmlViewMade();
+  // A control has just been made in its pane: wbViewXML, wbHTMLView or txtViewXML.
+  void controlMade(QWidget* control);
 
 private:
   // A browser control filling its pane, its navigation reported.

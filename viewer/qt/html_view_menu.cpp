@@ -138,7 +138,9 @@ HtmlViewMenu::HtmlViewMenu(BrowserViews& views, QWidget* window, QWidget* findBa
 
   // The graphical view is made when its mode is first shown.
   if (m_views.htmlView()) watchPrinting();
-  connect(&m_views, &BrowserViews::htmlViewMade, this, &HtmlViewMenu::watchPrinting);
+  connect(&m_views, &BrowserViews::controlMade, this, [this](QWidget* control) {
+    if (control == m_views.htmlView()) watchPrinting();
+  });
 }
 
 void HtmlViewMenu::watchPrinting() {
