@@ -469,6 +469,10 @@ private slots:
         << QString::fromUtf8(
                "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a x=\"&amp;\">"
                "\n  <b>Привет &lt;</b>\n  <c/>\n</a>");
+    // Windows line ends, one of them cut by the end of the first piece read.
+    QByteArray crlf = "<?xml version=\"1.0\"?>\r\n<r>";
+    crlf += QByteArray(kSourceChunk - 1 - crlf.size(), 'x') + "\r\n<b/>\r\n</r>\r\n";
+    QTest::newRow("CR LF") << "crlf.xml" << crlf << QString::fromLatin1(crlf).replace("\r\n", "\n");
   }
   void largeFileShowsAsPlainText() {
     QFETCH(QString, name);

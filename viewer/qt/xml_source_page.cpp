@@ -9,8 +9,6 @@
 namespace ostrel::viewer {
 namespace {
 
-// Bytes of the file turned into page per step.
-constexpr qint64 kChunk = 256 * 1024;
 // Characters of a block of the page before it ends at the next line end.
 constexpr qsizetype kBlockSize = 64 * 1024;
 // Bytes searched for the declaration's encoding.
@@ -201,7 +199,7 @@ bool XmlSourceReader::open(XmlSourceFormatter::Output output) {
 
 bool XmlSourceReader::next(QString& out) {
   if (m_finished || !m_formatter) return false;
-  const QByteArray bytes = m_file.read(kChunk);
+  const QByteArray bytes = m_file.read(kSourceChunk);
   if (bytes.isEmpty()) {
     m_formatter->format(m_decoder->decode(QByteArrayView()), out);
     m_formatter->finish(out);

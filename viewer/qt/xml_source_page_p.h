@@ -21,6 +21,8 @@ namespace ostrel::viewer {
 
 // Files larger than this are shown without colours.
 inline constexpr qint64 kColouredSourceLimit = 4 * 1024 * 1024;
+// Bytes of the file read and formatted per step.
+inline constexpr qint64 kSourceChunk = 256 * 1024;
 
 // The encoding named by the start of an XML file: a UTF-16 or UTF-8 byte-order mark, else the
 // declaration's encoding="..."; "UTF-8" when there is none.

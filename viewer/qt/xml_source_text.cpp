@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include <utility>
+
 namespace ostrel::viewer {
 
 XmlSourceText::XmlSourceText(const QString& objectName, const QString& accessibleName,
@@ -30,6 +32,7 @@ XmlSourceText::~XmlSourceText() = default;
 void XmlSourceText::navigateTo(const std::string& file) {
   m_reading.stop();
   m_reader.reset();
+  m_carried.clear();
   clear();
   m_sentFile = QString::fromStdString(file);
   m_loadDone = false;
@@ -46,8 +49,13 @@ void XmlSourceText::navigateTo(const std::string& file) {
 
 void XmlSourceText::readPiece() {
   if (!m_reader) return;
-  QString text;
-  const bool more = m_reader->next(text);
+  QString text = std::exchange(m_carried, QString());
+  const bool more = m_reader->next(text) && !m_reader->atEnd();
+  // A line end "\r\n" cut between two pieces would make two lines.
+  if (more && text.endsWith(u'\r')) {
+    text.chop(1);
+    m_carried = QStringLiteral("\r");
+  }
   if (!text.isEmpty()) {
     // Appended where the text ends; the scrolled place stays where it is, and so does the
     // caret, but that the first piece would carry it along to its end.
@@ -60,7 +68,7 @@ void XmlSourceText::readPiece() {
       setTextCursor(start);
     }
   }
-  if (more && !m_reader->atEnd()) return;
+  if (more) return;
   m_reading.stop();
   m_reader.reset();
   m_loadDone = true;

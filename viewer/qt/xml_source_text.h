@@ -47,6 +47,7 @@ private:
 
   std::unique_ptr<XmlSourceReader> m_reader;
   QTimer m_reading;
+  QString m_carried;  // the end of the last piece, held for the next
   QString m_sentFile;
   bool m_loadDone = false;
   bool m_loadSucceeded = false;
