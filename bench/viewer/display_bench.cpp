@@ -3,7 +3,8 @@
 //   ostrel-viewer-bench SCHEMES_DIR FILE [TEMPLATES_DIR|- [VIEW_MODE]]
 // prints "display_ms <milliseconds> tree_nodes <count> summary <text>" on standard output. With
 // a view mode (0 the list, 1 the XML view, 2 the graphical view) the window is shown in it, and
-// "page_ms <milliseconds>" follows: the time until the mode's page has loaded (0 for the list).
+// "page_ms <milliseconds>" follows: the time until the mode's page has loaded, or for the XML
+// view of a file above its bound until the whole text has been read (0 for the list).
 #include "offscreen_viewer_p.h"
 
 #include "services/clsRegistry.h"
@@ -42,9 +43,13 @@ int main(int argc, char** argv) {
   qint64 page = 0;
   if (mode == 1 || mode == 2) {
     ostrel::viewer::BrowserViews& views = viewer.form.browsers();
-    ostrel::viewer::BrowserView* view = mode == 1 ? views.viewXML() : views.htmlView();
-    while (views.rendering() || !view->loadDone())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // The XML view's control, browser or plain text, and the graphical view are made when
+    // their modes are shown.
+    const auto loaded = [&] {
+      if (mode == 1) return views.xmlViewDone();
+      return !views.rendering() && views.htmlView() && views.htmlView()->loadDone();
+    };
+    while (!loaded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     page = timer.elapsed();
   }
   const ostrel::viewer::XMLViewForm& form = viewer.form;

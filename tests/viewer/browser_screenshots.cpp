@@ -101,7 +101,12 @@ bool take(const Shot& shot, const std::string& schemes, const QDir& out, const s
   form.resize(1400, 950);
   form.show();
   if (!QTest::qWaitFor([&] { return !form.isBusy(); }, kLoadTimeout)) return false;
-  BrowserView* view = shot.mode == 1 ? form.browsers().viewXML() : form.browsers().htmlView();
+  BrowserViews& views = form.browsers();
+  // The XML view of a large file is plain text; the graphical view shows once its page is made.
+  const auto loaded = [&] {
+    if (shot.mode == 1) return views.xmlViewDone();
+    return !views.rendering() && views.htmlView() && views.htmlView()->loadDone();
+  };
   // How long the window's event loop was held at most while the view loaded.
   QElapsedTimer sinceTick;
   qint64 longestPause = 0;
@@ -112,7 +117,7 @@ bool take(const Shot& shot, const std::string& schemes, const QDir& out, const s
   ticks.start(10);
   QElapsedTimer loading;
   loading.start();
-  if (!QTest::qWaitFor([&] { return view->loadDone(); }, kLoadTimeout)) return false;
+  if (!QTest::qWaitFor(loaded, kLoadTimeout)) return false;
   ticks.stop();
   std::fprintf(stderr, "%s: loaded in %lld ms, the event loop held at most %lld ms\n",
                qPrintable(shot.picture), static_cast<long long>(loading.elapsed()),

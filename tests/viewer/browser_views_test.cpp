@@ -7,16 +7,19 @@
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
 #include "tests/support/files.h"
+#include "tests/viewer/tab_stops.h"
 #include "viewer/qt/browser_view.h"
 #include "viewer/qt/browser_views.h"
 #include "viewer/qt/html_view_menu.h"
 #include "viewer/qt/tree_list_views.h"
 #include "viewer/qt/tree_model.h"
 #include "viewer/qt/xml_source_page_p.h"
+#include "viewer/qt/xml_source_text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -26,11 +29,15 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWindow>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -40,13 +47,37 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
+
+Q_DECLARE_METATYPE(ostrel::viewer::XmlSourceFormatter::Output)
 
 namespace ostrel::viewer::test {
 namespace {
 
 const std::string kExamples = OSTREL_SOURCE_DIR "/examples/";
+
+// The browser engine's processes that this process has started.
+int browserEngineProcesses() {
+  const std::string self = std::to_string(::getpid());
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    // "pid (name) state ppid ...", the name in parentheses, perhaps with blanks of its own.
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    std::string parent;
+    rest >> state >> parent;
+    if (parent == self && line.compare(open + 1, 11, "QtWebEngine") == 0) ++found;
+  }
+  return found;
+}
 const std::string kAlbum = OSTREL_SOURCE_DIR "/tests/fixtures/fts-album-5.23.0/";
 // Loading a page starts the browser engine the first time: generous, never a sleep.
 constexpr int kLoadTimeout = 60000;
@@ -125,16 +156,16 @@ private:
     return path;
   }
 
-  // A new window over a fresh engine with these templates, in the graphical view mode;
-  // beforeLoad runs between the window's making and its load.
+  // A new window over a fresh engine with these templates, in the view mode (the graphical
+  // view unless told); beforeLoad runs between the window's making and its load.
   void open(const std::string& dir, const std::string& templates,
-            const std::function<void()>& beforeLoad = {}) {
+            const std::function<void()>& beforeLoad = {}, int mode = 2) {
     m_form.reset();
     m_engine = std::make_unique<clsXMLViewer>();
     m_engine->sSchemesDir = kExamples + "schemes/";
     m_engine->sHTMLTemplatesDir = templates;
-    QVERIFY(
-        m_registry.PutNumber(RegistryRoot::CurrentUser, XMLViewForm::settingsKey(), "ViewMode", 2));
+    QVERIFY(m_registry.PutNumber(RegistryRoot::CurrentUser, XMLViewForm::settingsKey(), "ViewMode",
+                                 mode));
     m_form = std::make_unique<XMLViewForm>(*m_engine);
     m_form->sInitialDir = dir;
     if (beforeLoad) beforeLoad();
@@ -267,41 +298,47 @@ private slots:
              allowed);
   }
 
-  // The XML view's page: escaped text, coloured markup, chunks that end anywhere.
+  // The XML view's page: escaped text, coloured markup, chunks that end anywhere; and its plain
+  // text for the large file's view: the same lines, nothing escaped.
   void sourceFormatting_data() {
+    using Output = XmlSourceFormatter::Output;
     QTest::addColumn<QStringList>("chunks");
-    QTest::addColumn<bool>("coloured");
+    QTest::addColumn<Output>("output");
     QTest::addColumn<QString>("html");
-    QTest::newRow("element") << QStringList{"<a x=\"1\">t&amp;</a>"} << true
+    QTest::newRow("element") << QStringList{"<a x=\"1\">t&amp;</a>"} << Output::ColouredHtml
                              << "<span class=\"t\">&lt;a x=<span class=\"v\">\"1\"</span>&gt;"
                                 "</span>t&amp;amp;<span class=\"t\">&lt;/a&gt;</span>";
     QTest::newRow("cut inside a value")
-        << QStringList{"<a x='1", "'/>"} << true
+        << QStringList{"<a x='1", "'/>"} << Output::ColouredHtml
         << "<span class=\"t\">&lt;a x=<span class=\"v\">'1'</span>/&gt;</span>";
     QTest::newRow("comment with markup")
-        << QStringList{"<!-- <b> -", "-><c/>"} << true
+        << QStringList{"<!-- <b> -", "-><c/>"} << Output::ColouredHtml
         << "<span class=\"t\">&lt;!--</span><span class=\"c\"> &lt;b&gt; --&gt;</span>"
            "\n<span class=\"t\">&lt;c/&gt;</span>";
-    QTest::newRow("declaration") << QStringList{"<?xml version=\"1.0\"?>"} << true
+    QTest::newRow("declaration") << QStringList{"<?xml version=\"1.0\"?>"} << Output::ColouredHtml
                                  << "<span class=\"t\">&lt;?xml version=\"1.0\"?&gt;</span>";
-    QTest::newRow("unfinished tag closed") << QStringList{"<a x=\"1"} << true
+    QTest::newRow("unfinished tag closed") << QStringList{"<a x=\"1"} << Output::ColouredHtml
                                            << "<span class=\"t\">&lt;a x=<span class=\"v\">\"1"
                                               "</span></span>";
-    QTest::newRow("plain") << QStringList{"<a x=\"1\">&</a>"} << false
+    QTest::newRow("plain") << QStringList{"<a x=\"1\">&</a>"} << Output::Html
                            << "&lt;a x=\"1\"&gt;&amp;&lt;/a&gt;";
-    QTest::newRow("one line as a tree") << QStringList{"<a><b>1</b><c", "/></a>"} << false
+    QTest::newRow("one line as a tree") << QStringList{"<a><b>1</b><c", "/></a>"} << Output::Html
                                         << "&lt;a&gt;\n  &lt;b&gt;1&lt;/b&gt;\n  &lt;c/&gt;\n"
                                            "&lt;/a&gt;";
-    QTest::newRow("own lines kept")
-        << QStringList{"<a>\n  <b/>\n</a>"} << false << "&lt;a&gt;\n  &lt;b/&gt;\n&lt;/a&gt;";
-    QTest::newRow("script is text") << QStringList{"<script>alert(1)</script>"} << false
+    QTest::newRow("own lines kept") << QStringList{"<a>\n  <b/>\n</a>"} << Output::Html
+                                    << "&lt;a&gt;\n  &lt;b/&gt;\n&lt;/a&gt;";
+    QTest::newRow("script is text") << QStringList{"<script>alert(1)</script>"} << Output::Html
                                     << "&lt;script&gt;alert(1)&lt;/script&gt;";
+    QTest::newRow("text as it is") << QStringList{"<a x=\"1\">t&amp;<!-- <b> --></a>"}
+                                   << Output::Text << "<a x=\"1\">t&amp;<!-- <b> -->\n</a>";
+    QTest::newRow("text, one line as a tree") << QStringList{"<a><b>1</b><c", "/></a><"}
+                                              << Output::Text << "<a>\n  <b>1</b>\n  <c/>\n</a><";
   }
   void sourceFormatting() {
     QFETCH(QStringList, chunks);
-    QFETCH(bool, coloured);
+    QFETCH(XmlSourceFormatter::Output, output);
     QFETCH(QString, html);
-    XmlSourceFormatter formatter(coloured);
+    XmlSourceFormatter formatter(output);
     QString out;
     for (const QString& chunk : chunks) formatter.format(chunk, out);
     formatter.finish(out);
@@ -363,6 +400,124 @@ private slots:
     QVERIFY(!missing.open(QIODevice::ReadOnly));
   }
 
+  // The list mode starts nothing of the browser engine: not for a file shown while the
+  // graphical view is available, nor for the empty folder, which both views would show. Runs
+  // before any test that makes a browser control, as the engine's processes stay once started.
+  void listModeStartsNoBrowserEngine() {
+    const std::string docs = declarationFolder("list-only");
+    open(docs, kExamples + "templates/", {}, 0);
+    QVERIFY(browsers().available());
+    QVERIFY(m_form->views().treeModel().nodeCount() > 0);
+    QCOMPARE(browsers().xmlViewFile(), docs + "ExampleDeclaration_valid.xml");
+    QVERIFY(m_form->findChildren<QWebEngineView*>().isEmpty());
+    QVERIFY(!browsers().rendering());
+
+    m_form->findChild<QLineEdit*>("txtDir")->setText(QString::fromStdString(folder("list-empty")));
+    m_form->FillFileList();
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(browsers().xmlViewFile(), m_form->CurrentFile());
+    QVERIFY(m_form->findChildren<QWebEngineView*>().isEmpty());
+    QCOMPARE(browserEngineProcesses(), 0);
+    QVERIFY(m_recorder.messages().empty());
+  }
+
+  // Each browser control is made when its mode is first shown, and shows the file's page.
+  void browserMadeWhenItsModeIsShown_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("XML view") << 1 << "<DeclarationKind>ИМ</DeclarationKind>";
+    QTest::newRow("graphical view") << 2 << "Декларация на товары";
+  }
+  void browserMadeWhenItsModeIsShown() {
+    QFETCH(int, mode);
+    QFETCH(QString, shown);
+    open(declarationFolder("lazy"), kExamples + "templates/", {}, 0);
+    QVERIFY(m_form->views().treeModel().nodeCount() > 0);
+    QVERIFY(m_form->findChildren<QWebEngineView*>().isEmpty());
+    showMode(mode);
+    BrowserView* made = mode == 1 ? xmlView() : htmlView();
+    QVERIFY(made);
+    QCOMPARE(m_form->findChildren<QWebEngineView*>(), QList<QWebEngineView*>({made}));
+    const QString text = shownText(made);
+    QVERIFY2(text.contains(shown), qPrintable(text.left(300)));
+    QVERIFY(made->isVisible());
+    QVERIFY(browserEngineProcesses() > 0);
+    // Back to the list and again: the same control, nothing more made.
+    showMode(0);
+    showMode(mode);
+    QCOMPARE(m_form->findChildren<QWebEngineView*>(), QList<QWebEngineView*>({made}));
+    QVERIFY(m_recorder.messages().empty());
+  }
+
+  // A file above the bound shows in the XML view as plain text, without the browser: all of the
+  // file's text (its own lines kept, a tag that follows another on a line of its own), decoded,
+  // nothing escaped, read only but selectable from the keyboard, in the reading order. The next
+  // file within the bound shows in the browser control again, and the text goes.
+  void largeFileShowsAsPlainText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    const QByteArray declaration = QByteArray::fromStdString(
+        testing::readAll(kExamples + "documents/ExampleDeclaration_valid.xml"));
+    QTest::newRow("declaration") << "ExampleDeclaration_valid.xml" << declaration
+                                 << QString::fromUtf8(declaration);
+    QTest::newRow("windows-1251")
+        << "cp.xml"
+        << QByteArray(
+               "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a x=\"&amp;\"><b>"
+               "\xCF\xF0\xE8\xE2\xE5\xF2 &lt;</b><c/></a>")
+        << QString::fromUtf8(
+               "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<a x=\"&amp;\">"
+               "\n  <b>Привет &lt;</b>\n  <c/>\n</a>");
+    // Windows line ends, one of them cut by the end of the first piece read.
+    QByteArray crlf = "<?xml version=\"1.0\"?>\r\n<r>";
+    crlf += QByteArray(kSourceChunk - 1 - crlf.size(), 'x') + "\r\n<b/>\r\n</r>\r\n";
+    QTest::newRow("CR LF") << "crlf.xml" << crlf << QString::fromLatin1(crlf).replace("\r\n", "\n");
+  }
+  void largeFileShowsAsPlainText() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    const std::string docs = folder("large/" + std::string(QTest::currentDataTag()));
+    writeFile(docs + name.toStdString(), content.toStdString());
+    open(docs, root() + "no-templates/", {}, 0);
+    const qint64 bound = browsers().textViewLimit();
+    QCOMPARE(bound, qint64{4} * 1024 * 1024);
+    browsers().setTextViewLimit(content.size() - 1);
+    showMode(1);
+    XmlSourceText* shown = browsers().xmlText();
+    QVERIFY(shown);
+    QCOMPARE(shown->objectName(), QStringLiteral("txtViewXML"));
+    QVERIFY(shown->isVisible());
+    QTRY_VERIFY(browsers().xmlViewDone());
+    QVERIFY(shown->loadSucceeded());
+    QCOMPARE(shown->sentFile().toStdString(), docs + name.toStdString());
+    QVERIFY(m_form->findChildren<QWebEngineView*>().isEmpty());
+    QCOMPARE(shown->toPlainText(), text);
+    QVERIFY(shown->isReadOnly());
+    // Tab reaches it first, then the view-mode options (the one of them that Tab enters).
+    const TabStops stops = tabStops(m_form.get());
+    QCOMPARE(stops.names.front(), QStringLiteral("txtViewXML"));
+    QVERIFY2(stops.names.at(1).startsWith("optViewMode"), qPrintable(stops.names.join(' ')));
+    QCOMPARE(stops.spoken.front(), QStringLiteral("Просмотр файла"));
+    // The caret at the start, from where the keyboard selects to the end.
+    QCOMPARE(shown->textCursor().position(), 0);
+    shown->setFocus();
+    QTest::keyClick(shown, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(shown->textCursor().selectedText().size(), shown->document()->characterCount() - 1);
+
+    browsers().setTextViewLimit(bound);
+    m_form->StartDisplayFile();
+    QTRY_VERIFY(!m_form->isBusy());
+    QVERIFY(xmlView());
+    QVERIFY(xmlView()->isVisible());
+    QVERIFY(!shown->isVisible());
+    QVERIFY(shown->toPlainText().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(browsers().xmlViewDone(), kLoadTimeout);
+    QVERIFY(xmlView()->loadSucceeded());
+    QVERIFY(m_recorder.messages().empty());
+  }
+
   // The XML view shows the displayed file's text, made when its mode is first shown; without
   // templates the graphical option is not offered.
   void xmlViewShowsTheFile() {
@@ -371,7 +526,7 @@ private slots:
     QVERIFY(!browsers().available());
     QVERIFY(!m_form->findChild<QRadioButton*>("optViewMode2")->isVisibleTo(m_form.get()));
     QCOMPARE(m_form->selectedViewMode(), 0);
-    QCOMPARE(xmlView()->sentFile(), QString());
+    QVERIFY(!xmlView());
     showMode(1);
     QCOMPARE(xmlView()->sentFile().toStdString(), docs + "ExampleDeclaration_valid.xml");
     QCOMPARE(xmlView()->sentUrl().scheme(), QString(kXmlSourceScheme));
@@ -381,7 +536,7 @@ private slots:
     QVERIFY(m_recorder.messages().empty());
   }
 
-  // The first page loaded into a view after the window was shown leaves the window as it was
+  // A browser control made and loaded after the window was shown leaves the window as it was
   // made: the window is not made anew (which ended the process on X11).
   void windowNotMadeAnewByAHiddenView() {
     m_form.reset();
@@ -396,9 +551,10 @@ private slots:
     // The window as first made, before the XML view loads its first page.
     const QPointer<QWindow> shown = m_form->windowHandle();
     QVERIFY(shown);
-    QVERIFY(!xmlView()->isVisible());
-    QCOMPARE(xmlView()->sentFile(), QString());
+    QVERIFY(!xmlView());
     showMode(1);
+    // Made once the file is displayed.
+    QTRY_VERIFY(xmlView());
     QVERIFY(!shownText(xmlView()).isEmpty());
     QVERIFY(xmlView()->loadSucceeded());
     QCOMPARE(m_form->windowHandle(), shown.data());
@@ -628,18 +784,20 @@ private slots:
     QVERIFY(!listener.hasPendingConnections());
   }
 
-  // An empty folder: both views show the marker document.
+  // An empty folder: both views show the marker document, each once its mode is shown.
   void emptyFolderInBothViews() {
     open(folder("empty"), kExamples + "templates/");
     QVERIFY(browsers().available());
     QVERIFY(!browsers().rendering());
     const std::string marker = m_form->CurrentFile();
-    QCOMPARE(xmlView()->sentFile().toStdString(), marker);
     QCOMPARE(htmlView()->sentFile().toStdString(), marker);
     QCOMPARE(browsers().htmlViewXMLFile(), marker);
     QCOMPARE(browsers().htmlViewPage(), marker);
-    QVERIFY(shownText(xmlView()).contains("<EmptyDir/>"));
     QVERIFY(shownText(htmlView()).contains("<EmptyDir/>"));
+    QVERIFY(!xmlView());
+    showMode(1);
+    QCOMPARE(xmlView()->sentFile().toStdString(), marker);
+    QVERIFY(shownText(xmlView()).contains("<EmptyDir/>"));
     QVERIFY(m_recorder.messages().empty());
   }
 

@@ -134,6 +134,10 @@ void XMLViewForm::buildLayout() {
   m_browsers = new BrowserViews(oXMLViewer, m_views->treeModel(), pctBrowser, pctHTMLView, this);
   connect(m_views, &TreeListViews::nodeShown, this,
           [this](int32_t n) { m_browsers->nodeShown(n); });
+  // A control made when its mode is first shown takes its place in the reading order: after
+  // the tree and the list, before the view-mode options.
+  connect(m_browsers, &BrowserViews::controlMade, this,
+          [this](QWidget* control) { QWidget::setTabOrder(lvXML, control); });
   m_htmlMenu = new HtmlViewMenu(*m_browsers, this, pctHTMLView);
   m_htmlMenu->setModalHooks([this] { dropTopmost(); }, [this] { restoreTopmost(); });
   tvXML->setGeometry(0, 0, px(4485), 100);
@@ -368,8 +372,8 @@ void XMLViewForm::DisplayFile() {
       // The work folder is made here when missing (with its message when it cannot be).
       const std::string marker = EmptyDirMarkerFile();
       writeEmptyDirMarker(marker);
-      m_browsers->NavigateBrowser(*m_browsers->viewXML(), marker);
-      if (m_browsers->available()) m_browsers->NavigateHTMLView(marker, marker);
+      // Both views show it when their modes are shown.
+      m_browsers->showMarker(marker);
     } else {
       SetWaitCursor();
       m_browsers->hideBoth();

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QQuickWidget>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -173,14 +172,6 @@ BrowserView::BrowserView(const QString& objectName, const QString& accessibleNam
     }
   });
   setPage(m_page);
-  // The view's page is drawn by a child that composes through the GPU interface; the window
-  // must be made for that from the start. When the first such child came only after the window
-  // was shown (the first page loaded into a hidden view), the window would be made anew under
-  // its running activation, which ends the process on X11. A hidden child of the same kind, here
-  // from the start, has the window made right when it is first shown.
-  auto* compositionChild = new QQuickWidget(this);
-  compositionChild->setObjectName(QStringLiteral("compositionChild"));
-  compositionChild->hide();
   // Children go in the order they were given: the page before its profile, the profile before
   // the interceptor and the handler it uses.
   m_page->setParent(this);

@@ -9,17 +9,22 @@
 #include "services/messages.h"
 #include "services/paths.h"
 #include "viewer/qt/tree_model.h"
+#include "viewer/qt/xml_source_page_p.h"
+#include "viewer/qt/xml_source_text.h"
 
 #include <QBoxLayout>
 #include <QMetaObject>
+#include <QQuickWidget>
 #include <QWidget>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 namespace ostrel::viewer {
@@ -57,39 +62,110 @@ bool linkTemplatesStyleSheet(const std::string& page) {
   return !ec;
 }
 
-BrowserView* makeView(QWidget* pane, const char* name, const char* accessibleName) {
-  auto* view = new BrowserView(QLatin1String(name), QString::fromUtf8(accessibleName), pane);
-  if (auto* layout = qobject_cast<QBoxLayout*>(pane->layout())) layout->addWidget(view, 1);
-  return view;
+void addToPane(QWidget* pane, QWidget* control) {
+  if (auto* layout = qobject_cast<QBoxLayout*>(pane->layout())) layout->addWidget(control, 1);
+}
+
+// The size of the file in bytes; 0 when it cannot be told.
+std::uintmax_t sizeOf(const std::string& file) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  return ec ? 0 : size;
 }
 
 }  // namespace
 
 BrowserViews::BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* browserPane,
                            QWidget* htmlPane, QObject* parent)
-    : QObject(parent), m_engine(engine), m_tree(tree) {
-  wbViewXML = makeView(browserPane, "wbViewXML", "Просмотр файла");
-  wbHTMLView = makeView(htmlPane, "wbHTMLView", "Просмотр документа");
+    : QObject(parent),
+      m_engine(engine),
+      m_tree(tree),
+      m_browserPane(browserPane),
+      m_htmlPane(htmlPane),
+      m_textViewLimit(kColouredSourceLimit) {
+  // A browser control's page is drawn by a child that composes through the GPU interface; the
+  // window must be made for that from the start. When the first such child came only after the
+  // window was shown (a control made, or its first page loaded, in a window on the screen), the
+  // window would be made anew under its running activation, which ends the process on X11. A
+  // hidden child of the same kind, here from the start, has the window made right when it is
+  // first shown; it starts nothing of the browser engine.
+  auto* compositionChild = new QQuickWidget(browserPane);
+  compositionChild->setObjectName(QStringLiteral("compositionChild"));
+  compositionChild->hide();
   m_renderingLabel = new QLabel(QString::fromUtf8(kRenderingText), htmlPane);
   m_renderingLabel->setObjectName(QStringLiteral("lblHTMLViewRendering"));
   m_renderingLabel->setAlignment(Qt::AlignCenter);
   m_renderingLabel->setAutoFillBackground(true);
   m_renderingLabel->hide();
-  if (auto* layout = qobject_cast<QBoxLayout*>(htmlPane->layout()))
-    layout->addWidget(m_renderingLabel, 1);
-  for (BrowserView* view : {wbViewXML, wbHTMLView}) {
-    connect(view, &BrowserView::navigationComplete, this, [] { ResetWaitCursor(); });
-    connect(view, &BrowserView::navigationFailed, this,
-            [] { ui::showMessage(kNavigateError, ui::Icon::Error); });
-  }
+  addToPane(htmlPane, m_renderingLabel);
 }
 
 BrowserViews::~BrowserViews() { stopRendering(); }
+
+BrowserView* BrowserViews::makeView(QWidget* pane, const char* name, const char* accessibleName) {
+  auto* view = new BrowserView(QLatin1String(name), QString::fromUtf8(accessibleName), pane);
+  addToPane(pane, view);
+  connect(view, &BrowserView::navigationComplete, this, [] { ResetWaitCursor(); });
+  connect(view, &BrowserView::navigationFailed, this,
+          [] { ui::showMessage(kNavigateError, ui::Icon::Error); });
+  return view;
+}
+
+BrowserView& BrowserViews::xmlBrowser() {
+  if (!wbViewXML) {
+    wbViewXML = makeView(m_browserPane, "wbViewXML", "Просмотр файла");
+    emit controlMade(wbViewXML);
+  }
+  return *wbViewXML;
+}
+
+BrowserView& BrowserViews::htmlBrowser() {
+  if (!wbHTMLView) {
+    wbHTMLView = makeView(m_htmlPane, "wbHTMLView", "Просмотр документа");
+    emit controlMade(wbHTMLView);
+  }
+  return *wbHTMLView;
+}
+
+XmlSourceText& BrowserViews::xmlTextView() {
+  if (!m_xmlText) {
+    m_xmlText = new XmlSourceText(QStringLiteral("txtViewXML"), QString::fromUtf8("Просмотр файла"),
+                                  m_browserPane);
+    addToPane(m_browserPane, m_xmlText);
+    connect(m_xmlText, &XmlSourceText::navigationComplete, this, [] { ResetWaitCursor(); });
+    connect(m_xmlText, &XmlSourceText::navigationFailed, this,
+            [] { ui::showMessage(kNavigateError, ui::Icon::Error); });
+    emit controlMade(m_xmlText);
+  }
+  return *m_xmlText;
+}
+
+bool BrowserViews::xmlViewDone() const {
+  if (m_textShown) return m_xmlText->loadDone();
+  return wbViewXML && !wbViewXML->sentFile().isEmpty() && wbViewXML->loadDone();
+}
+
+void BrowserViews::showXMLViewFile() {
+  m_fileShown = true;
+  if (sizeOf(m_file) <= static_cast<std::uintmax_t>(std::max<qint64>(m_textViewLimit, 0))) {
+    NavigateBrowser(xmlBrowser(), m_file);
+    return;
+  }
+  if (wbViewXML) {
+    wbViewXML->stopAndClose();
+    wbViewXML->hide();
+  }
+  XmlSourceText& text = xmlTextView();
+  m_textShown = true;
+  text.show();
+  text.navigateTo(m_file);
+}
 
 void BrowserViews::NavigateBrowser(BrowserView& browser, const std::string& path) {
   if (&browser == wbViewXML) {
     m_file = path;
     m_fileShown = true;
+    dropXMLText();
   }
   browser.show();
   browser.navigateTo(path, &browser == wbHTMLView ? sHTMLViewDir : std::string());
@@ -188,31 +264,43 @@ void BrowserViews::stopRendering() {
 
 void BrowserViews::showRenderingText(bool shown) {
   if (m_renderingLabel) m_renderingLabel->setVisible(shown);
-  if (shown) wbHTMLView->hide();
+  if (shown && wbHTMLView) wbHTMLView->hide();
 }
 
 void BrowserViews::showFile(const std::string& file, bool withDocument) {
   m_file = file;
   m_fileShown = false;
   m_pendingNode = withDocument ? 1 : 0;
+  m_pendingFile.clear();
+  modeShown(m_shownMode);
+}
+
+void BrowserViews::showMarker(const std::string& marker) {
+  m_file = marker;
+  m_fileShown = false;
+  m_pendingNode = 0;
+  m_pendingFile = bHTMLViewAvailable ? marker : std::string();
   modeShown(m_shownMode);
 }
 
 void BrowserViews::modeShown(int mode) {
   m_shownMode = mode;
-  if (mode == 1 && !m_fileShown && !m_file.empty()) {
-    m_fileShown = true;
-    NavigateBrowser(*wbViewXML, m_file);
-  }
-  if (mode == 2 && m_pendingNode != 0 && bHTMLViewAvailable) {
-    const int32_t n = m_pendingNode;
-    m_pendingNode = 0;
-    ShowDocumentInHTMLView(n);
+  if (mode == 1 && !m_fileShown && !m_file.empty()) showXMLViewFile();
+  if (mode == 2 && bHTMLViewAvailable) {
+    htmlBrowser();
+    if (!m_pendingFile.empty()) {
+      const std::string file = std::exchange(m_pendingFile, std::string());
+      NavigateHTMLView(file, file);
+    } else if (m_pendingNode != 0) {
+      const int32_t n = std::exchange(m_pendingNode, 0);
+      ShowDocumentInHTMLView(n);
+    }
   }
 }
 
 void BrowserViews::nodeShown(int32_t n) {
   if (!bHTMLViewAvailable) return;
+  m_pendingFile.clear();
   if (m_shownMode == 2) {
     m_pendingNode = 0;
     ShowDocumentInHTMLView(n);
@@ -224,7 +312,7 @@ void BrowserViews::nodeShown(int32_t n) {
 void BrowserViews::NavigateHTMLView(const std::string& xmlFile, const std::string& page) {
   sHTMLViewXMLFile = xmlFile;
   sHTMLViewPage = page;
-  NavigateBrowser(*wbHTMLView, page);
+  NavigateBrowser(htmlBrowser(), page);
 }
 
 void BrowserViews::forgetHTMLView() {
@@ -234,18 +322,32 @@ void BrowserViews::forgetHTMLView() {
   m_file.clear();
   m_fileShown = true;
   m_pendingNode = 0;
+  m_pendingFile.clear();
 }
 
 void BrowserViews::hideBoth() {
-  wbViewXML->hide();
-  wbHTMLView->hide();
+  for (QWidget* control : std::initializer_list<QWidget*>{wbViewXML, m_xmlText, wbHTMLView})
+    if (control) control->hide();
+  dropXMLText();
 }
 
-void BrowserViews::unloadXMLView() { wbViewXML->stopAndClose(); }
+void BrowserViews::dropXMLText() {
+  if (m_xmlText) {
+    m_xmlText->stopAndClose();
+    m_xmlText->clear();
+    m_xmlText->hide();
+  }
+  m_textShown = false;
+}
+
+void BrowserViews::unloadXMLView() {
+  if (wbViewXML) wbViewXML->stopAndClose();
+  if (m_xmlText) m_xmlText->stopAndClose();
+}
 
 void BrowserViews::unloadHTMLView() {
   stopRendering();
-  wbHTMLView->stopAndClose();
+  if (wbHTMLView) wbHTMLView->stopAndClose();
   oHTMLRenderer.reset();
   RemoveDirIfSet(sHTMLViewDir);
   bHTMLViewAvailable = false;

@@ -3,6 +3,9 @@
 // displayed file as XML, wbHTMLView the document of the selected tree node rendered through the
 // HTML template of its kind (or the document itself when no page could be made). The window
 // calls these operations from its load, its display pipeline, its tree clicks and its unload.
+// Each control is made when its mode is first shown, so that a window used in the list mode
+// alone never starts the browser engine; a file larger than a bound shows in the XML view as
+// plain text in a control of its own (txtViewXML), without the browser.
 
 #include "viewer/qt/browser_view.h"
 
@@ -27,18 +30,30 @@ class clsXMLViewer;
 namespace ostrel::viewer {
 
 class XMLTreeModel;
+class XmlSourceText;
 
 class BrowserViews : public QObject {
   Q_OBJECT
 public:
-  // Makes wbViewXML in browserPane and wbHTMLView in htmlPane, each filling its pane (the
-  // panes have a box layout without margins). The engine and the tree outlive this object.
+  // The XML view's controls go into browserPane and the graphical view's into htmlPane, each
+  // filling its pane (the panes have a box layout without margins) once it is made. The engine
+  // and the tree outlive this object.
   BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* browserPane, QWidget* htmlPane,
                QObject* parent = nullptr);
   ~BrowserViews() override;
 
+  // The browser controls; nullptr until their modes are first shown.
   BrowserView* viewXML() const { return wbViewXML; }
   BrowserView* htmlView() const { return wbHTMLView; }
+  // The XML view's plain-text control; nullptr until a file above textViewLimit is shown.
+  XmlSourceText* xmlText() const { return m_xmlText; }
+  // Files larger than this many bytes show in the XML view as plain text: 4 MiB, the size up to
+  // which the XML view's page colours the markup. Tests lower it.
+  qint64 textViewLimit() const { return m_textViewLimit; }
+  void setTextViewLimit(qint64 bytes) { m_textViewLimit = bytes; }
+  // Whether the XML view has shown the file it was last sent to (its page loaded or its text
+  // read, successfully or not); false when it was sent to none.
+  bool xmlViewDone() const;
 
   // Makes the control visible and sends it to the file.
   void NavigateBrowser(BrowserView& browser, const std::string& path);
@@ -55,6 +70,8 @@ public:
   // display hands the file and the graphical view's node here, and the window tells which
   // mode is shown (0 the list, 1 the XML view, 2 the graphical view).
   void showFile(const std::string& file, bool withDocument);
+  // The same for the empty folder's marker file, which both views show as it is.
+  void showMarker(const std::string& marker);
   void modeShown(int mode);
   // The file the XML view shows, or shows once its mode is shown; "" when none.
   const std::string& xmlViewFile() const { return m_file; }
@@ -74,7 +91,7 @@ public:
   void NavigateHTMLView(const std::string& xmlFile, const std::string& page);
   // The next ShowDocumentInHTMLView renders anew; a page being made is given up.
   void forgetHTMLView();
-  // Hides both controls before a display.
+  // Hides the controls before a display.
   void hideBoth();
 
   const std::string& htmlViewDir() const { return sHTMLViewDir; }
@@ -89,8 +106,20 @@ public:
 signals:
   // The page being made has been sent to the graphical view (or given up for the raw XML).
   void pageReady();
+  // A control has just been made in its pane: wbViewXML, wbHTMLView or txtViewXML.
+  void controlMade(QWidget* control);
 
 private:
+  // A browser control filling its pane, its navigation reported.
+  BrowserView* makeView(QWidget* pane, const char* name, const char* accessibleName);
+  // The controls, made on first use.
+  BrowserView& xmlBrowser();
+  BrowserView& htmlBrowser();
+  XmlSourceText& xmlTextView();
+  // Sends the XML view to m_file: the browser control, or the plain-text one for a large file.
+  void showXMLViewFile();
+  // Empties and hides the plain-text control: the text of a large file takes memory of its size.
+  void dropXMLText();
   // Starts rendering the document through the template into its page, on the thread.
   void RenderDocument(const std::string& templateFile, const std::string& xmlFile);
   // The render ended: the page, or the document itself when none was written.
@@ -102,8 +131,13 @@ private:
 
   clsXMLViewer& m_engine;
   XMLTreeModel& m_tree;
+  QPointer<QWidget> m_browserPane;
+  QPointer<QWidget> m_htmlPane;
   BrowserView* wbViewXML = nullptr;
   BrowserView* wbHTMLView = nullptr;
+  XmlSourceText* m_xmlText = nullptr;
+  qint64 m_textViewLimit;
+  bool m_textShown = false;  // the XML view shows m_file in m_xmlText
   bool bHTMLViewAvailable = false;
   std::unique_ptr<HtmlTemplateRender> oHTMLRenderer;
   std::string sHTMLViewDir;
@@ -120,6 +154,7 @@ private:
   std::string m_file;         // the displayed file, for the XML view
   bool m_fileShown = true;    // the XML view was sent to m_file
   int32_t m_pendingNode = 0;  // the node whose document the graphical view shows next; 0 none
+  std::string m_pendingFile;  // the file the graphical view shows as it is next; "" none
 };
 
 // The text of the graphical view while its page is made.

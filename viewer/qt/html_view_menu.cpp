@@ -121,29 +121,37 @@ HtmlViewMenu::HtmlViewMenu(BrowserViews& views, QWidget* window, QWidget* findBa
   m_findBar->hide();
   if (auto* layout = qobject_cast<QBoxLayout*>(findBarPane->layout()))
     layout->insertWidget(0, m_findBar);
-  connect(m_findText, &QLineEdit::returnPressed, this,
-          [this] { m_views.htmlView()->findText(m_findText->text()); });
+  connect(m_findText, &QLineEdit::returnPressed, this, [this] {
+    if (BrowserView* view = m_views.htmlView()) view->findText(m_findText->text());
+  });
   const auto hideBar = [this] {
-    m_views.htmlView()->findText(QString());
     m_findBar->hide();
-    m_views.htmlView()->setFocus();
+    if (BrowserView* view = m_views.htmlView()) {
+      view->findText(QString());
+      view->setFocus();
+    }
   };
   connect(close, &QToolButton::clicked, this, hideBar);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_findBar);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, hideBar);
 
-  connect(m_views.htmlView(), &QWebEngineView::printFinished, this, [this](bool success) {
+  // The graphical view is made when its mode is first shown.
+  if (m_views.htmlView()) watchPrinting();
+  connect(&m_views, &BrowserViews::controlMade, this, [this](QWidget* control) {
+    if (control == m_views.htmlView()) watchPrinting();
+  });
+}
+
+void HtmlViewMenu::watchPrinting() {
+  const auto ended = [this](bool success) {
     if (!m_printer) return;
     m_printer.reset();
     emit printDone(success);
-  });
+  };
+  connect(m_views.htmlView(), &QWebEngineView::printFinished, this, ended);
   connect(m_views.htmlView()->page(), &QWebEnginePage::pdfPrintingFinished, this,
-          [this](const QString&, bool success) {
-            if (!m_printer) return;
-            m_printer.reset();
-            emit printDone(success);
-          });
+          [ended](const QString&, bool success) { ended(success); });
 }
 
 HtmlViewMenu::~HtmlViewMenu() = default;
@@ -158,8 +166,8 @@ void HtmlViewMenu::setModalHooks(std::function<void()> before, std::function<voi
 }
 
 void HtmlViewMenu::run(const QString& key) {
-  // The page being made is not there to save, search, print or open yet.
-  if (m_views.rendering()) {
+  // The page being made, or a view not made yet, is not there to save, search, print or open.
+  if (m_views.rendering() || !m_views.htmlView()) {
     ui::showMessage(kPageNotReady, ui::Icon::Information);
     return;
   }

@@ -56,6 +56,8 @@ signals:
   void printDone(bool success);
 
 private:
+  // Reports the end of a print of the graphical view, once that view has been made.
+  void watchPrinting();
   void save();
   void find();
   void printPreview();

@@ -1,5 +1,6 @@
 #include "viewer/qt/xml_source_page_p.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 namespace ostrel::viewer {
 namespace {
 
-// Bytes of the file turned into page per step.
-constexpr qint64 kChunk = 256 * 1024;
 // Characters of a block of the page before it ends at the next line end.
 constexpr qsizetype kBlockSize = 64 * 1024;
 // Bytes searched for the declaration's encoding.
@@ -52,20 +51,29 @@ QByteArray xmlEncodingOf(const QByteArray& start) {
   return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray("UTF-8");
 }
 
+void XmlSourceFormatter::put(QChar c, QString& out) const {
+  if (m_output == Output::Text)
+    out += c;
+  else
+    escapeInto(c, out);
+}
+
 void XmlSourceFormatter::open(const char* cls, QString& out) {
-  if (!m_coloured) return;
+  if (m_output != Output::ColouredHtml) return;
   out += QLatin1String("<span class=\"") + QLatin1String(cls) + QLatin1String("\">");
   ++m_openSpans;
 }
 
 void XmlSourceFormatter::close(QString& out) {
-  if (!m_coloured || m_openSpans == 0) return;
+  if (m_output != Output::ColouredHtml || m_openSpans == 0) return;
   out += QLatin1String("</span>");
   --m_openSpans;
 }
 
 void XmlSourceFormatter::lineEnd(QString& out) {
-  // A block ends at a line end once it is long enough; no span is open between tags.
+  // A block ends at a line end once it is long enough; no span is open between tags. Text has
+  // no blocks.
+  if (m_output == Output::Text) return;
   if (m_blockSize + (out.size() - m_callStart) <= kBlockSize) return;
   out += QLatin1String("</pre><pre>");
   m_blockSize = -(out.size() - m_callStart);
@@ -87,7 +95,7 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
           m_breakBefore = m_previous[1] == u'>';
           m_state = State::TagStart;
         } else {
-          escapeInto(c, out);
+          put(c, out);
           if (c == u'\n') lineEnd(out);
         }
         break;
@@ -96,8 +104,8 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
         if (m_endTag && m_depth > 0) --m_depth;
         if (m_breakBefore) breakLine(out);
         open("t", out);
-        out += QLatin1String("&lt;");
-        escapeInto(c, out);
+        put(u'<', out);
+        put(c, out);
         if (c == u'!') {
           m_state = State::Bang;
         } else if (c == u'?') {
@@ -111,11 +119,11 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
         }
         break;
       case State::Bang:
-        escapeInto(c, out);
+        put(c, out);
         m_state = c == u'-' ? State::BangDash : State::Special;
         break;
       case State::BangDash:
-        escapeInto(c, out);
+        put(c, out);
         if (c == u'-') {
           close(out);
           open("c", out);
@@ -127,11 +135,11 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
       case State::Tag:
         if (c == u'"' || c == u'\'') {
           open("v", out);
-          escapeInto(c, out);
+          put(c, out);
           m_quote = c;
           m_state = State::Value;
         } else {
-          escapeInto(c, out);
+          put(c, out);
           if (c == u'>') {
             // A start tag opens an element; an end tag and an empty element do not.
             if (!m_endTag && m_previous[1] != u'/') ++m_depth;
@@ -141,14 +149,14 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
         }
         break;
       case State::Value:
-        escapeInto(c, out);
+        put(c, out);
         if (c == m_quote) {
           close(out);
           m_state = State::Tag;
         }
         break;
       case State::Comment:
-        escapeInto(c, out);
+        put(c, out);
         if (c == u'>' && m_previous[0] == u'-' && m_previous[1] == u'-') {
           close(out);
           m_state = State::Text;
@@ -156,7 +164,7 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
         break;
       case State::Special:
         // A processing instruction, a CDATA section or a document type: to its ">".
-        escapeInto(c, out);
+        put(c, out);
         if (c == u'>') {
           close(out);
           m_state = State::Text;
@@ -170,22 +178,50 @@ void XmlSourceFormatter::format(const QString& text, QString& out) {
 }
 
 void XmlSourceFormatter::finish(QString& out) {
-  if (m_state == State::TagStart) out += QLatin1String("&lt;");
+  if (m_state == State::TagStart) put(u'<', out);
   while (m_openSpans > 0) close(out);
   m_state = State::Text;
 }
 
+XmlSourceReader::XmlSourceReader(const QString& path) : m_file(path) {}
+
+XmlSourceReader::~XmlSourceReader() = default;
+
+bool XmlSourceReader::open(XmlSourceFormatter::Output output) {
+  if (!m_file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray start = m_file.peek(kDeclarationSpan);
+  m_decoder = std::make_unique<QStringDecoder>(xmlEncodingOf(start).constData());
+  if (!m_decoder->isValid()) m_decoder = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
+  m_formatter = std::make_unique<XmlSourceFormatter>(output);
+  m_finished = false;
+  return true;
+}
+
+bool XmlSourceReader::next(QString& out) {
+  if (m_finished || !m_formatter) return false;
+  const QByteArray bytes = m_file.read(kSourceChunk);
+  if (bytes.isEmpty()) {
+    m_formatter->format(m_decoder->decode(QByteArrayView()), out);
+    m_formatter->finish(out);
+    m_finished = true;
+    m_file.close();
+    return true;
+  }
+  m_formatter->format(m_decoder->decode(bytes), out);
+  return true;
+}
+
 XmlSourcePage::XmlSourcePage(const QString& path, QObject* parent)
-    : QIODevice(parent), m_file(path) {}
+    : QIODevice(parent), m_path(path), m_reader(path) {}
 
 XmlSourcePage::~XmlSourcePage() = default;
 
 bool XmlSourcePage::open(OpenMode mode) {
-  if ((mode & QIODevice::WriteOnly) || !m_file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray start = m_file.peek(kDeclarationSpan);
-  m_decoder = std::make_unique<QStringDecoder>(xmlEncodingOf(start).constData());
-  if (!m_decoder->isValid()) m_decoder = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
-  m_formatter = std::make_unique<XmlSourceFormatter>(m_file.size() <= kColouredSourceLimit);
+  if (mode & QIODevice::WriteOnly) return false;
+  const bool coloured = QFileInfo(m_path).size() <= kColouredSourceLimit;
+  if (!m_reader.open(coloured ? XmlSourceFormatter::Output::ColouredHtml
+                              : XmlSourceFormatter::Output::Html))
+    return false;
   return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -199,17 +235,12 @@ bool XmlSourcePage::produce() {
     return true;
   }
   QString html;
-  const QByteArray bytes = m_file.read(kChunk);
-  if (bytes.isEmpty()) {
-    m_formatter->format(m_decoder->decode(QByteArrayView()), html);
-    m_formatter->finish(html);
-    m_out = html.toUtf8() + kPageEnd;
-    m_finished = true;
-    m_file.close();
-    return true;
-  }
-  m_formatter->format(m_decoder->decode(bytes), html);
+  if (!m_reader.next(html)) return false;
   m_out = html.toUtf8();
+  if (m_reader.atEnd()) {
+    m_out += kPageEnd;
+    m_finished = true;
+  }
   return true;
 }
 

@@ -5,7 +5,8 @@
 // every character that HTML would read as markup is escaped; the page holds nothing but the
 // text, so a document cannot make the browser fetch or run anything. Up to a size bound the
 // markup is coloured (tags, attribute values, comments); above it the text is plain, which the
-// browser lays out fast.
+// browser lays out fast. The same reading gives the plain text that the XML view of a large
+// file shows without the browser (XmlSourceText).
 
 #include <QByteArray>
 #include <QFile>
@@ -20,6 +21,8 @@ namespace ostrel::viewer {
 
 // Files larger than this are shown without colours.
 inline constexpr qint64 kColouredSourceLimit = 4 * 1024 * 1024;
+// Bytes of the file read and formatted per step.
+inline constexpr qint64 kSourceChunk = 256 * 1024;
 
 // The encoding named by the start of an XML file: a UTF-16 or UTF-8 byte-order mark, else the
 // declaration's encoding="..."; "UTF-8" when there is none.
@@ -32,7 +35,10 @@ QByteArray xmlEncodingOf(const QByteArray& start);
 // into blocks at line ends, so that it grows without laying out again what it already shows.
 class XmlSourceFormatter {
 public:
-  explicit XmlSourceFormatter(bool coloured) : m_coloured(coloured) {}
+  // What comes out: HTML with the markup coloured, plain HTML, or the text itself (the same
+  // lines, nothing escaped, no blocks).
+  enum class Output : uint8_t { ColouredHtml, Html, Text };
+  explicit XmlSourceFormatter(Output output) : m_output(output) {}
   // Appends the HTML of text to out.
   void format(const QString& text, QString& out);
   // Closes what is still open at the end of the text.
@@ -46,8 +52,10 @@ private:
   void lineEnd(QString& out);
   // The line break and indentation before a tag that follows another directly.
   void breakLine(QString& out);
+  // Appends the character, escaped for HTML unless the output is text.
+  void put(QChar c, QString& out) const;
 
-  bool m_coloured;
+  Output m_output;
   State m_state = State::Text;
   QChar m_quote;
   QChar m_previous[2];  // the two characters before the current one
@@ -57,6 +65,24 @@ private:
   bool m_endTag = false;       // the tag being read is an end tag
   qsizetype m_blockSize = 0;   // characters written into the current block
   qsizetype m_callStart = 0;   // where the output of the current format() began
+};
+
+// One XML file read piece by piece into its formatted text: decoded, then formatted.
+class XmlSourceReader {
+public:
+  explicit XmlSourceReader(const QString& path);
+  ~XmlSourceReader();
+  // False when the file cannot be read.
+  bool open(XmlSourceFormatter::Output output);
+  // Appends the next piece of the formatted text to out; false once the end has been given.
+  bool next(QString& out);
+  bool atEnd() const { return m_finished; }
+
+private:
+  QFile m_file;
+  std::unique_ptr<QStringDecoder> m_decoder;
+  std::unique_ptr<XmlSourceFormatter> m_formatter;
+  bool m_finished = false;
 };
 
 // A sequential device that yields the HTML page of one XML file. It is read on the browser's
@@ -81,9 +107,8 @@ private:
   // Makes the next piece of the page; false at its end.
   bool produce();
 
-  QFile m_file;
-  std::unique_ptr<QStringDecoder> m_decoder;
-  std::unique_ptr<XmlSourceFormatter> m_formatter;
+  QString m_path;
+  XmlSourceReader m_reader;
   QByteArray m_out;
   qsizetype m_outPos = 0;
   bool m_started = false;
