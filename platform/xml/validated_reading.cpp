@@ -114,7 +114,17 @@ public:
     } catch (const std::system_error&) {  // the handler takes the events unvalidated
       m_validatorAbsent = true;
     }
-    deliver();
+    try {
+      deliver();
+    } catch (...) {  // out of memory between the handler's calls
+      m_handlerFailure = std::current_exception();
+      end();
+    }
+    {
+      std::lock_guard lock(m_mutex);
+      m_handlerDone = true;
+      m_changed.notify_all();
+    }
     reader.join();
     if (validator.joinable()) validator.join();
     if (m_handlerFailure) std::rethrow_exception(m_handlerFailure);
@@ -323,7 +333,8 @@ private:
     return element;
   }
 
-  // The handler's thread: the chunks in order, until the validator's thread is done.
+  // The handler's thread: the chunks in order, until the validator's thread is done (or, without
+  // it, the parser's).
   void deliver() {
     Queue& from = m_validatorAbsent ? m_recorded : m_validated;
     bool first = true;
@@ -335,9 +346,6 @@ private:
       if (!m_handlerStopped && !m_handlerFailure) play(*chunk);
       giveBack(chunk);
     }
-    std::lock_guard lock(m_mutex);
-    m_handlerDone = true;
-    m_changed.notify_all();
   }
 
   void play(Chunk& chunk) {
