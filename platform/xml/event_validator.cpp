@@ -218,8 +218,25 @@ struct EventValidator::Impl {
   std::vector<const xmlChar*> attributes;
 
   ~Impl() {
-    if (plug != nullptr) xmlSchemaSAXUnplug(plug);
+    unplug();
     if (vctxt != nullptr) xmlSchemaFreeValidCtxt(vctxt);
+  }
+
+  // Ends the validation. Elements of a document that ended before they did are closed first,
+  // what that finds unsaid: the validator frees what it holds for an element (its identity
+  // constraints' state) only when the element ends.
+  void unplug() {
+    if (plug == nullptr) return;
+    if (!failed && sax != nullptr) {
+      const std::vector<ValidationFinding> before = std::move(found);
+      for (auto it = open.rbegin(); it != open.rend(); ++it)
+        sax->endElementNs(saxData, BAD_CAST it->localName, BAD_CAST it->prefix,
+                          BAD_CAST it->uri);
+      found = before;
+    }
+    open.clear();
+    xmlSchemaSAXUnplug(plug);
+    plug = nullptr;
   }
 
   // The text as a NUL-terminated one valid until the current element ends.
@@ -339,10 +356,7 @@ std::vector<ValidationFinding> EventValidator::endElement() {
 
 bool EventValidator::finish(std::vector<ValidationFinding>& findings) {
   Impl& v = *m_impl;
-  if (v.plug != nullptr) {
-    xmlSchemaSAXUnplug(v.plug);
-    v.plug = nullptr;
-  }
+  v.unplug();
   findings = v.take();
   return !v.failed && !v.anyFound;
 }
