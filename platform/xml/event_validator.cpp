@@ -230,8 +230,7 @@ struct EventValidator::Impl {
     if (!failed && sax != nullptr) {
       const std::vector<ValidationFinding> before = std::move(found);
       for (auto it = open.rbegin(); it != open.rend(); ++it)
-        sax->endElementNs(saxData, BAD_CAST it->localName, BAD_CAST it->prefix,
-                          BAD_CAST it->uri);
+        sax->endElementNs(saxData, BAD_CAST it->localName, BAD_CAST it->prefix, BAD_CAST it->uri);
       found = before;
     }
     open.clear();
