@@ -421,7 +421,8 @@ private slots:
     QVERIFY(m_recorder.messages().empty());
   }
 
-  // Each browser control is made when its mode is first shown, and shows the file's page.
+  // Each browser control is made when its mode is first shown and it has a page to show (the
+  // graphical view's once its page is made), and shows the file's page.
   void browserMadeWhenItsModeIsShown_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("shown");
@@ -435,8 +436,8 @@ private slots:
     QVERIFY(m_form->views().treeModel().nodeCount() > 0);
     QVERIFY(m_form->findChildren<QWebEngineView*>().isEmpty());
     showMode(mode);
-    BrowserView* made = mode == 1 ? xmlView() : htmlView();
-    QVERIFY(made);
+    BrowserView* made = nullptr;
+    QTRY_VERIFY((made = mode == 1 ? xmlView() : htmlView()) != nullptr);
     QCOMPARE(m_form->findChildren<QWebEngineView*>(), QList<QWebEngineView*>({made}));
     const QString text = shownText(made);
     QVERIFY2(text.contains(shown), qPrintable(text.left(300)));
@@ -613,7 +614,7 @@ private slots:
     QVERIFY(label);
     QVERIFY(label->isVisible());
     QCOMPARE(label->text(), QString::fromUtf8(kRenderingText));
-    QVERIFY(!htmlView()->isVisible());
+    QVERIFY(!htmlView());  // the control is made once there is a page to show
 
     QTreeView* tree = m_form->views().tree();
     QVERIFY(tree->isEnabled());

@@ -286,8 +286,9 @@ void BrowserViews::showMarker(const std::string& marker) {
 void BrowserViews::modeShown(int mode) {
   m_shownMode = mode;
   if (mode == 1 && !m_fileShown && !m_file.empty()) showXMLViewFile();
+  // The graphical view's control is made when it has a page to show: a page still being made
+  // shows its label meanwhile.
   if (mode == 2 && bHTMLViewAvailable) {
-    htmlBrowser();
     if (!m_pendingFile.empty()) {
       const std::string file = std::exchange(m_pendingFile, std::string());
       NavigateHTMLView(file, file);
