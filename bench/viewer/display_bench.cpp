@@ -8,7 +8,7 @@
 #include "offscreen_viewer_p.h"
 
 #include "services/clsRegistry.h"
-#include "viewer/qt/browser_view.h"
+#include "viewer/qt/browser_control.h"
 #include "viewer/qt/browser_views.h"
 
 #include <QAbstractItemModel>

@@ -37,6 +37,7 @@ try:
     for path in (checker, component):
         h.check(os.access(path, os.X_OK), "installed and executable: " + path)
     for path in ("lib/ostrel/plugins/OstrelXMLUtils.XMLUtilsSrv.so",
+                 "lib/ostrel/plugins/OstrelXMLViewer.Browser.so",
                  "share/dbus-1/interfaces/org.ostrel.IXMLViewer.xml",
                  "share/ostrel/examples/schemes/ExampleDeclaration.xsd",
                  "share/ostrel/examples/documents/ExampleContainer.xml",
@@ -98,6 +99,8 @@ try:
             maps = f.read()
         plugin = os.path.join(prefix, "lib", "ostrel", "plugins", "OstrelXMLUtils.XMLUtilsSrv.so")
         h.check(plugin in maps, "the component loaded the installed plugin")
+        # Without a window shown in a browser mode, nothing of the browser engine is loaded.
+        h.check("libQt6WebEngine" not in maps, "the component did not load the browser engine")
         client.release(path)
         client.close()
 finally:

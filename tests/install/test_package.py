@@ -15,6 +15,7 @@ WITH_VIEW = os.environ.get("OSTREL_WITH_VIEW") == "1"
 FILES = [
     "usr/bin/ostrel-xmlcheck",
     "usr/lib/ostrel/plugins/HtmlTemplateX.Render.so",
+    "usr/lib/ostrel/plugins/OstrelXMLViewer.Browser.so",
     "usr/lib/ostrel/plugins/OstrelXMLUtils.XMLUtilsSrv.so",
     "usr/libexec/ostrel/OstrelXMLViewer",
     "usr/share/dbus-1/interfaces/org.ostrel.IXMLViewer.xml",
@@ -116,6 +117,20 @@ try:
         check(service == "[D-BUS Service]\nName=org.ostrel.OstrelXMLViewer\n"
               "Exec=/usr/libexec/ostrel/OstrelXMLViewer\n",
               "the service file in %s: %r" % (folder, service))
+
+    # The browser engine's libraries are needed by the browser module alone, which the viewer
+    # loads when it shows a page; the package depends on them for it.
+    def needed(path):
+        dynamic = output("readelf", "-d", os.path.join(tree, path))
+        return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+    binaries = ["usr/libexec/ostrel/OstrelXMLViewer"] + (["usr/bin/ostrel-view"] if WITH_VIEW else [])
+    for path in binaries:
+        check(not any("WebEngine" in name for name in needed(path)),
+              "%s needs no browser engine library" % path)
+    module = "usr/lib/ostrel/plugins/OstrelXMLViewer.Browser.so"
+    check(any(name.startswith("libQt6WebEngineWidgets") for name in needed(module)),
+          "the browser module needs the browser engine")
+    check("libqt6webenginewidgets6" in depends, "depends on the browser engine, for the module")
 
     if shutil.which("lintian"):
         verdict = subprocess.run(["lintian", "--pedantic", deb], stdout=subprocess.PIPE,

@@ -2,9 +2,11 @@
 // The viewer window on the offscreen platform: start folder and file, the file list, the
 // display pipeline, the empty folder, view modes, the folder chooser, settings and closing.
 #include "viewer/qt/XMLViewForm.h"
+#include "viewer/qt/browser_control.h"
 #include "viewer/qt/browser_views.h"
 
 #include "engine/clsXMLViewer.h"
+#include "platform/activation/activation.h"
 #include "platform/ui/prompter.h"
 #include "services/clsRegistry.h"
 #include "tests/support/files.h"
@@ -40,7 +42,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace ostrel::viewer::test {
 
@@ -153,7 +160,60 @@ private slots:
     m_onModal = nullptr;
   }
 
-  void cleanup() { m_form.reset(); }
+  void cleanup() {
+    m_form.reset();
+    activation::setPluginSearchPath(std::nullopt);
+  }
+
+  // Whether the process has loaded the browser engine's libraries.
+  static bool browserEngineLoaded() {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)),
+                           std::istreambuf_iterator<char>());
+    return text.find("libQt6WebEngine") != std::string::npos;
+  }
+
+  // The list mode loads nothing of the browser engine. Without the browser module a browser
+  // mode says once that it cannot show pages, and the list mode goes on as before. Runs before
+  // any test that loads the module, which stays once loaded.
+  void withoutBrowserModuleTheListModeRemains() {
+    // The plugins without the browser module.
+    const std::string modules = root() + "no-browser-module";
+    std::filesystem::create_directories(modules);
+    for (const std::string& folder : activation::pluginSearchPath()) {
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != kBrowserModuleFile && !std::filesystem::exists(modules + "/" + name))
+          std::filesystem::create_symlink(entry.path(), modules + "/" + name);
+      }
+    }
+    activation::setPluginSearchPath(std::vector<std::string>{modules});
+    open(m_docs);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(treeRows(), 3);
+    QVERIFY(!browserEngineLoaded());
+    child<QRadioButton>("optViewMode1")->click();
+    const std::vector<std::string> said{
+        "Просмотр в браузере недоступен: модуль OstrelXMLViewer.Browser.so не найден в папках "
+        "модулей (" +
+        modules + ")"};
+    QTRY_COMPARE(m_recorder.texts(), said);
+    QVERIFY(!m_form->browsers().viewXML());
+    QVERIFY(!browserEngineLoaded());
+    child<QRadioButton>("optViewMode0")->click();
+    QVERIFY(child<QWidget>("lvXML")->isVisible());
+    auto* list = child<QListWidget>("lstFiles");
+    list->setCurrentRow(2);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_form->CurrentFile(), m_docs + "ExampleDeclaration_valid.xml");
+    QVERIFY(treeRows() > 0);
+    child<QRadioButton>("optViewMode1")->click();
+    QTRY_VERIFY(!m_form->isBusy());
+    QCOMPARE(m_recorder.texts(), said);
+    closeForm();
+  }
 
   void cleanupTestCase() { setFolderDialog(nullptr); }
 

@@ -174,8 +174,9 @@ private:
     QTRY_VERIFY(!m_form->isBusy());
   }
   BrowserViews& browsers() { return m_form->browsers(); }
-  BrowserView* xmlView() { return browsers().viewXML(); }
-  BrowserView* htmlView() { return browsers().htmlView(); }
+  // The controls of the browser module, which this test links.
+  BrowserView* xmlView() { return qobject_cast<BrowserView*>(browsers().viewXML()); }
+  BrowserView* htmlView() { return qobject_cast<BrowserView*>(browsers().htmlView()); }
 
   // The text a view shows once it has loaded.
   static QString shownText(BrowserView* view) {
@@ -438,7 +439,7 @@ private slots:
     showMode(mode);
     BrowserView* made = nullptr;
     QTRY_VERIFY((made = mode == 1 ? xmlView() : htmlView()) != nullptr);
-    QCOMPARE(m_form->findChildren<QWebEngineView*>(), QList<QWebEngineView*>({made}));
+    QCOMPARE(m_form->findChildren<QWebEngineView*>(), QList<QWebEngineView*>({made->view()}));
     const QString text = shownText(made);
     QVERIFY2(text.contains(shown), qPrintable(text.left(300)));
     QVERIFY(made->isVisible());
@@ -446,7 +447,7 @@ private slots:
     // Back to the list and again: the same control, nothing more made.
     showMode(0);
     showMode(mode);
-    QCOMPARE(m_form->findChildren<QWebEngineView*>(), QList<QWebEngineView*>({made}));
+    QCOMPARE(m_form->findChildren<QWebEngineView*>(), QList<QWebEngineView*>({made->view()}));
     QVERIFY(m_recorder.messages().empty());
   }
 
@@ -733,7 +734,7 @@ private slots:
         htmlView()->refusedNavigations().contains(QUrl(QString::fromStdString(target + "refresh"))),
         kLoadTimeout);
 
-    QWidget* surface = htmlView()->focusProxy();
+    QWidget* surface = htmlView()->view()->focusProxy();
     QVERIFY(surface);
     QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
     QTRY_VERIFY_WITH_TIMEOUT(

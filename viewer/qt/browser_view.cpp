@@ -1,11 +1,11 @@
 #include "viewer/qt/browser_view.h"
 
-#include "services/file_services.h"
 #include "viewer/qt/xml_source_page_p.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageRanges>
+#include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -16,9 +16,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
-
-#include <filesystem>
-#include <system_error>
+#include <QWebEngineView>
 
 namespace ostrel::viewer {
 namespace {
@@ -38,31 +36,6 @@ constexpr int kAbortedError = -3;
 
 Q_COREAPP_STARTUP_FUNCTION(registerXmlSourceScheme)
 
-QUrl pageUrl(const QString& path) { return QUrl::fromLocalFile(path); }
-
-QUrl xmlSourceUrl(const QString& path) {
-  QUrl url;
-  url.setScheme(QString::fromLatin1(kXmlSourceScheme));
-  // The path as it is: "%", "#" and "?" are characters of the name here.
-  url.setPath(path, QUrl::DecodedMode);
-  return url;
-}
-
-bool navigationAllowed(const QUrl& target, const QUrl& sent) {
-  if (target.isEmpty() || sent.isEmpty()) return false;
-  return target.toString(QUrl::FullyEncoded)
-             .compare(sent.toString(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0;
-}
-
-bool requestAllowed(const QUrl& request, const QUrl& sent, const QString& pageFolder) {
-  if (!sent.isEmpty() && request == sent) return true;
-  if (pageFolder.isEmpty() || !request.isLocalFile() || request.hasQuery()) return false;
-  const QString canonical = QFileInfo(request.toLocalFile()).canonicalFilePath();
-  const QString folder = QDir(pageFolder).canonicalPath();
-  if (canonical.isEmpty() || folder.isEmpty() || !QFileInfo(canonical).isFile()) return false;
-  return QFileInfo(canonical).absolutePath() == folder;
-}
-
 // The navigation lock (BeforeNavigate2) and no new windows.
 class LockedPage : public QWebEnginePage {
 public:
@@ -71,7 +44,7 @@ public:
 
 protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    if (navigationAllowed(url, m_view.m_sentUrl)) return true;
+    if (navigationAllowed(url, m_view.sentUrl())) return true;
     m_view.m_refusedNavigations << url;
     return false;
   }
@@ -86,7 +59,7 @@ class SentFileInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
   explicit SentFileInterceptor(BrowserView& view) : m_view(view) {}
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    if (requestAllowed(info.requestUrl(), m_view.m_sentUrl, m_view.m_pageFolder)) return;
+    if (requestAllowed(info.requestUrl(), m_view.sentUrl(), m_view.pageFolder())) return;
     info.block(true);
     m_view.m_blockedRequests << info.requestUrl();
   }
@@ -100,7 +73,7 @@ class XmlSourceHandler : public QWebEngineUrlSchemeHandler {
 public:
   explicit XmlSourceHandler(BrowserView& view) : m_view(view) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override {
-    if (job->requestUrl() != m_view.m_sentUrl) {
+    if (job->requestUrl() != m_view.sentUrl()) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
       return;
     }
@@ -122,10 +95,16 @@ private:
 };
 
 BrowserView::BrowserView(const QString& objectName, const QString& accessibleName, QWidget* parent)
-    : QWebEngineView(parent) {
+    : BrowserControl(parent), m_view(new QWebEngineView(this)) {
   setObjectName(objectName);
   setAccessibleName(accessibleName);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  // The web view fills the control and takes its focus.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_view);
+  setFocusProxy(m_view);
+  m_view->setAccessibleName(accessibleName);
+  m_view->setContextMenuPolicy(Qt::NoContextMenu);
   // An off-the-record profile of its own: nothing kept on disk, nothing shared.
   m_profile = new QWebEngineProfile(static_cast<QObject*>(nullptr));
   m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -161,17 +140,18 @@ BrowserView::BrowserView(const QString& objectName, const QString& accessibleNam
   settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
   settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
   connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-    if (info.url() != m_sentUrl) return;
+    if (info.url() != sentUrl()) return;
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-      m_loadDone = true;
-      m_loadSucceeded = true;
-      emit navigationComplete();
+      reportSuccess();
     } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
                info.errorCode() != kAbortedError) {
       reportFailure();
     }
   });
-  setPage(m_page);
+  m_view->setPage(m_page);
+  connect(m_view, &QWebEngineView::printFinished, this, &BrowserControl::printFinished);
+  connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+          [this](const QString&, bool success) { emit printFinished(success); });
   // Children go in the order they were given: the page before its profile, the profile before
   // the interceptor and the handler it uses.
   m_page->setParent(this);
@@ -182,36 +162,37 @@ BrowserView::BrowserView(const QString& objectName, const QString& accessibleNam
 
 BrowserView::~BrowserView() = default;
 
-void BrowserView::navigateTo(const std::string& file, const std::string& pageFolder) {
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(file, ec);
-  const QString path = QString::fromStdString(exists ? GetLongFileName(file) : file);
-  const QString folder = QString::fromStdString(pageFolder);
-  const bool isPage = !folder.isEmpty() && path.endsWith(QLatin1String(".html")) &&
-                      QFileInfo(path).absolutePath() == QDir(folder).canonicalPath();
-  m_sentFile = QString::fromStdString(file);
-  m_pageFolder = isPage ? folder : QString();
-  m_sentUrl = isPage ? pageUrl(path) : xmlSourceUrl(path);
-  m_loadDone = false;
-  m_loadSucceeded = false;
+QWebEnginePage* BrowserView::page() const { return m_page; }
+
+void BrowserView::load(const QUrl& url, bool isPage) {
   // A page reads the files of its own folder, the interceptor holding it to them; the XML view
   // reads no file but its own.
   m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, isPage);
-  m_page->setUrl(m_sentUrl);
+  m_page->setUrl(url);
 }
 
-void BrowserView::reportFailure() {
-  // Once per navigation, whoever sees the failure first.
-  if (m_loadDone) return;
-  m_loadDone = true;
-  emit navigationFailed();
+void BrowserView::stop() { m_page->triggerAction(QWebEnginePage::Stop); }
+
+void BrowserView::findText(const QString& text) { m_page->findText(text); }
+
+void BrowserView::savePage(const QString& path) {
+  m_page->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
 }
 
-void BrowserView::stopAndClose() {
-  m_page->triggerAction(QWebEnginePage::Stop);
-  m_sentFile.clear();
-  m_sentUrl.clear();
-  m_pageFolder.clear();
+void BrowserView::print(QPrinter* printer) { m_view->print(printer); }
+
+void BrowserView::printToPdf(const QString& file, const QPageLayout& layout,
+                             const QPageRanges& ranges) {
+  m_page->printToPdf(file, layout, ranges);
 }
 
 }  // namespace ostrel::viewer
+
+// The module's entry point (browser_control.h), a C name.
+// NOLINTBEGIN(readability-identifier-naming)
+extern "C" __attribute__((visibility("default"))) ostrel::viewer::BrowserControl*
+ostrel_browser_control_make(const QString& objectName, const QString& accessibleName,
+                            QWidget* parent) {
+  return new ostrel::viewer::BrowserView(objectName, accessibleName, parent);
+}
+// NOLINTEND(readability-identifier-naming)

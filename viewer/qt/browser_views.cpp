@@ -32,6 +32,7 @@ namespace {
 
 constexpr const char* kTemplatesStyleSheet = "TEMPLATES.CSS";
 constexpr const char* kNavigateError = "Ошибка при отображении файла";
+constexpr const char* kNoBrowserModule = "Просмотр в браузере недоступен: ";
 
 // Links the page to the templates' style sheet beside it, after the page's own styles, so that
 // its print rules reach a page whose template does not name it; a page that names it is left
@@ -102,29 +103,39 @@ BrowserViews::BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* br
 
 BrowserViews::~BrowserViews() { stopRendering(); }
 
-BrowserView* BrowserViews::makeView(QWidget* pane, const char* name, const char* accessibleName) {
-  auto* view = new BrowserView(QLatin1String(name), QString::fromUtf8(accessibleName), pane);
+BrowserControl* BrowserViews::makeView(QWidget* pane, const char* name,
+                                       const char* accessibleName) {
+  std::string failure;
+  BrowserControl* view =
+      makeBrowserControl(QLatin1String(name), QString::fromUtf8(accessibleName), pane, failure);
+  if (!view) {
+    // The window goes on without its browser controls: the list mode is all it has.
+    ResetWaitCursor();
+    if (!std::exchange(m_moduleFailureShown, true))
+      ui::showMessage(kNoBrowserModule + failure, ui::Icon::Error);
+    return nullptr;
+  }
   addToPane(pane, view);
-  connect(view, &BrowserView::navigationComplete, this, [] { ResetWaitCursor(); });
-  connect(view, &BrowserView::navigationFailed, this,
+  connect(view, &BrowserControl::navigationComplete, this, [] { ResetWaitCursor(); });
+  connect(view, &BrowserControl::navigationFailed, this,
           [] { ui::showMessage(kNavigateError, ui::Icon::Error); });
   return view;
 }
 
-BrowserView& BrowserViews::xmlBrowser() {
+BrowserControl* BrowserViews::xmlBrowser() {
   if (!wbViewXML) {
     wbViewXML = makeView(m_browserPane, "wbViewXML", "Просмотр файла");
-    emit controlMade(wbViewXML);
+    if (wbViewXML) emit controlMade(wbViewXML);
   }
-  return *wbViewXML;
+  return wbViewXML;
 }
 
-BrowserView& BrowserViews::htmlBrowser() {
+BrowserControl* BrowserViews::htmlBrowser() {
   if (!wbHTMLView) {
     wbHTMLView = makeView(m_htmlPane, "wbHTMLView", "Просмотр документа");
-    emit controlMade(wbHTMLView);
+    if (wbHTMLView) emit controlMade(wbHTMLView);
   }
-  return *wbHTMLView;
+  return wbHTMLView;
 }
 
 XmlSourceText& BrowserViews::xmlTextView() {
@@ -148,7 +159,10 @@ bool BrowserViews::xmlViewDone() const {
 void BrowserViews::showXMLViewFile() {
   m_fileShown = true;
   if (sizeOf(m_file) <= static_cast<std::uintmax_t>(std::max<qint64>(m_textViewLimit, 0))) {
-    NavigateBrowser(xmlBrowser(), m_file);
+    if (BrowserControl* browser = xmlBrowser())
+      NavigateBrowser(*browser, m_file);
+    else
+      dropXMLText();
     return;
   }
   if (wbViewXML) {
@@ -161,7 +175,7 @@ void BrowserViews::showXMLViewFile() {
   text.navigateTo(m_file);
 }
 
-void BrowserViews::NavigateBrowser(BrowserView& browser, const std::string& path) {
+void BrowserViews::NavigateBrowser(BrowserControl& browser, const std::string& path) {
   if (&browser == wbViewXML) {
     m_file = path;
     m_fileShown = true;
@@ -313,7 +327,7 @@ void BrowserViews::nodeShown(int32_t n) {
 void BrowserViews::NavigateHTMLView(const std::string& xmlFile, const std::string& page) {
   sHTMLViewXMLFile = xmlFile;
   sHTMLViewPage = page;
-  NavigateBrowser(htmlBrowser(), page);
+  if (BrowserControl* browser = htmlBrowser()) NavigateBrowser(*browser, page);
 }
 
 void BrowserViews::forgetHTMLView() {

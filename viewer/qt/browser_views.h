@@ -4,10 +4,10 @@
 // HTML template of its kind (or the document itself when no page could be made). The window
 // calls these operations from its load, its display pipeline, its tree clicks and its unload.
 // Each control is made when its mode is first shown, so that a window used in the list mode
-// alone never starts the browser engine; a file larger than a bound shows in the XML view as
-// plain text in a control of its own (txtViewXML), without the browser.
+// alone never loads the browser module nor starts the browser engine; a file larger than a bound
+// shows in the XML view as plain text in a control of its own (txtViewXML), without the browser.
 
-#include "viewer/qt/browser_view.h"
+#include "viewer/qt/browser_control.h"
 
 #include <QLabel>
 #include <QObject>
@@ -43,8 +43,8 @@ public:
   ~BrowserViews() override;
 
   // The browser controls; nullptr until their modes are first shown.
-  BrowserView* viewXML() const { return wbViewXML; }
-  BrowserView* htmlView() const { return wbHTMLView; }
+  BrowserControl* viewXML() const { return wbViewXML; }
+  BrowserControl* htmlView() const { return wbHTMLView; }
   // The XML view's plain-text control; nullptr until a file above textViewLimit is shown.
   XmlSourceText* xmlText() const { return m_xmlText; }
   // Files larger than this many bytes show in the XML view as plain text: 4 MiB, the size up to
@@ -56,7 +56,7 @@ public:
   bool xmlViewDone() const;
 
   // Makes the control visible and sends it to the file.
-  void NavigateBrowser(BrowserView& browser, const std::string& path);
+  void NavigateBrowser(BrowserControl& browser, const std::string& path);
   // Once at load: the renderer, the templates folder, the work subfolder "HTMLVIEW" with a copy
   // of "TEMPLATES.CSS". Sets whether the graphical view is available.
   void PrepareHTMLView();
@@ -110,11 +110,12 @@ signals:
   void controlMade(QWidget* control);
 
 private:
-  // A browser control filling its pane, its navigation reported.
-  BrowserView* makeView(QWidget* pane, const char* name, const char* accessibleName);
-  // The controls, made on first use.
-  BrowserView& xmlBrowser();
-  BrowserView& htmlBrowser();
+  // A browser control filling its pane, its navigation reported; nullptr when the browser
+  // module cannot be loaded (said once per window).
+  BrowserControl* makeView(QWidget* pane, const char* name, const char* accessibleName);
+  // The controls, made on first use; nullptr without the browser module.
+  BrowserControl* xmlBrowser();
+  BrowserControl* htmlBrowser();
   XmlSourceText& xmlTextView();
   // Sends the XML view to m_file: the browser control, or the plain-text one for a large file.
   void showXMLViewFile();
@@ -133,8 +134,9 @@ private:
   XMLTreeModel& m_tree;
   QPointer<QWidget> m_browserPane;
   QPointer<QWidget> m_htmlPane;
-  BrowserView* wbViewXML = nullptr;
-  BrowserView* wbHTMLView = nullptr;
+  BrowserControl* wbViewXML = nullptr;
+  BrowserControl* wbHTMLView = nullptr;
+  bool m_moduleFailureShown = false;
   XmlSourceText* m_xmlText = nullptr;
   qint64 m_textViewLimit;
   bool m_textShown = false;  // the XML view shows m_file in m_xmlText

@@ -21,8 +21,6 @@
 #include <QPrinter>
 #include <QShortcut>
 #include <QToolButton>
-#include <QWebEngineDownloadRequest>
-#include <QWebEnginePage>
 
 #include <fstream>
 #include <iterator>
@@ -122,11 +120,11 @@ HtmlViewMenu::HtmlViewMenu(BrowserViews& views, QWidget* window, QWidget* findBa
   if (auto* layout = qobject_cast<QBoxLayout*>(findBarPane->layout()))
     layout->insertWidget(0, m_findBar);
   connect(m_findText, &QLineEdit::returnPressed, this, [this] {
-    if (BrowserView* view = m_views.htmlView()) view->findText(m_findText->text());
+    if (BrowserControl* view = m_views.htmlView()) view->findText(m_findText->text());
   });
   const auto hideBar = [this] {
     m_findBar->hide();
-    if (BrowserView* view = m_views.htmlView()) {
+    if (BrowserControl* view = m_views.htmlView()) {
       view->findText(QString());
       view->setFocus();
     }
@@ -149,9 +147,7 @@ void HtmlViewMenu::watchPrinting() {
     m_printer.reset();
     emit printDone(success);
   };
-  connect(m_views.htmlView(), &QWebEngineView::printFinished, this, ended);
-  connect(m_views.htmlView()->page(), &QWebEnginePage::pdfPrintingFinished, this,
-          [ended](const QString&, bool success) { ended(success); });
+  connect(m_views.htmlView(), &BrowserControl::printFinished, this, ended);
 }
 
 HtmlViewMenu::~HtmlViewMenu() = default;
@@ -193,7 +189,7 @@ void HtmlViewMenu::save() {
                                                  QStringLiteral("Веб-страница (*.html *.htm)"));
   if (m_afterModal) m_afterModal();
   if (path.isEmpty()) return;
-  m_views.htmlView()->page()->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+  m_views.htmlView()->savePage(path);
 }
 
 void HtmlViewMenu::find() {
@@ -205,12 +201,12 @@ void HtmlViewMenu::find() {
 void HtmlViewMenu::printPreview() {
   QPrinter printer(QPrinter::HighResolution);
   setLayout(printer, m_views.htmlViewDir());
-  BrowserView* view = m_views.htmlView();
+  BrowserControl* view = m_views.htmlView();
   const auto paint = [view](QPrinter* target) {
     // The view prints in the background; the preview needs its pages now.
     QEventLoop loop;
     const QMetaObject::Connection done =
-        connect(view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        connect(view, &BrowserControl::printFinished, &loop, &QEventLoop::quit);
     view->print(target);
     loop.exec();
     disconnect(done);
@@ -230,8 +226,8 @@ void HtmlViewMenu::print() {
   if (!chosen) return;
   m_printer = std::move(printer);
   if (printsToPdfFile(*m_printer)) {
-    m_views.htmlView()->page()->printToPdf(m_printer->outputFileName(), m_printer->pageLayout(),
-                                           m_printer->pageRanges());
+    m_views.htmlView()->printToPdf(m_printer->outputFileName(), m_printer->pageLayout(),
+                                   m_printer->pageRanges());
     return;
   }
   m_views.htmlView()->print(m_printer.get());
