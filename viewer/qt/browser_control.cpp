@@ -54,8 +54,8 @@ BrowserControlMaker loadBrowserModule(std::string& failure) {
   QLibrary library(path);
   library.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
   if (!library.load()) {
-    failure = "модуль " + path.toStdString() + " не загружается: " +
-              library.errorString().toStdString();
+    failure =
+        "модуль " + path.toStdString() + " не загружается: " + library.errorString().toStdString();
     return nullptr;
   }
   auto maker = reinterpret_cast<BrowserControlMaker>(library.resolve(kBrowserModuleEntry));
