@@ -692,26 +692,34 @@ TEST(XmlcheckOneVerdict, AlbumMutants) {
       {"root of another album version", "Inventory", "Inventory:5.22.0\"", "Inventory:5.21.0\"", 1,
        "Корневой элемент <Опись документов> не объявлен в схеме документа: пространство имён "
        "документа не совпадает с пространством имён схемы\n"},
+      {"a member's document code outside its pattern", "ED_Container", "<RUScat_ru:EDocCode>R.036<",
+       "<RUScat_ru:EDocCode>abc<", 1,
+       "введено неверное значение - abc\nСтрока не соответствует ни одному из допустимых "
+       "шаблонов.\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string text = readAll(kAlbum + "/samples/" + c.sample + "_sample.xml");
-    const std::size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, c.from.size(), c.to);
-    TempDir dir;
-    dir.write("mutant.xml", text);
-    Outcome o = runChecker(dir.path(), {"--schemes", kAlbum, "mutant.xml"});
-    EXPECT_EQ(o.status, c.status);
-    Outcome xsd =
-        runChecker(dir.path(), {"--schemes", kAlbum, "--xsd", "--format", "json", "mutant.xml"});
-    EXPECT_THAT(xsd.out,
-                HasSubstr(c.status == 0 ? R"("xsd":{"valid":true)" : R"("xsd":{"valid":false)"));
-    if (c.row.empty())
-      EXPECT_THAT(o.out, HasSubstr("\n\nОшибок не обнаружено\nОшибок не обнаружено.\n"));
-    else
-      EXPECT_THAT(o.out, HasSubstr(c.row));
-  }
+  // Each mutant as it is, and grown past the size that is read and validated on threads of its
+  // own by a comment after the root element, which changes nothing of the document.
+  for (const Case& c : cases)
+    for (bool padded : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (padded ? ", padded" : ""));
+      std::string text = readAll(kAlbum + "/samples/" + c.sample + "_sample.xml");
+      const std::size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, c.from.size(), c.to);
+      if (padded) text += "\n<!--" + std::string(std::size_t{1} << 20, ' ') + "-->\n";
+      TempDir dir;
+      dir.write("mutant.xml", text);
+      Outcome o = runChecker(dir.path(), {"--schemes", kAlbum, "mutant.xml"});
+      EXPECT_EQ(o.status, c.status);
+      Outcome xsd =
+          runChecker(dir.path(), {"--schemes", kAlbum, "--xsd", "--format", "json", "mutant.xml"});
+      EXPECT_THAT(xsd.out,
+                  HasSubstr(c.status == 0 ? R"("xsd":{"valid":true)" : R"("xsd":{"valid":false)"));
+      if (c.row.empty())
+        EXPECT_THAT(o.out, HasSubstr("\n\nОшибок не обнаружено\nОшибок не обнаружено.\n"));
+      else
+        EXPECT_THAT(o.out, HasSubstr(c.row));
+    }
 }
 
 // Small schemas where the restrictions and the structure alone decide wrongly: the validator's
