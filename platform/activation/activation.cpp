@@ -130,6 +130,41 @@ PluginObject::~PluginObject() {
   }
 }
 
+bool loadModule(const std::string& fileName, const char* entryName, LoadedModule& module,
+                std::string& reason) {
+  const std::vector<std::string> folders = pluginSearchPath();
+  std::string path;
+  for (const std::string& folder : folders) {
+    std::string candidate = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + fileName;
+    if (isRegularFile(candidate)) {
+      path = candidate;
+      break;
+    }
+  }
+  if (path.empty()) {
+    reason = "модуль " + fileName + " не найден в папках модулей (" + joined(folders) + ")";
+    return false;
+  }
+  // Modules stay mapped once loaded (RTLD_NODELETE): libraries they use may keep pointers
+  // into them, and loading again is then cheap.
+  ::dlerror();
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    reason = "модуль " + path + " не загружается: " + (why != nullptr ? why : "неизвестная ошибка");
+    return false;
+  }
+  ::dlerror();
+  void* symbol = ::dlsym(handle, entryName);
+  if (symbol == nullptr) {
+    ::dlclose(handle);
+    reason = "в модуле " + path + " нет точки входа " + entryName;
+    return false;
+  }
+  module = LoadedModule{handle, symbol, path};
+  return true;
+}
+
 std::unique_ptr<PluginObject> createObject(std::string_view identifier, ActivationError& error) {
   error = {};
   auto fail = [&](const std::string& reason) {
@@ -140,43 +175,18 @@ std::unique_ptr<PluginObject> createObject(std::string_view identifier, Activati
   if (!isValidIdentifier(identifier)) {
     return fail("недопустимый программный идентификатор");
   }
-  std::string fileName = std::string(identifier) + ".so";
-  std::vector<std::string> folders = pluginSearchPath();
-  std::string path;
-  for (const std::string& folder : folders) {
-    std::string candidate = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + fileName;
-    if (isRegularFile(candidate)) {
-      path = candidate;
-      break;
-    }
-  }
-  if (path.empty()) {
-    return fail("модуль " + fileName + " не найден в папках модулей (" + joined(folders) + ")");
-  }
-  // Plugins stay mapped once loaded (RTLD_NODELETE): libraries they use may keep pointers
-  // into them, and loading again is then cheap.
-  ::dlerror();
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    return fail("модуль " + path +
-                " не загружается: " + (why != nullptr ? why : "неизвестная ошибка"));
-  }
-  ::dlerror();
-  void* symbol = ::dlsym(handle, OSTREL_PLUGIN_ENTRY_NAME);
-  if (symbol == nullptr) {
-    ::dlclose(handle);
-    return fail("в модуле " + path + " нет точки входа " OSTREL_PLUGIN_ENTRY_NAME);
-  }
-  auto entry = reinterpret_cast<OstrelPluginEntry>(symbol);
-  const OstrelPluginInterface* api = entry();
+  LoadedModule module;
+  std::string reason;
+  if (!loadModule(std::string(identifier) + ".so", OSTREL_PLUGIN_ENTRY_NAME, module, reason))
+    return fail(reason);
+  const OstrelPluginInterface* api = reinterpret_cast<OstrelPluginEntry>(module.entry)();
   if (api == nullptr || api->abi_version != OSTREL_PLUGIN_ABI_VERSION ||
       api->struct_size < offsetof(OstrelPluginInterface, render_file_stoppable)) {
-    ::dlclose(handle);
-    return fail("модуль " + path + " несовместимой версии");
+    ::dlclose(module.handle);
+    return fail("модуль " + module.path + " несовместимой версии");
   }
   return std::unique_ptr<PluginObject>(
-      new PluginObject(handle, api, std::string(identifier), path));
+      new PluginObject(module.handle, api, std::string(identifier), module.path));
 }
 
 }  // namespace ostrel::activation

@@ -50,6 +50,17 @@ private:
 // plugin that does not load, lacks the entry point or answers an incompatible table).
 std::unique_ptr<PluginObject> createObject(std::string_view identifier, ActivationError& error);
 
+// A module of the plugin folders other than a plugin: the first folder's file of that name,
+// loaded (it stays mapped), and its entry point. False with reason set ("модуль … не найден в
+// папках модулей (…)", "модуль … не загружается: …", "в модуле … нет точки входа …").
+struct LoadedModule {
+  void* handle = nullptr;
+  void* entry = nullptr;
+  std::string path;
+};
+bool loadModule(const std::string& fileName, const char* entryName, LoadedModule& module,
+                std::string& reason);
+
 // A plain name: letters, digits, "." and "_", not starting with "."; never a path.
 bool isValidIdentifier(std::string_view identifier);
 

@@ -6,13 +6,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 namespace ostrel::viewer {
 namespace {
@@ -34,36 +32,10 @@ BrowserControlMaker g_maker = nullptr;
 
 BrowserControlMaker loadBrowserModule(std::string& failure) {
   if (g_maker) return g_maker;
-  const std::vector<std::string> folders = activation::pluginSearchPath();
-  QString path;
-  std::string searched;
-  for (const std::string& folder : folders) {
-    const QString candidate = QDir(QString::fromStdString(folder)).filePath(kBrowserModuleFile);
-    if (QFileInfo(candidate).isFile()) {
-      path = candidate;
-      break;
-    }
-    searched += (searched.empty() ? "" : ", ") + folder;
-  }
-  if (path.isEmpty()) {
-    failure = std::string("модуль ") + kBrowserModuleFile + " не найден в папках модулей (" +
-              (searched.empty() ? std::string("нет папок") : searched) + ")";
-    return nullptr;
-  }
   // The browser engine cannot be unloaded: the module stays once loaded.
-  QLibrary library(path);
-  library.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
-  if (!library.load()) {
-    failure =
-        "модуль " + path.toStdString() + " не загружается: " + library.errorString().toStdString();
-    return nullptr;
-  }
-  auto maker = reinterpret_cast<BrowserControlMaker>(library.resolve(kBrowserModuleEntry));
-  if (!maker) {
-    failure = "в модуле " + path.toStdString() + " нет точки входа " + kBrowserModuleEntry;
-    return nullptr;
-  }
-  g_maker = maker;
+  activation::LoadedModule module;
+  if (activation::loadModule(kBrowserModuleFile, kBrowserModuleEntry, module, failure))
+    g_maker = reinterpret_cast<BrowserControlMaker>(module.entry);
   return g_maker;
 }
 
