@@ -104,15 +104,20 @@ protected:
   }
   std::string write(const std::string& content) { return m_dir.write("d.xml", content); }
 
+  // The lines of the log, then the validator's end: its verdict and what it found there.
+  static std::vector<std::string> withEnd(Log& log, FindingSource& findings) {
+    std::vector<ValidationFinding> last;
+    log.lines.push_back(findings.finish(last) ? "valid" : "invalid");
+    for (const ValidationFinding& f : last) log.lines.push_back(f.message);
+    return log.lines;
+  }
+
   // The events and findings of a reading with a validator fed on the same thread, and the end.
   std::vector<std::string> direct(const std::string& file, StreamResult expected) {
     EventValidator validator(*m_schema);
     Log log(validator);
     EXPECT_EQ(streamFile(file, log), expected);
-    std::vector<ValidationFinding> last;
-    log.lines.push_back(validator.finish(last) ? "valid" : "invalid");
-    for (const ValidationFinding& f : last) log.lines.push_back(f.message);
-    return log.lines;
+    return withEnd(log, validator);
   }
 
   TempDir m_dir;
@@ -136,10 +141,7 @@ TEST_F(ValidatedReadingTest, SameEventsAndFindingsAsAValidatorFedOnTheSameThread
     Log log(findings);
     EXPECT_EQ(streamFileValidated(file, log, m_choose, findings), expected);
     EXPECT_TRUE(findings.working());
-    std::vector<ValidationFinding> last;
-    log.lines.push_back(findings.finish(last) ? "valid" : "invalid");
-    for (const ValidationFinding& f : last) log.lines.push_back(f.message);
-    EXPECT_EQ(log.lines, lines);
+    EXPECT_EQ(withEnd(log, findings), lines);
   }
 }
 
@@ -156,10 +158,7 @@ TEST_F(ValidatedReadingTest, TapeHandsOverTheFindingsOfAnEarlierPlaying) {
   Log log(findings);
   EXPECT_TRUE(tape.replay(play, log, findings));
   EXPECT_TRUE(findings.working());
-  std::vector<ValidationFinding> last;
-  log.lines.push_back(findings.finish(last) ? "valid" : "invalid");
-  for (const ValidationFinding& f : last) log.lines.push_back(f.message);
-  EXPECT_EQ(log.lines, lines);
+  EXPECT_EQ(withEnd(log, findings), lines);
 }
 
 TEST_F(ValidatedReadingTest, WithoutASchemaOrForASmallFileTheHandlerValidatesItself) {
