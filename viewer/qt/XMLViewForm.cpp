@@ -134,7 +134,7 @@ void XMLViewForm::buildLayout() {
   m_browsers = new BrowserViews(oXMLViewer, m_views->treeModel(), pctBrowser, pctHTMLView, this);
   connect(m_views, &TreeListViews::nodeShown, this,
           [this](int32_t n) { m_browsers->nodeShown(n); });
-  // A control made when its mode is first shown takes its place in the reading order: after
+  // A control made when its mode first needs it takes its place in the reading order: after
   // the tree and the list, before the view-mode options.
   connect(m_browsers, &BrowserViews::controlMade, this,
           [this](QWidget* control) { QWidget::setTabOrder(lvXML, control); });

@@ -3,8 +3,9 @@
 // displayed file as XML, wbHTMLView the document of the selected tree node rendered through the
 // HTML template of its kind (or the document itself when no page could be made). The window
 // calls these operations from its load, its display pipeline, its tree clicks and its unload.
-// Each control is made when its mode is first shown, so that a window used in the list mode
-// alone never loads the browser module nor starts the browser engine; a file larger than a bound
+// Each control is made when its mode first has something to show (the graphical view's once its
+// first page is ready), so that a window used in the list mode alone never loads the browser
+// module nor starts the browser engine; a file larger than a bound
 // shows in the XML view as plain text in a control of its own (txtViewXML), without the browser.
 
 #include "viewer/qt/browser_control.h"
@@ -42,7 +43,7 @@ public:
                QObject* parent = nullptr);
   ~BrowserViews() override;
 
-  // The browser controls; nullptr until their modes are first shown.
+  // The browser controls; nullptr until their modes first have something to show.
   BrowserControl* viewXML() const { return wbViewXML; }
   BrowserControl* htmlView() const { return wbHTMLView; }
   // The XML view's plain-text control; nullptr until a file above textViewLimit is shown.

@@ -134,7 +134,7 @@ HtmlViewMenu::HtmlViewMenu(BrowserViews& views, QWidget* window, QWidget* findBa
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, hideBar);
 
-  // The graphical view is made when its mode is first shown.
+  // The graphical view is made when its mode first has a page to show.
   if (m_views.htmlView()) watchPrinting();
   connect(&m_views, &BrowserViews::controlMade, this, [this](QWidget* control) {
     if (control == m_views.htmlView()) watchPrinting();
