@@ -12,6 +12,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 #include "platform/xml/event_validator.h"
+#include "platform/xml/read_ahead.h"
 #include "platform/xml/schema_folder.h"
 #include "platform/xml/stream_reader.h"
 #include "services/paths.h"
@@ -230,6 +231,30 @@ bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std
 }
 
 }  // namespace driver_detail
+
+BatchReadAhead::BatchReadAhead(clsXMLViewer& engine, const FileList& files) noexcept
+    : m_engine(engine) {
+  try {
+    // The schemas chosen as the engine's reading chooses them; containers are left to it.
+    xml::SchemaChoice choose;
+    if (engine.exactCheck())
+      choose = [folder = xml::SchemaFolder::of(engine.sSchemesDir)](
+                   const xml::StreamElement& root) { return folder->schema(root.qualifiedName()); };
+    auto plain = [](std::string_view content) { return !driver_detail::mayBeContainer(content); };
+    m_ahead = std::make_unique<xml::ReadAhead>(files, std::move(choose), plain);
+    engine.useReadAhead(m_ahead.get());
+  } catch (...) {
+    m_ahead.reset();  // each file read by the engine itself
+  }
+}
+
+BatchReadAhead::~BatchReadAhead() {
+  if (m_ahead) m_engine.useReadAhead(nullptr);
+}
+
+void BatchReadAhead::at(std::size_t index) noexcept {
+  if (m_ahead) m_ahead->moveTo(index);
+}
 
 DisplayedFile openForDisplay(clsXMLViewer& engine, const std::string& file,
                              const std::string& sWorkDir,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace ostrel {
 class clsXMLViewer;
 namespace xml {
 class Document;
-}
+class ReadAhead;
+}  // namespace xml
 
 // Receives the status texts of a check; it must not throw.
 using StatusSink = std::function<void(const std::string&)>;
@@ -61,5 +63,23 @@ enum class WorkFolderAfterCheck { Removed, Kept };
     WorkFolderAfterCheck after = WorkFolderAfterCheck::Removed) noexcept;
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
                         uint32_t& color) noexcept;
+
+// The files of a batch that one engine checks one after another, in this order, read and
+// validated ahead on threads of their own while the engine checks the files before them; the
+// engine takes each file from there while this lives. at(i) comes before the check of files[i].
+// Without threads to be had, the engine reads each file itself.
+class BatchReadAhead {
+public:
+  BatchReadAhead(clsXMLViewer& engine, const FileList& files) noexcept;
+  ~BatchReadAhead();
+  BatchReadAhead(const BatchReadAhead&) = delete;
+  BatchReadAhead& operator=(const BatchReadAhead&) = delete;
+
+  void at(std::size_t index) noexcept;
+
+private:
+  clsXMLViewer& m_engine;
+  std::unique_ptr<xml::ReadAhead> m_ahead;
+};
 
 }  // namespace ostrel

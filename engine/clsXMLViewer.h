@@ -29,6 +29,7 @@ class StreamHandler;
 class PrevalidatedFindings;
 struct ValidationFinding;
 class SchemaFolder;
+class ReadAhead;
 }  // namespace xml
 
 class SharedSchemas;
@@ -196,6 +197,9 @@ public:
   bool exactCheck() const { return m_exactCheck; }
   // The compiled schemas of sSchemesDir that documents are validated against.
   const xml::SchemaFolder& validationSchemas();
+  // Files read ahead of the engine's readings (null for none): a document file that it holds
+  // read is taken from it instead of being read here. The caller keeps it alive while set.
+  void useReadAhead(xml::ReadAhead* ahead) { m_readAhead = ahead; }
 
   // How a value stands against its element's restrictions.
   enum class ValueVerdict {
@@ -365,6 +369,7 @@ private:
   // The schemas of the folder they were taken for, kept while sSchemesDir stays that folder.
   std::shared_ptr<const xml::SchemaFolder> m_validationSchemas;
   std::string m_validationSchemasDir;
+  xml::ReadAhead* m_readAhead = nullptr;
   bool checkString(const ValueRules& rules, const std::string& value, std::string& errorInfo);
   bool checkNumeric(const ValueRules& rules, const std::string& value, bool wholeNumber,
                     std::string& errorInfo);

@@ -9,12 +9,14 @@
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 #include "platform/xml/event_validator.h"
+#include "platform/xml/read_ahead.h"
 #include "platform/xml/schema_folder.h"
 #include "platform/xml/stream_reader.h"
 #include "platform/xml/validated_reading.h"
 #include "services/paths.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace ostrel {
@@ -223,6 +225,9 @@ public:
   // Reads the file's events. With the exact check, a large file is validated beside the
   // reading, against the schema its root element names, the one the check would use.
   xml::StreamResult read(const std::string& file) {
+    if (xml::ReadAhead* ahead = m_viewer.m_readAhead)
+      if (const std::optional<xml::StreamResult> played = ahead->play(file, *this, *m_prevalidated))
+        return *played;
     if (!m_viewer.exactCheck()) return xml::streamFile(file, *this);
     const xml::SchemaFolder& folder = m_viewer.validationSchemas();
     const xml::SchemaChoice choose = [&folder](const xml::StreamElement& root) {

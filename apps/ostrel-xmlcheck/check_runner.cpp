@@ -239,11 +239,16 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   auto schemas = std::make_shared<SharedSchemas>();
   if (workers == 1) {
     auto engine = workerEngine(schemas);
+    // The one worker's files are read and validated ahead of its checks.
+    std::optional<BatchReadAhead> ahead;
+    if (engine && total > 1) ahead.emplace(*engine, files);
     for (std::size_t i = 0; i < total; ++i) {
+      if (ahead) ahead->at(i);
       FileResult result = check(engine.get(), i);
       if (onProgress) onProgress(i + 1, total);
       onResult(result);
     }
+    ahead.reset();
     if (engine) finish(engine);
     return;
   }

@@ -281,6 +281,7 @@ public:
     return m_dict.get();
   }
   uint64_t id() const { return m_id; }
+  xmlDictPtr dict() const { return m_dict.get(); }
 
 private:
   static constexpr int kMaxNames = 100'000;
@@ -295,8 +296,13 @@ private:
 
 // Gives the context the thread's dictionary in place of its own; the dictionary's number, or
 // 0 when the context keeps its own.
-uint64_t useThreadNames(xmlParserCtxtPtr ctxt) {
+ThreadNames& threadNames() {
   thread_local ThreadNames names;
+  return names;
+}
+
+uint64_t useThreadNames(xmlParserCtxtPtr ctxt) {
+  ThreadNames& names = threadNames();
   xmlDictPtr dict = names.take();
   if (dict == nullptr) return 0;
   if (ctxt->dict != nullptr) xmlDictFree(ctxt->dict);
@@ -344,17 +350,6 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
   return wellFormed ? StreamResult::Read : StreamResult::NotRead;
 }
 
-// Looks the whole content over; Read when it may be parsed. A NUL character makes it
-// malformed wherever it is (the parser would stop reading at one after the root element).
-StreamResult admitContent(std::string_view bytes, StreamHandler& handler) {
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    return StreamResult::NeedsDocument;
-  if (int32_t line = 0; detail::findNulCharacter(bytes, false, line)) return StreamResult::NotRead;
-  if (tooManyAttributes(bytes)) return StreamResult::NeedsDocument;
-  if (!handler.admit(bytes)) return StreamResult::Stopped;
-  return StreamResult::Read;
-}
-
 }  // namespace
 
 uint64_t newNameSource() {
@@ -364,13 +359,35 @@ uint64_t newNameSource() {
 
 namespace detail {
 
+// A NUL character makes the content malformed wherever it is (the parser would stop reading at
+// one after the root element).
+StreamResult admitContent(std::string_view bytes, StreamHandler& handler) {
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return StreamResult::NeedsDocument;
+  if (int32_t line = 0; detail::findNulCharacter(bytes, false, line)) return StreamResult::NotRead;
+  if (tooManyAttributes(bytes)) return StreamResult::NeedsDocument;
+  if (!handler.admit(bytes)) return StreamResult::Stopped;
+  return StreamResult::Read;
+}
+
+std::shared_ptr<const void> holdThreadNames(uint64_t nameSource) {
+  ThreadNames& names = threadNames();
+  if (nameSource == 0 || names.id() != nameSource || names.dict() == nullptr ||
+      xmlDictReference(names.dict()) != 0)
+    return nullptr;
+  return std::shared_ptr<const void>(names.dict(), [](const void* dict) {
+    xmlDictFree(static_cast<xmlDictPtr>(const_cast<void*>(dict)));
+  });
+}
+
 StreamResult openAndAdmit(const std::string& path, StreamHandler& handler, fs::UniqueFd& fd,
                           std::string& kept) {
   initLibrary();
   std::size_t size = 0;
   if (fs::openRegularFile(path, fd, &size) != 0) return StreamResult::NotRead;
-  StreamResult result = fs::readToEnd(fd.get(), kept, size) == 0 ? admitContent(kept, handler)
-                                                                 : StreamResult::NotRead;
+  StreamResult result = fs::readToEnd(fd.get(), kept, size) == 0
+                            ? detail::admitContent(kept, handler)
+                            : StreamResult::NotRead;
   if (result == StreamResult::Read && kept.size() > kParsedFromMemory) {
     std::string().swap(kept);  // frees the content before the tree is built
     if (::lseek(fd.get(), 0, SEEK_SET) != 0) result = StreamResult::NotRead;
@@ -405,7 +422,7 @@ StreamResult streamFile(const std::string& path, StreamHandler& handler) {
 StreamResult streamContent(std::string_view content, const std::string& url,
                            StreamHandler& handler) {
   initLibrary();
-  StreamResult result = admitContent(content, handler);
+  StreamResult result = detail::admitContent(content, handler);
   if (result != StreamResult::Read) return result;
   return detail::parseContent(content, url, handler);
 }

@@ -1,6 +1,7 @@
 #include "platform/xml/validated_reading.h"
 
 #include "platform/fs/unique_fd.h"
+#include "platform/xml/recorded_events_p.h"
 #include "platform/xml/stream_reader_p.h"
 
 #include <condition_variable>
@@ -29,62 +30,7 @@ bool PrevalidatedFindings::finish(std::vector<ValidationFinding>& findings) {
 
 namespace {
 
-// A piece of the document's events as the reading thread recorded them. Names are views into
-// the parser's dictionary, which lives as long as the reading thread; texts and attribute
-// values are copied into the arena.
-struct Chunk {
-  enum class Kind : uint8_t { Start, End, Child, Instruction, Blank };
-  struct Range {
-    uint32_t begin = 0;
-    uint32_t end = 0;
-  };
-  struct Event {
-    Kind kind = Kind::Start;
-    NodeType type = NodeType::None;  // of a child
-    bool hasData = false;            // of a processing instruction
-    std::string_view prefix;         // of a start tag
-    std::string_view localName;
-    uint64_t nameSource = 0;
-    std::size_t textBegin = 0;  // the text, or the instruction's target and then its data
-    std::size_t textMiddle = 0;
-    std::size_t dataBegin = 0;
-    std::size_t textEnd = 0;
-    Range declarations;
-    Range attributes;
-    Range findings;
-  };
-  struct Attribute {
-    std::string_view prefix;
-    std::string_view localName;
-    std::size_t valueBegin = 0;
-    std::size_t valueEnd = 0;
-  };
-
-  std::vector<Event> events;
-  std::string arena;
-  std::vector<NamespaceDeclaration> declarations;
-  std::vector<Attribute> attributes;
-  std::vector<ValidationFinding> findings;
-
-  void clear() {
-    events.clear();
-    arena.clear();
-    declarations.clear();
-    attributes.clear();
-    findings.clear();
-  }
-  bool full() const { return events.size() >= 2048 || arena.size() >= (std::size_t{1} << 17); }
-  std::string_view text(std::size_t begin, std::size_t end) const {
-    return std::string_view(arena).substr(begin, end - begin);
-  }
-};
-
-template <class T>
-Chunk::Range append(std::vector<T>& to, std::vector<T>&& items) {
-  const auto begin = static_cast<uint32_t>(to.size());
-  for (T& item : items) to.push_back(std::move(item));
-  return {begin, static_cast<uint32_t>(to.size())};
-}
+using detail::Chunk;
 
 // Thrown on the reading thread to end the parse once the handler no longer reads.
 struct ReadingEnded {};
@@ -141,90 +87,25 @@ private:
     bool closed = false;
   };
 
-  // What the parser's thread runs the events through: recorded as they come. Texts are kept
-  // with a NUL after them, as the validator takes them.
-  class Recorder final : public StreamHandler {
+  // Where the parser's thread records the events: chunks under the bound, handed to the
+  // validator's thread.
+  class Recorded final : public detail::ChunkSink {
   public:
-    explicit Recorder(ValidatedReading& reading) : m_reading(reading) {}
-
-    bool wantsAttributes() const override { return true; }
-
-    bool startElement(const StreamElement& element) override {
-      Chunk::Event& event = next(Chunk::Kind::Start);
-      event.prefix = element.prefix;
-      event.localName = element.localName;
-      event.nameSource = element.nameSource;
-      if (element.declarations) {
-        event.declarations.begin = static_cast<uint32_t>(m_chunk->declarations.size());
-        for (const NamespaceDeclaration& declaration : *element.declarations)
-          m_chunk->declarations.push_back(declaration);
-        event.declarations.end = static_cast<uint32_t>(m_chunk->declarations.size());
-      }
-      if (element.attributes) {
-        event.attributes.begin = static_cast<uint32_t>(m_chunk->attributes.size());
-        for (const StreamAttribute& attribute : *element.attributes) {
-          std::size_t end = 0;
-          const std::size_t begin = keep(attribute.value, end);
-          m_chunk->attributes.push_back({attribute.prefix, attribute.localName, begin, end});
-        }
-        event.attributes.end = static_cast<uint32_t>(m_chunk->attributes.size());
-      }
-      return true;
-    }
-
-    void endElement() override { next(Chunk::Kind::End); }
-
-    void childNode(NodeType type, std::string_view value) override {
-      Chunk::Event& event = next(Chunk::Kind::Child);
-      event.type = type;
-      event.textBegin = keep(value, event.textEnd);
-    }
-
-    void processingInstruction(std::string_view target, std::string_view data,
-                               bool hasData) override {
-      Chunk::Event& event = next(Chunk::Kind::Instruction);
-      event.hasData = hasData;
-      event.textBegin = keep(target, event.textMiddle);
-      event.dataBegin = keep(data, event.textEnd);
-    }
-
-    void blankText(std::string_view text) override {
-      Chunk::Event& event = next(Chunk::Kind::Blank);
-      event.textBegin = keep(text, event.textEnd);
-    }
-
-    // Hands over what is recorded and not yet handed over.
-    void flush() {
-      if (m_chunk && !m_chunk->events.empty()) m_reading.handOver(m_reading.m_recorded, m_chunk);
-      m_chunk.reset();
+    explicit Recorded(ValidatedReading& reading) : m_reading(reading) {}
+    std::unique_ptr<Chunk> emptyChunk() override { return m_reading.emptyChunk(); }
+    void handOver(std::unique_ptr<Chunk>& chunk) override {
+      m_reading.handOver(m_reading.m_recorded, chunk);
     }
 
   private:
-    Chunk::Event& next(Chunk::Kind kind) {
-      if (m_chunk && m_chunk->full()) flush();
-      if (!m_chunk) m_chunk = m_reading.emptyChunk();
-      Chunk::Event& event = m_chunk->events.emplace_back();
-      event.kind = kind;
-      return event;
-    }
-
-    std::size_t keep(std::string_view text, std::size_t& end) {
-      std::string& arena = m_chunk->arena;
-      const std::size_t begin = arena.size();
-      arena.append(text);
-      end = arena.size();
-      arena.push_back('\0');
-      return begin;
-    }
-
     ValidatedReading& m_reading;
-    std::unique_ptr<Chunk> m_chunk;
   };
 
   // The parser's thread: parses and records, then waits until the handler is done with the
   // names of its dictionary, which goes with the thread.
   void read(const std::function<StreamResult(StreamHandler&)>& parse) {
-    Recorder recorder(*this);
+    Recorded sink(*this);
+    detail::ChunkRecorder recorder(sink);
     try {
       m_result = parse(recorder);
       recorder.flush();
@@ -254,83 +135,19 @@ private:
   }
 
   void validateChunks() {
-    std::unique_ptr<EventValidator> validator;
-    bool started = false;
-    std::size_t depth = 0;
-    std::vector<NamespaceDeclaration> declarations;
-    std::vector<StreamAttribute> attributes;
+    detail::ChunkValidation validation(m_choose);
+    bool first = true;  // the first chunk starts with the root element
     while (std::unique_ptr<Chunk> chunk = take(m_recorded)) {
-      if (!ending()) {
-        for (Chunk::Event& event : chunk->events) {
-          if (!started && event.kind == Chunk::Kind::Start) {
-            started = true;
-            validator = startValidation(*chunk, event, declarations, attributes);
-          }
-          if (!validator) break;
-          event.findings = append(chunk->findings,
-                                  findingsAt(*validator, *chunk, event, declarations, attributes));
-          if (event.kind == Chunk::Kind::Start) ++depth;
-          if (event.kind == Chunk::Kind::End && --depth == 0) {
-            m_valid = validator->finish(m_lastFindings);
-            validator.reset();
-          }
-        }
-      }
+      if (!ending()) validation.add(*chunk);
+      if (first) m_documentValidated = validation.validated();
+      first = false;
       std::unique_ptr<Chunk> validated = std::move(chunk);
       handOver(m_validated, validated, false);
     }
-    // A document that ended before its root element did is settled as far as it was read.
-    if (validator) m_valid = validator->finish(m_lastFindings);
+    validation.finish();
+    m_valid = validation.valid();
+    m_lastFindings = validation.takeLast();
     close(m_validated);
-  }
-
-  std::unique_ptr<EventValidator> startValidation(const Chunk& chunk, const Chunk::Event& root,
-                                                  std::vector<NamespaceDeclaration>& declarations,
-                                                  std::vector<StreamAttribute>& attributes) {
-    const StreamElement element = elementOf(chunk, root, declarations, &attributes);
-    const CompiledSchema* schema = m_choose ? m_choose(element) : nullptr;
-    if (!schema) return nullptr;
-    auto validator = std::make_unique<EventValidator>(*schema);
-    if (!validator->working()) return nullptr;
-    m_documentValidated = true;
-    return validator;
-  }
-
-  static std::vector<ValidationFinding> findingsAt(EventValidator& validator, const Chunk& chunk,
-                                                   const Chunk::Event& event,
-                                                   std::vector<NamespaceDeclaration>& declarations,
-                                                   std::vector<StreamAttribute>& attributes) {
-    switch (event.kind) {
-      case Chunk::Kind::Start:
-        return validator.startElement(elementOf(chunk, event, declarations, &attributes));
-      case Chunk::Kind::End:
-        return validator.endElement();
-      case Chunk::Kind::Child:
-        return validator.text(event.type, chunk.text(event.textBegin, event.textEnd));
-      case Chunk::Kind::Instruction:  // as a handler that takes it as a child node would
-        return validator.text(NodeType::ProcessingInstruction,
-                              chunk.text(event.dataBegin, event.textEnd));
-      case Chunk::Kind::Blank:
-        return validator.text(NodeType::Text, chunk.text(event.textBegin, event.textEnd));
-    }
-    return {};
-  }
-
-  static StreamElement elementOf(const Chunk& chunk, const Chunk::Event& event,
-                                 std::vector<NamespaceDeclaration>& declarations,
-                                 std::vector<StreamAttribute>* attributes) {
-    declarations.assign(chunk.declarations.begin() + event.declarations.begin,
-                        chunk.declarations.begin() + event.declarations.end);
-    StreamElement element{event.prefix, event.localName, &declarations, true, event.nameSource};
-    if (attributes) {
-      attributes->clear();
-      for (uint32_t i = event.attributes.begin; i < event.attributes.end; ++i) {
-        const Chunk::Attribute& a = chunk.attributes[i];
-        attributes->push_back({a.prefix, a.localName, chunk.text(a.valueBegin, a.valueEnd)});
-      }
-      element.attributes = attributes;
-    }
-    return element;
   }
 
   // The handler's thread: the chunks in order, until the validator's thread is done (or, without
@@ -350,43 +167,14 @@ private:
 
   void play(Chunk& chunk) {
     try {
-      for (const Chunk::Event& event : chunk.events) {
-        const auto findings = chunk.findings.begin();
-        m_findings.atNextEvent({std::make_move_iterator(findings + event.findings.begin),
-                                std::make_move_iterator(findings + event.findings.end)});
-        if (!playOne(chunk, event)) {
-          m_handlerStopped = true;
-          end();
-          return;
-        }
+      if (!m_player.play(chunk)) {
+        m_handlerStopped = true;
+        end();
       }
     } catch (...) {
       m_handlerFailure = std::current_exception();
       end();
     }
-  }
-
-  // False when the handler stops the reading.
-  bool playOne(const Chunk& chunk, const Chunk::Event& event) {
-    switch (event.kind) {
-      case Chunk::Kind::Start:
-        return m_handler.startElement(elementOf(
-            chunk, event, m_declarations, m_handler.wantsAttributes() ? &m_attributes : nullptr));
-      case Chunk::Kind::End:
-        m_handler.endElement();
-        return true;
-      case Chunk::Kind::Child:
-        m_handler.childNode(event.type, chunk.text(event.textBegin, event.textEnd));
-        return true;
-      case Chunk::Kind::Instruction:
-        m_handler.processingInstruction(chunk.text(event.textBegin, event.textMiddle),
-                                        chunk.text(event.dataBegin, event.textEnd), event.hasData);
-        return true;
-      case Chunk::Kind::Blank:
-        m_handler.blankText(chunk.text(event.textBegin, event.textEnd));
-        return true;
-    }
-    return true;
   }
 
   // A chunk to record into: a spare one, once fewer than the bound are under way. Throws
@@ -471,8 +259,7 @@ private:
   std::vector<ValidationFinding> m_lastFindings;
 
   // The handler's thread only.
-  std::vector<NamespaceDeclaration> m_declarations;
-  std::vector<StreamAttribute> m_attributes;
+  detail::ChunkPlayer m_player{m_handler, m_findings};
   bool m_handlerStopped = false;
   std::exception_ptr m_handlerFailure;
 };

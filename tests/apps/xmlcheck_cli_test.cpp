@@ -699,6 +699,8 @@ TEST(XmlcheckOneVerdict, AlbumMutants) {
   };
   // Each mutant as it is, and grown past the size that is read and validated on threads of its
   // own by a comment after the root element, which changes nothing of the document.
+  TempDir batch;
+  std::vector<std::string> batchFiles;
   for (const Case& c : cases)
     for (bool padded : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (padded ? ", padded" : ""));
@@ -709,6 +711,7 @@ TEST(XmlcheckOneVerdict, AlbumMutants) {
       if (padded) text += "\n<!--" + std::string(std::size_t{1} << 20, ' ') + "-->\n";
       TempDir dir;
       dir.write("mutant.xml", text);
+      batchFiles.push_back(batch.write("m" + std::to_string(batchFiles.size()) + ".xml", text));
       Outcome o = runChecker(dir.path(), {"--schemes", kAlbum, "mutant.xml"});
       EXPECT_EQ(o.status, c.status);
       Outcome xsd =
@@ -720,6 +723,14 @@ TEST(XmlcheckOneVerdict, AlbumMutants) {
       else
         EXPECT_THAT(o.out, HasSubstr(c.row));
     }
+  // In one batch, one worker (which reads the files ahead of its checks) gives what two give.
+  std::vector<std::string> one{"--schemes", kAlbum, "--format", "json", "--jobs", "1"};
+  std::vector<std::string> two{"--schemes", kAlbum, "--format", "json", "--jobs", "2"};
+  one.insert(one.end(), batchFiles.begin(), batchFiles.end());
+  two.insert(two.end(), batchFiles.begin(), batchFiles.end());
+  const Outcome byOne = runChecker(batch.path(), one);
+  EXPECT_EQ(byOne.status, 1);
+  EXPECT_EQ(byOne.out, runChecker(batch.path(), two).out);
 }
 
 // Small schemas where the restrictions and the structure alone decide wrongly: the validator's

@@ -1,9 +1,11 @@
-// A large file read and validated beside its handler gives the handler what a reading on its
-// own thread with a validator fed there gives: the same events in the same order, the same
-// findings at each, the same end; and a handler that stops or throws ends the reading.
+// A large file read and validated beside its handler, and the files of a batch read ahead of
+// it, give the handler what a reading on its own thread with a validator fed there gives: the
+// same events in the same order, the same findings at each, the same end; and a handler that
+// stops or throws ends the reading.
 
 #include "platform/xml/validated_reading.h"
 #include "platform/xml/event_validator.h"
+#include "platform/xml/read_ahead.h"
 #include "platform/xml/schema_folder.h"
 #include "platform/xml/stream_reader.h"
 #include "tests/support/temp_dir.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,11 +38,12 @@ constexpr const char* kSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/X
   </xs:element>
 </xs:schema>)";
 
-// A document past the size kept in memory, with faults here and there (values, order, an
-// attribute, a repeated key at the end), texts of every kind and blanks between elements.
-std::string largeDocument(bool wellFormed = true) {
+// A document past the size kept in memory (or of the size given), with faults here and there
+// (values, order, an attribute, a repeated key at the end), texts of every kind and blanks
+// between elements.
+std::string largeDocument(bool wellFormed = true, std::size_t size = 2 * kContentKeptWhileRead) {
   std::string text = "<?xml version=\"1.0\"?>\n<T xmlns=\"urn:t\">\n";
-  for (int i = 0; text.size() <= 2 * kContentKeptWhileRead; ++i) {
+  for (int i = 0; text.size() <= size; ++i) {
     const std::string n = i % 997 == 5 ? "x" : std::to_string(i % 20011 == 7 ? 3 : i);
     text += "  <I n=\"" + n + "\">";
     const std::string a = i % 499 == 3 ? "RU0100" : i % 2 ? "RU01001" : "12";
@@ -202,6 +206,96 @@ TEST_F(ValidatedReadingTest, AHandlerThatStopsOrThrowsEndsTheReading) {
   Throwing throwing(more);
   EXPECT_THROW((void)streamFileValidated(file, throwing, m_choose, more), std::runtime_error);
   EXPECT_EQ(throwing.ended, 20000);
+}
+
+// The files of a batch read ahead: each one read through and small enough is played with the
+// findings a validator fed on the handler's thread makes; the others, and a file asked for
+// out of turn, are left to the usual reading.
+TEST_F(ValidatedReadingTest, ReadAheadPlaysEachFileOfTheBatchAsAValidatorFedOnTheSameThread) {
+  const std::string faulty = m_dir.write("faulty.xml", largeDocument(true, 30000));
+  const std::string plain = m_dir.write("plain.xml", "<T xmlns=\"urn:t\"><I n=\"1\"/></T>");
+  const std::string other = m_dir.write("other.xml", "<U><I n=\"1\"/>\n <V/></U>");
+  const std::string malformed = m_dir.write("malformed.xml", largeDocument(false, 30000));
+  const std::string doctype = m_dir.write("doctype.xml", "<!DOCTYPE T><T xmlns=\"urn:t\"/>");
+  const std::string refused = m_dir.write("refused.xml", "<T xmlns=\"urn:t\"><R/></T>");
+  const std::string large = m_dir.write("large.xml", largeDocument());
+  const std::string missing = m_dir.path() + "/missing.xml";
+  struct Case {
+    std::string file;
+    bool readAhead;
+  };
+  const std::vector<Case> batch = {
+      {faulty, true},   {plain, true},  {other, true},    {malformed, false}, {doctype, false},
+      {refused, false}, {large, false}, {missing, false}, {faulty, true},     {plain, true},
+  };
+  std::vector<std::string> files;
+  for (const Case& c : batch) files.push_back(c.file);
+  ReadAhead ahead(files, m_choose, [](std::string_view content) {
+    return content.find("<R/>") == std::string_view::npos;
+  });
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    SCOPED_TRACE(batch[i].file);
+    ahead.moveTo(i);
+    PrevalidatedFindings findings;
+    Log log(findings);
+    if (i == 1) {
+      EXPECT_FALSE(ahead.play(other, log, findings)) << "not the current file";
+    }
+    const std::optional<StreamResult> played = ahead.play(batch[i].file, log, findings);
+    ASSERT_EQ(played.has_value(), batch[i].readAhead);
+    if (!played) continue;
+    EXPECT_EQ(*played, StreamResult::Read);
+    EXPECT_EQ(findings.working(), batch[i].file != other);
+    std::vector<std::string> lines = withEnd(log, findings);
+    if (batch[i].file == other) {
+      // <U, <I, >, the blanks, <V, >, >, and the end of no validation
+      EXPECT_EQ(lines.size(), 8u);
+      EXPECT_EQ(lines[3], "_\n ");
+    } else {
+      EXPECT_EQ(lines, direct(batch[i].file, StreamResult::Read));
+    }
+    EXPECT_FALSE(ahead.play(batch[i].file, log, findings)) << "played once";
+  }
+}
+
+TEST_F(ValidatedReadingTest, ReadAheadSkipsWhatTheHandlerPassesAndEndsWhereItIs) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 40; ++i)
+    files.push_back(m_dir.write("f" + std::to_string(i) + ".xml",
+                                "<T xmlns=\"urn:t\"><I n=\"" + std::to_string(i) + "\"/></T>"));
+  const std::string expectedEnd = "<I n=" + std::to_string(25);
+  {
+    ReadAhead ahead(files, m_choose, [](std::string_view) { return true; });
+    ahead.moveTo(25);
+    PrevalidatedFindings findings;
+    Log log(findings);
+    ASSERT_EQ(ahead.play(files[25], log, findings), StreamResult::Read);
+    ASSERT_GE(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1], expectedEnd);
+
+    // A handler that refuses the content, or throws, takes nothing more of that file.
+    class Refusing final : public Log {
+    public:
+      using Log::Log;
+      bool admit(std::string_view) override { return false; }
+    };
+    ahead.moveTo(26);
+    PrevalidatedFindings refusedFindings;
+    Refusing refusing(refusedFindings);
+    EXPECT_EQ(ahead.play(files[26], refusing, refusedFindings), StreamResult::Stopped);
+    EXPECT_TRUE(refusing.lines.empty());
+
+    class Throwing final : public Log {
+    public:
+      using Log::Log;
+      void endElement() override { throw std::runtime_error("handler"); }
+    };
+    ahead.moveTo(27);
+    PrevalidatedFindings thrownFindings;
+    Throwing throwing(thrownFindings);
+    EXPECT_THROW((void)ahead.play(files[27], throwing, thrownFindings), std::runtime_error);
+    // Left with files still being read: its threads end with it.
+  }
 }
 
 }  // namespace
