@@ -232,8 +232,8 @@ bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std
 
 }  // namespace driver_detail
 
-BatchReadAhead::BatchReadAhead(clsXMLViewer& engine, const FileList& files) noexcept
-    : m_engine(engine) {
+BatchReadAhead::BatchReadAhead(clsXMLViewer& engine, const FileList& files, Source source) noexcept
+    : m_engine(engine), m_files(files), m_source(std::move(source)) {
   try {
     // The schemas chosen as the engine's reading chooses them; containers are left to it.
     xml::SchemaChoice choose;
@@ -241,7 +241,8 @@ BatchReadAhead::BatchReadAhead(clsXMLViewer& engine, const FileList& files) noex
       choose = [folder = xml::SchemaFolder::of(engine.sSchemesDir)](
                    const xml::StreamElement& root) { return folder->schema(root.qualifiedName()); };
     auto plain = [](std::string_view content) { return !driver_detail::mayBeContainer(content); };
-    m_ahead = std::make_unique<xml::ReadAhead>(files, std::move(choose), plain);
+    m_taken.resize(xml::ReadAhead::kFilesAhead);
+    m_ahead = std::make_unique<xml::ReadAhead>(std::move(choose), plain);
     engine.useReadAhead(m_ahead.get());
   } catch (...) {
     m_ahead.reset();  // each file read by the engine itself
@@ -252,8 +253,32 @@ BatchReadAhead::~BatchReadAhead() {
   if (m_ahead) m_engine.useReadAhead(nullptr);
 }
 
-void BatchReadAhead::at(std::size_t index) noexcept {
-  if (m_ahead) m_ahead->moveTo(index);
+std::optional<std::size_t> BatchReadAhead::next() {
+  if (!m_ahead) return m_source();
+  if (m_checking) {
+    if (m_taken[m_first].asked) m_ahead->pass();
+    m_first = (m_first + 1) % m_taken.size();
+    --m_count;
+    m_checking = false;
+  }
+  takeAhead();
+  if (m_count == 0) return std::nullopt;
+  m_checking = true;
+  return m_taken[m_first].file;
+}
+
+void BatchReadAhead::takeAhead() {
+  while (!m_sourceDone && m_count < m_taken.size()) {
+    const std::optional<std::size_t> file = m_source();
+    if (!file) {
+      m_sourceDone = true;
+      break;
+    }
+    Taken& taken = m_taken[(m_first + m_count) % m_taken.size()];
+    taken.file = *file;
+    taken.asked = *file < m_files.size() && m_ahead->add(m_files[*file]);
+    ++m_count;
+  }
 }
 
 DisplayedFile openForDisplay(clsXMLViewer& engine, const std::string& file,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,22 +65,41 @@ enum class WorkFolderAfterCheck { Removed, Kept };
 bool CheckResultSummary(const clsXMLViewer& engine, std::string& sSummary,
                         uint32_t& color) noexcept;
 
-// The files of a batch that one engine checks one after another, in this order, read and
-// validated ahead on threads of their own while the engine checks the files before them; the
-// engine takes each file from there while this lives. at(i) comes before the check of files[i].
-// Without threads to be had, the engine reads each file itself.
+// The files of a batch that one engine checks one after another, taken from a source of file
+// numbers (an index into files, std::nullopt when there are no more): the next few are taken
+// ahead and read and validated on threads of their own while the engine checks the file
+// before them, and the engine takes them from there while this lives. Without threads to be
+// had, each file is read by the engine itself.
 class BatchReadAhead {
 public:
-  BatchReadAhead(clsXMLViewer& engine, const FileList& files) noexcept;
+  using Source = std::function<std::optional<std::size_t>()>;
+
+  BatchReadAhead(clsXMLViewer& engine, const FileList& files, Source source) noexcept;
   ~BatchReadAhead();
   BatchReadAhead(const BatchReadAhead&) = delete;
   BatchReadAhead& operator=(const BatchReadAhead&) = delete;
 
-  void at(std::size_t index) noexcept;
+  // The next file to check, in the source's order; std::nullopt once the source has no more.
+  std::optional<std::size_t> next();
 
 private:
+  void takeAhead();
+
   clsXMLViewer& m_engine;
+  const FileList& m_files;
+  Source m_source;
   std::unique_ptr<xml::ReadAhead> m_ahead;
+  // The files taken from the source and not yet checked, in order, and whether each was asked
+  // of the read-ahead; the first is the one being checked, once next has given it.
+  struct Taken {
+    std::size_t file = 0;
+    bool asked = false;
+  };
+  std::vector<Taken> m_taken;  // a ring, of room for what the read-ahead holds
+  std::size_t m_first = 0;
+  std::size_t m_count = 0;
+  bool m_checking = false;  // the first of them is being checked
+  bool m_sourceDone = false;
 };
 
 }  // namespace ostrel

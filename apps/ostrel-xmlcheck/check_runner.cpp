@@ -239,13 +239,18 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   auto schemas = std::make_shared<SharedSchemas>();
   if (workers == 1) {
     auto engine = workerEngine(schemas);
+    std::size_t next = 0;
+    BatchReadAhead::Source inOrder = [&]() -> std::optional<std::size_t> {
+      if (next == total) return std::nullopt;
+      return next++;
+    };
     // The one worker's files are read and validated ahead of its checks.
     std::optional<BatchReadAhead> ahead;
-    if (engine && total > 1) ahead.emplace(*engine, files);
-    for (std::size_t i = 0; i < total; ++i) {
-      if (ahead) ahead->at(i);
-      FileResult result = check(engine.get(), i);
-      if (onProgress) onProgress(i + 1, total);
+    if (engine && total > 1) ahead.emplace(*engine, files, inOrder);
+    for (std::optional<std::size_t> i = ahead ? ahead->next() : inOrder(); i;
+         i = ahead ? ahead->next() : inOrder()) {
+      FileResult result = check(engine.get(), *i);
+      if (onProgress) onProgress(*i + 1, total);
       onResult(result);
     }
     ahead.reset();
@@ -328,9 +333,16 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
     }
   };
 
+  // Each worker reads its next files ahead of its checks while the machine has cores for the
+  // threads that takes.
+  const bool readAhead =
+      workers * kThreadsOfAReadAheadWorker <= std::max(std::thread::hardware_concurrency(), 1u);
   auto work = [&] {
     auto engine = workerEngine(schemas);
-    for (std::optional<std::size_t> file = nextFile(); file; file = nextFile()) {
+    std::optional<BatchReadAhead> ahead;
+    if (engine && readAhead) ahead.emplace(*engine, files, nextFile);
+    auto take = [&] { return ahead ? ahead->next() : nextFile(); };
+    for (std::optional<std::size_t> file = take(); file; file = take()) {
       const std::size_t i = *file;
       const std::size_t size = admit(i);
       FileResult result = check(engine.get(), i);
@@ -346,6 +358,7 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
       budget.notify_all();
       readingEnded.notify_all();
     }
+    ahead.reset();
     if (engine) finish(engine);
   };
 

@@ -119,9 +119,12 @@ XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
 // apart at the end: the process is about to end and the system frees their trees at once, which is
 // much cheaper than freeing them node by node. A worker whose engine cannot be made (makeEngine,
 // when given, stands in for the usual construction; it may throw) reports each of its files as not
-// checked, and the run goes on.
+// checked, and the run goes on. While the machine has a core for each of their threads (a worker
+// and the two of its read-ahead, kThreadsOfAReadAheadWorker), the workers read and validate
+// their next few files ahead of their checks (BatchReadAhead).
 using EngineFactory = std::function<std::unique_ptr<clsXMLViewer>()>;
 inline constexpr std::size_t kWorkBudget = std::size_t{64} << 20;
+inline constexpr std::size_t kThreadsOfAReadAheadWorker = 3;
 void checkFiles(const std::string& schemesDir, const std::vector<std::string>& files, int jobs,
                 const std::function<void(const FileResult&)>& onResult,
                 const std::function<void(std::size_t done, std::size_t total)>& onProgress,

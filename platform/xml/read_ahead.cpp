@@ -7,8 +7,9 @@
 #include "platform/xml/stream_reader_p.h"
 
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -18,14 +19,12 @@ namespace {
 
 using detail::Chunk;
 
-// At most this many files, and content of this many bytes, are held ahead of the handler (one
-// file always, whatever its size).
-constexpr std::size_t kFilesAhead = 16;
-constexpr std::size_t kBytesAhead = std::size_t{16} << 20;
+// Content of at most this many bytes is held ahead of the handler (one file always, whatever its
+// size).
+constexpr std::size_t kBytesAhead = std::size_t{8} << 20;
 
 // A file as the read-ahead read it.
 struct Entry {
-  std::size_t index = 0;
   std::string content;
   std::vector<std::unique_ptr<Chunk>> chunks;
   std::shared_ptr<const void> names;  // the dictionary the recorded names point into
@@ -51,100 +50,93 @@ private:
 }  // namespace
 
 struct ReadAhead::Impl {
-  Impl(std::vector<std::string> paths, SchemaChoice schemaChoice, Wanted wantedTest)
-      : files(std::move(paths)), choose(std::move(schemaChoice)), wanted(std::move(wantedTest)) {}
+  enum class State : uint8_t { Empty, Asked, Recorded, Ready };
+  // A file asked for, in the ring of those not passed.
+  struct Slot {
+    std::string path;
+    std::unique_ptr<Entry> entry;  // null when the file is not read ahead
+    std::size_t bytes = 0;
+    State state = State::Empty;
+    bool played = false;
+  };
+
+  Impl(SchemaChoice schemaChoice, Wanted wantedTest)
+      : choose(std::move(schemaChoice)), wanted(std::move(wantedTest)), slots(kFilesAhead) {}
+
+  Slot& slot(std::size_t sequence) { return slots[sequence % kFilesAhead]; }
 
   // ---- the reader's thread --------------------------------------------------------------------
 
+  // A slot's path is not changed from the time it is asked for until it is passed.
   void readFiles() {
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t sequence = 0;; ++sequence) {
+      Slot& asked = slot(sequence);
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] {
-          return stopping || held == 0 || (held < kFilesAhead && heldBytes < kBytesAhead);
+          return stopping ||
+                 (asked.state == State::Asked && (sequence == passed || heldBytes < kBytesAhead));
         });
-        if (stopping) break;
-        if (i < position) continue;
-        ++held;
+        if (stopping) return;
       }
-      std::unique_ptr<Entry> entry = readFile(i);
+      std::unique_ptr<Entry> entry = readFile(asked.path);
       std::lock_guard lock(mutex);
-      if (!entry) {  // out of memory: the file is read the usual way
-        --held;
-        changed.notify_all();
-        continue;
-      }
-      heldBytes += entry->content.size();
-      recorded.push_back(std::move(entry));
+      asked.bytes = entry ? entry->content.size() : 0;
+      heldBytes += asked.bytes;
+      asked.entry = std::move(entry);
+      asked.state = State::Recorded;
       changed.notify_all();
     }
-    std::lock_guard lock(mutex);
-    readerDone = true;
-    changed.notify_all();
   }
 
-  // The file parsed from memory into its entry; an entry that is not complete when the file is
-  // to be read the usual way.
-  std::unique_ptr<Entry> readFile(std::size_t index) noexcept {
-    std::unique_ptr<Entry> entry;
+  // The file parsed from memory into an entry; null when it is to be read the usual way.
+  std::unique_ptr<Entry> readFile(const std::string& path) noexcept {
     try {
-      entry = std::make_unique<Entry>();
-      entry->index = index;
-      record(*entry, files[index]);
+      auto entry = std::make_unique<Entry>();
+      if (record(*entry, path)) return entry;
     } catch (...) {  // out of memory: left to the usual reading
-      if (entry) entry->complete = false;
     }
-    if (entry && !entry->complete) {
-      std::string().swap(entry->content);
-      entry->chunks.clear();
-    }
-    return entry;
+    return nullptr;
   }
 
-  void record(Entry& entry, const std::string& path) {
+  bool record(Entry& entry, const std::string& path) {
     detail::initLibrary();
     fs::UniqueFd fd;
     std::size_t size = 0;
-    if (fs::openRegularFile(path, fd, &size) != 0 || size > kContentKeptWhileRead) return;
+    if (fs::openRegularFile(path, fd, &size) != 0 || size > kContentKeptWhileRead) return false;
     if (fs::readToEnd(fd.get(), entry.content, size) != 0 ||
         entry.content.size() > kContentKeptWhileRead || !wanted(entry.content))
-      return;
+      return false;
     EntrySink sink(entry);
     detail::ChunkRecorder recorder(sink);
     if (detail::admitContent(entry.content, recorder) != StreamResult::Read ||
         detail::parseContent(entry.content, path, recorder) != StreamResult::Read)
-      return;
+      return false;
     recorder.flush();
-    if (entry.chunks.empty() || entry.chunks.front()->events.empty()) return;
+    if (entry.chunks.empty() || entry.chunks.front()->events.empty()) return false;
     entry.names = detail::holdThreadNames(entry.chunks.front()->events.front().nameSource);
-    entry.complete = entry.names != nullptr;
+    return entry.names != nullptr;
   }
 
   // ---- the validator's thread -----------------------------------------------------------------
 
   void validateFiles() {
-    for (;;) {
-      std::unique_ptr<Entry> entry;
-      bool current = false;
+    for (std::size_t sequence = 0;; ++sequence) {
+      Slot& recorded = slot(sequence);
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stopping || !recorded.empty() || readerDone; });
-        if (stopping || recorded.empty()) break;
-        entry = std::move(recorded.front());
-        recorded.pop_front();
-        current = entry->index >= position;
+        changed.wait(lock, [&] { return stopping || recorded.state == State::Recorded; });
+        if (stopping) return;
       }
-      if (current && entry->complete) validate(*entry);
+      if (recorded.entry && !validate(*recorded.entry)) recorded.entry.reset();
       std::lock_guard lock(mutex);
-      ready.push_back(std::move(entry));
+      recorded.state = State::Ready;
       changed.notify_all();
     }
-    std::lock_guard lock(mutex);
-    validatorDone = true;
-    changed.notify_all();
   }
 
-  void validate(Entry& entry) noexcept {
+  // False when the validation failed (out of memory): the file is left to the usual reading.
+  bool validate(Entry& entry) noexcept {
     try {
       detail::ChunkValidation validation(choose);
       for (std::unique_ptr<Chunk>& chunk : entry.chunks) validation.add(*chunk);
@@ -152,104 +144,82 @@ struct ReadAhead::Impl {
       entry.validated = validation.validated();
       entry.valid = validation.valid();
       entry.last = validation.takeLast();
-    } catch (...) {  // out of memory: left to the usual reading
-      entry.complete = false;
+      return true;
+    } catch (...) {
+      return false;
     }
   }
 
-  // ---- the handler's thread -------------------------------------------------------------------
-
-  // The entry of the current file once it is ready; null when there is none (not read, or
-  // played already).
-  std::unique_ptr<Entry> takeCurrent(const std::string& path) {
-    std::unique_ptr<Entry> current;
+  void stop() {
     {
-      std::unique_lock lock(mutex);
-      for (;;) {
-        dropPassed();
-        if (!ready.empty()) {
-          if (ready.front()->index == position && files[position] == path) current = release(ready);
-          break;
-        }
-        if (validatorDone) break;
-        changed.wait(lock);
-      }
+      std::lock_guard lock(mutex);
+      stopping = true;
+      changed.notify_all();
     }
-    return current;
+    if (reader.joinable()) reader.join();
+    if (validator.joinable()) validator.join();
   }
 
-  // The entries of files before the current one go (under the lock).
-  void dropPassed() noexcept {
-    while (!ready.empty() && ready.front()->index < position) release(ready);
-  }
-
-  // The front entry, no longer held (under the lock).
-  std::unique_ptr<Entry> release(std::deque<std::unique_ptr<Entry>>& from) noexcept {
-    std::unique_ptr<Entry> entry = std::move(from.front());
-    from.pop_front();
-    --held;
-    heldBytes -= entry->content.size();
-    changed.notify_all();
-    return entry;
-  }
-
-  std::vector<std::string> files;
   SchemaChoice choose;
   Wanted wanted;
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<std::unique_ptr<Entry>> recorded;  // for the validator's thread
-  std::deque<std::unique_ptr<Entry>> ready;     // for the handler's
-  std::size_t held = 0;                         // entries read and not yet taken or dropped
+  std::vector<Slot> slots;
+  std::size_t asked = 0;   // files asked for
+  std::size_t passed = 0;  // of them, passed
   std::size_t heldBytes = 0;
-  std::size_t position = 0;
-  bool readerDone = false;
-  bool validatorDone = false;
   bool stopping = false;
 
   std::thread reader;
   std::thread validator;
 };
 
-ReadAhead::ReadAhead(std::vector<std::string> files, SchemaChoice choose, Wanted wanted)
-    : m_impl(std::make_unique<Impl>(std::move(files), std::move(choose), std::move(wanted))) {
+ReadAhead::ReadAhead(SchemaChoice choose, Wanted wanted)
+    : m_impl(std::make_unique<Impl>(std::move(choose), std::move(wanted))) {
   Impl& impl = *m_impl;
-  impl.reader = std::thread([&impl] { impl.readFiles(); });
   try {
+    impl.reader = std::thread([&impl] { impl.readFiles(); });
     impl.validator = std::thread([&impl] { impl.validateFiles(); });
   } catch (...) {
-    {
-      std::lock_guard lock(impl.mutex);
-      impl.stopping = true;
-      impl.changed.notify_all();
-    }
-    impl.reader.join();
+    impl.stop();
     throw;
   }
 }
 
-ReadAhead::~ReadAhead() {
-  {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->stopping = true;
-    m_impl->changed.notify_all();
-  }
-  m_impl->reader.join();
-  m_impl->validator.join();
-}
+ReadAhead::~ReadAhead() { m_impl->stop(); }
 
-void ReadAhead::moveTo(std::size_t index) {
-  std::lock_guard lock(m_impl->mutex);
-  m_impl->position = index;
-  m_impl->dropPassed();
-  m_impl->changed.notify_all();
+bool ReadAhead::add(const std::string& path) noexcept {
+  Impl& impl = *m_impl;
+  std::lock_guard lock(impl.mutex);
+  if (impl.asked - impl.passed >= kFilesAhead) return false;
+  Impl::Slot& slot = impl.slot(impl.asked);
+  try {
+    slot.path = path;
+  } catch (...) {
+    return false;
+  }
+  slot.played = false;
+  slot.state = Impl::State::Asked;
+  ++impl.asked;
+  impl.changed.notify_all();
+  return true;
 }
 
 std::optional<StreamResult> ReadAhead::play(const std::string& path, StreamHandler& handler,
                                             PrevalidatedFindings& findings) {
-  const std::unique_ptr<Entry> entry = m_impl->takeCurrent(path);
-  if (!entry || !entry->complete) return std::nullopt;
+  Impl& impl = *m_impl;
+  std::unique_ptr<Entry> entry;
+  {
+    std::unique_lock lock(impl.mutex);
+    if (impl.passed == impl.asked) return std::nullopt;
+    Impl::Slot& first = impl.slot(impl.passed);
+    if (first.played || first.path != path) return std::nullopt;
+    impl.changed.wait(lock, [&] { return first.state == Impl::State::Ready; });
+    first.played = true;
+    entry = std::move(first.entry);
+  }
+  if (!entry) return std::nullopt;
   if (!handler.admit(entry->content)) return StreamResult::Stopped;
   findings.setValidated(entry->validated);
   detail::ChunkPlayer player(handler, findings);
@@ -257,6 +227,21 @@ std::optional<StreamResult> ReadAhead::play(const std::string& path, StreamHandl
     if (!player.play(*chunk)) return StreamResult::Stopped;
   findings.setEnd(std::move(entry->last), entry->valid);
   return StreamResult::Read;
+}
+
+void ReadAhead::pass() noexcept {
+  Impl& impl = *m_impl;
+  std::unique_ptr<Entry> gone;
+  std::unique_lock lock(impl.mutex);
+  if (impl.passed == impl.asked) return;
+  Impl::Slot& first = impl.slot(impl.passed);
+  impl.changed.wait(lock, [&] { return first.state == Impl::State::Ready; });
+  gone = std::move(first.entry);
+  impl.heldBytes -= first.bytes;
+  first.bytes = 0;
+  first.state = Impl::State::Empty;
+  ++impl.passed;
+  impl.changed.notify_all();
 }
 
 }  // namespace ostrel::xml

@@ -723,14 +723,19 @@ TEST(XmlcheckOneVerdict, AlbumMutants) {
       else
         EXPECT_THAT(o.out, HasSubstr(c.row));
     }
-  // In one batch, one worker (which reads the files ahead of its checks) gives what two give.
-  std::vector<std::string> one{"--schemes", kAlbum, "--format", "json", "--jobs", "1"};
-  std::vector<std::string> two{"--schemes", kAlbum, "--format", "json", "--jobs", "2"};
-  one.insert(one.end(), batchFiles.begin(), batchFiles.end());
-  two.insert(two.end(), batchFiles.begin(), batchFiles.end());
-  const Outcome byOne = runChecker(batch.path(), one);
-  EXPECT_EQ(byOne.status, 1);
-  EXPECT_EQ(byOne.out, runChecker(batch.path(), two).out);
+  // In one batch, where the workers read their next files ahead of their checks, each mutant
+  // gives what it gives alone.
+  std::string alone;
+  for (const std::string& file : batchFiles)
+    alone += runChecker(batch.path(), {"--schemes", kAlbum, "--format", "json", file}).out;
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    std::vector<std::string> args{"--schemes", kAlbum, "--format", "json", "--jobs", jobs};
+    args.insert(args.end(), batchFiles.begin(), batchFiles.end());
+    const Outcome together = runChecker(batch.path(), args);
+    EXPECT_EQ(together.status, 1);
+    EXPECT_EQ(together.out, alone);
+  }
 }
 
 // Small schemas where the restrictions and the structure alone decide wrongly: the validator's

@@ -228,14 +228,12 @@ TEST_F(ValidatedReadingTest, ReadAheadPlaysEachFileOfTheBatchAsAValidatorFedOnTh
       {faulty, true},   {plain, true},  {other, true},    {malformed, false}, {doctype, false},
       {refused, false}, {large, false}, {missing, false}, {faulty, true},     {plain, true},
   };
-  std::vector<std::string> files;
-  for (const Case& c : batch) files.push_back(c.file);
-  ReadAhead ahead(files, m_choose, [](std::string_view content) {
+  ReadAhead ahead(m_choose, [](std::string_view content) {
     return content.find("<R/>") == std::string_view::npos;
   });
-  for (std::size_t i = 0; i < batch.size(); ++i) {
+  for (const Case& c : batch) ASSERT_TRUE(ahead.add(c.file));
+  for (std::size_t i = 0; i < batch.size(); ahead.pass(), ++i) {
     SCOPED_TRACE(batch[i].file);
-    ahead.moveTo(i);
     PrevalidatedFindings findings;
     Log log(findings);
     if (i == 1) {
@@ -258,44 +256,49 @@ TEST_F(ValidatedReadingTest, ReadAheadPlaysEachFileOfTheBatchAsAValidatorFedOnTh
   }
 }
 
-TEST_F(ValidatedReadingTest, ReadAheadSkipsWhatTheHandlerPassesAndEndsWhereItIs) {
+TEST_F(ValidatedReadingTest, ReadAheadHoldsABoundedNumberOfFilesAndPassesThemInOrder) {
   std::vector<std::string> files;
   for (int i = 0; i < 40; ++i)
     files.push_back(m_dir.write("f" + std::to_string(i) + ".xml",
                                 "<T xmlns=\"urn:t\"><I n=\"" + std::to_string(i) + "\"/></T>"));
-  const std::string expectedEnd = "<I n=" + std::to_string(25);
-  {
-    ReadAhead ahead(files, m_choose, [](std::string_view) { return true; });
-    ahead.moveTo(25);
-    PrevalidatedFindings findings;
-    Log log(findings);
-    ASSERT_EQ(ahead.play(files[25], log, findings), StreamResult::Read);
-    ASSERT_GE(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[1], expectedEnd);
+  ReadAhead ahead(m_choose, [](std::string_view) { return true; });
+  std::size_t asked = 0;
+  while (ahead.add(files[asked])) ++asked;
+  EXPECT_EQ(asked, ReadAhead::kFilesAhead);
+  for (int i = 0; i < 5; ++i) ahead.pass();  // not played
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(ahead.add(files[asked++]));
+  EXPECT_FALSE(ahead.add(files[asked]));
 
-    // A handler that refuses the content, or throws, takes nothing more of that file.
-    class Refusing final : public Log {
-    public:
-      using Log::Log;
-      bool admit(std::string_view) override { return false; }
-    };
-    ahead.moveTo(26);
-    PrevalidatedFindings refusedFindings;
-    Refusing refusing(refusedFindings);
-    EXPECT_EQ(ahead.play(files[26], refusing, refusedFindings), StreamResult::Stopped);
-    EXPECT_TRUE(refusing.lines.empty());
+  PrevalidatedFindings findings;
+  Log log(findings);
+  EXPECT_FALSE(ahead.play(files[4], log, findings)) << "passed";
+  ASSERT_EQ(ahead.play(files[5], log, findings), StreamResult::Read);
+  ASSERT_GE(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[1], "<I n=5");
+  ahead.pass();
 
-    class Throwing final : public Log {
-    public:
-      using Log::Log;
-      void endElement() override { throw std::runtime_error("handler"); }
-    };
-    ahead.moveTo(27);
-    PrevalidatedFindings thrownFindings;
-    Throwing throwing(thrownFindings);
-    EXPECT_THROW((void)ahead.play(files[27], throwing, thrownFindings), std::runtime_error);
-    // Left with files still being read: its threads end with it.
-  }
+  // A handler that refuses the content, or throws, takes nothing more of that file.
+  class Refusing final : public Log {
+  public:
+    using Log::Log;
+    bool admit(std::string_view) override { return false; }
+  };
+  PrevalidatedFindings refusedFindings;
+  Refusing refusing(refusedFindings);
+  EXPECT_EQ(ahead.play(files[6], refusing, refusedFindings), StreamResult::Stopped);
+  EXPECT_TRUE(refusing.lines.empty());
+  ahead.pass();
+
+  class Throwing final : public Log {
+  public:
+    using Log::Log;
+    void endElement() override { throw std::runtime_error("handler"); }
+  };
+  PrevalidatedFindings thrownFindings;
+  Throwing throwing(thrownFindings);
+  EXPECT_THROW((void)ahead.play(files[7], throwing, thrownFindings), std::runtime_error);
+  EXPECT_FALSE(ahead.play(files[7], log, findings)) << "played once";
+  // Left with files still asked for: its threads end with it.
 }
 
 }  // namespace
