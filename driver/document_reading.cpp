@@ -257,6 +257,7 @@ std::optional<std::size_t> BatchReadAhead::next() {
   if (!m_ahead) return m_source();
   if (m_checking) {
     if (m_taken[m_first].asked) m_ahead->pass();
+    m_takenBytes -= m_taken[m_first].bytes;
     m_first = (m_first + 1) % m_taken.size();
     --m_count;
     m_checking = false;
@@ -267,8 +268,11 @@ std::optional<std::size_t> BatchReadAhead::next() {
   return m_taken[m_first].file;
 }
 
+// Files are taken ahead while those taken are small together: a batch of large documents is
+// shared among the workers file by file, as without the read-ahead.
 void BatchReadAhead::takeAhead() {
-  while (!m_sourceDone && m_count < m_taken.size()) {
+  while (!m_sourceDone && m_count < m_taken.size() &&
+         (m_count == 0 || m_takenBytes <= xml::kContentKeptWhileRead)) {
     const std::optional<std::size_t> file = m_source();
     if (!file) {
       m_sourceDone = true;
@@ -276,7 +280,15 @@ void BatchReadAhead::takeAhead() {
     }
     Taken& taken = m_taken[(m_first + m_count) % m_taken.size()];
     taken.file = *file;
-    taken.asked = *file < m_files.size() && m_ahead->add(m_files[*file]);
+    taken.bytes = 0;
+    taken.asked = false;
+    if (*file < m_files.size()) {
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(m_files[*file], ec);
+      taken.bytes = ec ? 0 : static_cast<std::size_t>(size);
+      taken.asked = m_ahead->add(m_files[*file]);
+    }
+    m_takenBytes += taken.bytes;
     ++m_count;
   }
 }

@@ -93,11 +93,13 @@ private:
   // of the read-ahead; the first is the one being checked, once next has given it.
   struct Taken {
     std::size_t file = 0;
+    std::size_t bytes = 0;  // its size
     bool asked = false;
   };
   std::vector<Taken> m_taken;  // a ring, of room for what the read-ahead holds
   std::size_t m_first = 0;
   std::size_t m_count = 0;
+  std::size_t m_takenBytes = 0;
   bool m_checking = false;  // the first of them is being checked
   bool m_sourceDone = false;
 };
