@@ -68,6 +68,13 @@ struct Item {
 // A namespace declaration by name numbers: prefix (0 for the default namespace), name.
 using Binding = std::pair<uint32_t, uint32_t>;
 
+// The names that members' items refer to, by number, as the members are played.
+struct Names {
+  const std::vector<std::string_view>* byNumber;
+  uint64_t source;  // the name source of the elements played
+  std::string_view operator[](uint32_t n) const { return (*byNumber)[n]; }
+};
+
 // A member's recording, freed once its document has been read.
 struct Member {
   std::vector<Item> items;
@@ -83,6 +90,55 @@ struct Member {
   }
 };
 
+// The path of the n-th member's work file (n from 0).
+std::string memberFilePath(const std::string& workDir, std::size_t n) {
+  return workDir + memberFileName(kDocBody, n + 1) + ".XML";
+}
+
+// The members' work files written ahead, in order, on a thread of their own, while the rest of
+// the container is recorded. The first member's file is not written ahead: it goes through the
+// saver, which settles whether the others may be written directly (readRecordedContainer).
+// Files written ahead and not taken are removed when it ends.
+class MemberFilesAhead {
+public:
+  MemberFilesAhead(std::string workDir, uint64_t nameSource);
+  ~MemberFilesAhead();
+  MemberFilesAhead(const MemberFilesAhead&) = delete;
+  MemberFilesAhead& operator=(const MemberFilesAhead&) = delete;
+
+  // False when there is no thread to be had: nothing is written ahead.
+  bool running() const { return m_thread.joinable(); }
+  // The next member, recorded to its end, which stays where it is until this ends; names: the
+  // names recorded so far. On the recording's thread.
+  void add(const Member& member, const std::vector<std::string_view>& names);
+  // No more members come.
+  void finish();
+  // What writing member n's file ahead gave: 0 when the file holds its text as
+  // readRecordedContainer writes it, the errno value of the step that failed (a part of it may
+  // be there), none when it was not written ahead. Every member is asked for, in order, once;
+  // a file taken is no longer removed.
+  std::optional<int> take(std::size_t n);
+
+private:
+  static constexpr int kNotWritten = -1;
+  void writeAll();
+
+  const std::string m_workDir;
+  const uint64_t m_nameSource;
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<const Member*> m_waiting;       // added and not yet written
+  std::vector<std::string_view> m_newNames;  // recorded since the writer last took them
+  std::size_t m_namesGiven = 0;              // of the recording's names
+  std::vector<int> m_results;                // by member, from the first being written
+  std::size_t m_done = 0;                    // members whose writing ended
+  std::size_t m_taken = 0;
+  bool m_finished = false;
+  bool m_stop = false;
+  bool m_over = false;  // the writer ended
+};
+
 }  // namespace recorded
 
 using recorded::Binding;
@@ -90,6 +146,9 @@ using recorded::Item;
 using recorded::Kind;
 using recorded::kMaxMembers;
 using recorded::Member;
+using recorded::memberFilePath;
+using recorded::MemberFilesAhead;
+using recorded::Names;
 
 // The members of a container, recorded.
 struct ContainerRecording {
@@ -109,14 +168,19 @@ struct ContainerRecording {
   std::deque<std::string> texts;        // of the names, at fixed addresses
   std::vector<std::string_view> names;  // by number; 0 is ""
   std::unordered_map<const char*, uint32_t> byAddress;
-  std::vector<Member> members;
-  std::string rootName;  // qualified, as the DOM names it
+  std::deque<Member> members;  // at fixed addresses: members written ahead are read as more come
+  std::string rootName;        // qualified, as the DOM names it
   uint64_t nameSource = xml::newNameSource();
   // What the validation of the envelope found, for the rows after the members'.
   std::vector<xml::ValidationFinding> envelopeFindings;
+  std::unique_ptr<MemberFilesAhead> filesAhead;  // with a work folder given to recordContainer
+
+  Names played() const { return {&names, nameSource}; }
 };
 
 namespace {
+
+bool addedBindings(const ContainerRecording& recording, Member& member);
 
 std::string memberRootName(const ContainerRecording& recording, const Member& member) {
   const Item& root = member.items.front();
@@ -203,6 +267,7 @@ public:
       }
     } else if (m_depth <= kBodyDepth) {
       const Outer& outer = m_outer.back();
+      if (outer.role == Role::Body && outer.memberStarted) memberRecorded();
       // A "DocBody" whose one child node is not an element has a member that is no document.
       if (outer.role == Role::Body && outer.children == 1 && !outer.memberStarted)
         m_declined = true;
@@ -266,6 +331,17 @@ private:
       body.memberStarted = false;
     }
     return false;
+  }
+
+  // The member of a "DocBody" that ends, complete: its declarations from above settled, and its
+  // work file written ahead where that is done.
+  void memberRecorded() {
+    Member& member = m_recording.members.back();
+    if (!addedBindings(m_recording, member)) {
+      m_declined = true;
+      return;
+    }
+    if (m_recording.filesAhead) m_recording.filesAhead->add(member, m_recording.names);
   }
 
   void startMember() {
@@ -373,33 +449,29 @@ bool addedBindings(const ContainerRecording& recording, Member& member) {
 }
 
 // A start tag's declarations and attributes, as views, with the added ones for a root.
-void startTagParts(const ContainerRecording& recording, const Member& member, std::size_t start,
-                   std::size_t tagEnd, bool root,
-                   std::vector<xml::NamespaceDeclaration>& declarations,
+void startTagParts(const Names& names, const Member& member, std::size_t start, std::size_t tagEnd,
+                   bool root, std::vector<xml::NamespaceDeclaration>& declarations,
                    std::vector<xml::StreamAttribute>* attributes) {
   declarations.clear();
   if (attributes) attributes->clear();
   for (std::size_t j = start + 1; j < tagEnd; ++j) {
     const Item& item = member.items[j];
     if (item.kind == Kind::Declaration)
-      declarations.push_back({recording.names[item.first], recording.names[item.second]});
+      declarations.push_back({names[item.first], names[item.second]});
     else if (attributes)
-      attributes->push_back(
-          {recording.names[item.first], recording.names[item.second], member.text(item)});
+      attributes->push_back({names[item.first], names[item.second], member.text(item)});
   }
   if (root)
-    for (const Binding& b : member.added)
-      declarations.push_back({recording.names[b.first], recording.names[b.second]});
+    for (const Binding& b : member.added) declarations.push_back({names[b.first], names[b.second]});
 }
 
 // xml:space of a start tag's own attributes: true for "preserve", false for another value, the
 // inherited setting without one.
-bool preservesSpace(const ContainerRecording& recording, const Member& member, std::size_t start,
-                    std::size_t tagEnd, bool inherited) {
+bool preservesSpace(const Names& names, const Member& member, std::size_t start, std::size_t tagEnd,
+                    bool inherited) {
   for (std::size_t j = start + 1; j < tagEnd; ++j) {
     const Item& item = member.items[j];
-    if (item.kind == Kind::Attribute && recording.names[item.first] == "xml" &&
-        recording.names[item.second] == "space")
+    if (item.kind == Kind::Attribute && names[item.first] == "xml" && names[item.second] == "space")
       return member.text(item) == "preserve";
   }
   return inherited;
@@ -414,8 +486,7 @@ enum class Play {
 // Plays a member's recording to the handler. As read, neighbouring texts (and CDATA sections)
 // of the text are merged, and white-space-only texts dropped unless xml:space="preserve" is in
 // force within the member. False when the handler stopped it.
-bool playMember(const ContainerRecording& recording, const Member& member,
-                xml::StreamHandler& handler, Play play) {
+bool playMember(const Names& names, const Member& member, xml::StreamHandler& handler, Play play) {
   const std::vector<Item>& items = member.items;
   const bool asRead = play == Play::AsRead;
   std::vector<bool> preserve;
@@ -462,12 +533,12 @@ bool playMember(const ContainerRecording& recording, const Member& member,
         const std::size_t tagEnd = endOfStartTag(items, i);
         // As read, start tags carry their attributes only for a handler that wants them.
         const bool withAttributes = !asRead || handler.wantsAttributes();
-        startTagParts(recording, member, i, tagEnd, i == 0, declarations,
+        startTagParts(names, member, i, tagEnd, i == 0, declarations,
                       withAttributes ? &attributes : nullptr);
         preserve.push_back(
-            preservesSpace(recording, member, i, tagEnd, !preserve.empty() && preserve.back()));
-        xml::StreamElement element{recording.names[item.first], recording.names[item.second],
-                                   &declarations, true, recording.nameSource};
+            preservesSpace(names, member, i, tagEnd, !preserve.empty() && preserve.back()));
+        xml::StreamElement element{names[item.first], names[item.second], &declarations, true,
+                                   names.source};
         if (withAttributes) element.attributes = &attributes;
         if (!handler.startElement(element)) return false;
         i = tagEnd;
@@ -573,7 +644,7 @@ private:
     const xml::CompiledSchema* schema = m_schemas.schema(memberRootName(m_recording, member));
     if (!schema) return std::nullopt;
     return xml::FindingsTape::record(*schema, [&](xml::StreamHandler& handler) {
-      return playMember(m_recording, member, handler, Play::AsRead);
+      return playMember(m_recording.played(), member, handler, Play::AsRead);
     });
   }
 
@@ -591,17 +662,98 @@ private:
 
 }  // namespace
 
+recorded::MemberFilesAhead::MemberFilesAhead(std::string workDir, uint64_t nameSource)
+    : m_workDir(std::move(workDir)), m_nameSource(nameSource) {
+  try {
+    m_thread = std::thread([this] { writeAll(); });
+  } catch (const std::system_error&) {  // the members are written as they are read
+  }
+}
+
+recorded::MemberFilesAhead::~MemberFilesAhead() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+    m_changed.notify_all();
+  }
+  if (m_thread.joinable()) m_thread.join();
+  for (std::size_t n = m_taken; n < m_results.size(); ++n)
+    if (m_results[n] != kNotWritten) (void)::unlink(memberFilePath(m_workDir, n).c_str());
+}
+
+void recorded::MemberFilesAhead::add(const Member& member,
+                                     const std::vector<std::string_view>& names) {
+  std::lock_guard lock(m_mutex);
+  m_newNames.insert(m_newNames.end(), names.begin() + static_cast<std::ptrdiff_t>(m_namesGiven),
+                    names.end());
+  m_namesGiven = names.size();
+  m_waiting.push_back(&member);
+  m_changed.notify_all();
+}
+
+void recorded::MemberFilesAhead::finish() {
+  std::lock_guard lock(m_mutex);
+  m_finished = true;
+  m_changed.notify_all();
+}
+
+std::optional<int> recorded::MemberFilesAhead::take(std::size_t n) {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [&] { return m_done > n || m_over; });
+  m_taken = n + 1;
+  if (n < m_done && m_results[n] != kNotWritten) return m_results[n];
+  return std::nullopt;
+}
+
+void recorded::MemberFilesAhead::writeAll() {
+  std::vector<std::string_view> names;
+  std::string bytes;
+  try {
+    for (std::size_t n = 0;; ++n) {
+      const Member* member = nullptr;
+      {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stop || m_finished || !m_waiting.empty(); });
+        if (m_stop || m_waiting.empty()) break;
+        member = m_waiting.front();
+        m_waiting.pop_front();
+        names.insert(names.end(), m_newNames.begin(), m_newNames.end());
+        m_newNames.clear();
+        m_results.push_back(kNotWritten);
+      }
+      int result = kNotWritten;
+      if (n > 0) {
+        bytes.assign(kMemberDeclaration);
+        xml::ElementWriter writer(bytes);
+        (void)playMember(Names{&names, m_nameSource}, *member, writer, Play::AsWritten);
+        result = fs::writeWholeFile(memberFilePath(m_workDir, n), bytes);
+      }
+      std::lock_guard lock(m_mutex);
+      m_results[n] = result;
+      m_done = n + 1;
+      m_changed.notify_all();
+    }
+  } catch (...) {  // out of memory: the members left are written as they are read
+  }
+  std::lock_guard lock(m_mutex);
+  m_over = true;
+  m_changed.notify_all();
+}
+
 std::shared_ptr<ContainerRecording> recordContainer(std::string_view content,
                                                     const std::string& file,
-                                                    const xml::SchemaFolder* envelopeSchemas) {
+                                                    const xml::SchemaFolder* envelopeSchemas,
+                                                    const std::string* workDir) {
   auto recording = std::make_shared<ContainerRecording>();
+  if (workDir) {
+    auto files = std::make_unique<MemberFilesAhead>(*workDir, recording->nameSource);
+    if (files->running()) recording->filesAhead = std::move(files);
+  }
   ContainerRecorder recorder(*recording, envelopeSchemas);
-  if (xml::streamContent(content, file, recorder) != xml::StreamResult::Read ||
-      recorder.declined() || recording->members.empty())
-    return nullptr;
+  const bool read = xml::streamContent(content, file, recorder) == xml::StreamResult::Read;
+  if (recording->filesAhead) recording->filesAhead->finish();
+  if (!read || recorder.declined() || recording->members.empty()) return nullptr;
   recorder.finishEnvelope();
-  for (Member& member : recording->members)
-    if (!addedBindings(*recording, member)) return nullptr;
   return recording;
 }
 
@@ -624,30 +776,43 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
   for (std::size_t n = 0; n < recording.members.size(); ++n) {
     const Member& member = recording.members[n];
     engine.ReadXSD(engine.ctnXSDTree, memberRootName(recording, member), true);
-    bytes.assign(kMemberDeclaration);
-    xml::ElementWriter writer(bytes);
-    (void)playMember(recording, member, writer, Play::AsWritten);
+    // Written ahead as it was recorded, or not (yet).
+    const std::optional<int> writtenAhead =
+        recording.filesAhead ? recording.filesAhead->take(n) : std::nullopt;
+    bool made = false;
+    auto text = [&]() -> const std::string& {
+      if (!made) {
+        bytes.assign(kMemberDeclaration);
+        xml::ElementWriter writer(bytes);
+        (void)playMember(recording.played(), member, writer, Play::AsWritten);
+        made = true;
+      }
+      return bytes;
+    };
     const std::string name = memberFileName(kDocBody, n + 1);
-    const std::string path = workDir + name + ".XML";
+    const std::string path = memberFilePath(workDir, n);
     bool asRecorded = false;
     // The work folder is the engine's own, emptied before the check: a file there needs no
     // atomic replacement.
     if (writeDirectly) {
-      asRecorded = fs::writeWholeFile(path, bytes) == 0;
+      asRecorded = (writtenAhead ? *writtenAhead : fs::writeWholeFile(path, text())) == 0;
       if (!asRecorded) (void)::unlink(path.c_str());  // no part of it is left for the reading
+    } else if (writtenAhead) {
+      (void)::unlink(path.c_str());  // written before the saver was tried: the saver writes it
     }
     if (!asRecorded) {
       // A member whose file could not be written is listed all the same: reading it reports it.
-      (void)SaveXMLFragment(std::string_view(bytes).substr(kMemberDeclaration.size()), workDir,
+      (void)SaveXMLFragment(std::string_view(text()).substr(kMemberDeclaration.size()), workDir,
                             name, false);
       std::string onDisk;
-      asRecorded = fs::readFileBytes(path, onDisk) == 0 && onDisk == bytes;
+      asRecorded = fs::readFileBytes(path, onDisk) == 0 && onDisk == text();
       writeDirectly = writeDirectly || (asRecorded && !xmlUtilsSrvFailed());
     }
     files.push_back(path);
     written.push_back(path);
     fromRecording.push_back(asRecorded);
   }
+  recording.filesAhead.reset();  // every file is taken: its thread ends
 
   engine.EraseXMLTree();
   bool allRead = true;
@@ -659,7 +824,7 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
       read = engine.ReadXML(files[n]);
     } else {
       const xml::FindingsTape::Play play = [&](xml::StreamHandler& h) {
-        return playMember(recording, member, h, Play::AsRead);
+        return playMember(recording.played(), member, h, Play::AsRead);
       };
       xml::PrevalidatedFindings findings;
       read = tape ? engine.readXmlPlayed(

@@ -37,15 +37,17 @@ bool readLoadedDocument(clsXMLViewer& engine, const std::string& file, const std
 struct ContainerRecording;
 
 // Records the members of a container from its file's content, in one pass, and does nothing
-// else: no schema is read, no file written, nothing shown. Null for content that is not a
-// container with members, that is not well-formed, or that holds what this reading does not
-// take (a document type, a member that is not an element, names it cannot write as they are
+// else: no schema is read, no file written (but see workDir), nothing shown. Null for content that
+// is not a container with members, that is not well-formed, or that holds what this reading does
+// not take (a document type, a member that is not an element, names it cannot write as they are
 // ...): the usual way reads such a file. With envelopeSchemas, the envelope is validated in the
 // same pass against its root's schema there (when there is one), the members' content left to
-// their own validation.
+// their own validation. With workDir, the members' work files but the first are written there
+// ahead, beside the recording, for readRecordedContainer; those of a recording that is null or
+// not read are removed again (when it is freed).
 std::shared_ptr<ContainerRecording> recordContainer(
     std::string_view content, const std::string& file,
-    const xml::SchemaFolder* envelopeSchemas = nullptr);
+    const xml::SchemaFolder* envelopeSchemas = nullptr, const std::string* workDir = nullptr);
 // The qualified name of the recorded container's root.
 const std::string& recordedRootName(const ContainerRecording& recording);
 // Reads a recorded container as the usual way reads it: each member's schema read, its work

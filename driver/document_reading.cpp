@@ -208,7 +208,7 @@ FileRead readDocumentFile(clsXMLViewer& engine, const std::string& file, const s
   // The envelope of a container is validated as it is recorded, when the check is exact.
   const xml::SchemaFolder* schemas = engine.exactCheck() ? &engine.validationSchemas() : nullptr;
   auto record = [&](std::string_view content) {
-    container = recordContainer(content, file, schemas);
+    container = recordContainer(content, file, schemas, &workDir);
   };
   if (readPlainDocument(engine, file, workDir, purpose, copies, record) == PlainRead::Read)
     return FileRead{true, engine.ctnXMLTree != nullptr, false};
@@ -220,6 +220,7 @@ FileRead readDocumentFile(clsXMLViewer& engine, const std::string& file, const s
   if (container && (recognition == ContainerRecognition::ByMembers ||
                     recordedRootName(*container) == kContainerRoot))
     return FileRead{true, readRecordedContainer(engine, *container, workDir, written), true};
+  container.reset();  // with the files it wrote ahead
   return readAsTree(engine, file, workDir, purpose, recognition, written);
 }
 

@@ -4,7 +4,32 @@
 #include "engine/clsXMLViewer.h"
 #include "services/file_services.h"
 
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
 namespace ostrel {
+
+void driver_detail::KeptFolders::removeFiles(const FileList& files) noexcept {
+  // Below this, starting threads costs more than it saves.
+  constexpr std::size_t kFilesForThreads = 256;
+  constexpr std::size_t kThreads = 4;
+  auto removeEvery = [&files](std::size_t first, std::size_t step) {
+    for (std::size_t i = first; i < files.size(); i += step) (void)::unlink(files[i].c_str());
+  };
+  const std::size_t step = files.size() < kFilesForThreads ? 1 : kThreads;
+  std::vector<std::thread> helpers;
+  std::size_t first = 1;
+  try {
+    helpers.reserve(step - 1);
+    for (; first < step; ++first) helpers.emplace_back(removeEvery, first, step);
+  } catch (...) {  // no thread to be had: what it would have removed is removed here
+  }
+  removeEvery(0, step);
+  for (std::size_t left = first; left < step; ++left) removeEvery(left, step);
+  for (std::thread& helper : helpers) helper.join();
+}
 
 driver_detail::KeptFolders& driver_detail::keptFolders() {
   static KeptFolders* folders = new KeptFolders();  // used until the process ends

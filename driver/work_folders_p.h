@@ -22,6 +22,10 @@ namespace ostrel::driver_detail {
 // than making and removing a file for each check.
 class KeptFolders {
 public:
+  // Removes the files, whatever fails; a long list (a large container's members) on a few
+  // threads side by side, which the file system does faster than one after another.
+  static void removeFiles(const FileList& files) noexcept;
+
   // No more copies than this stay in a folder: beyond it, they all go.
   static constexpr std::size_t kMaxCopies = 16;
 
@@ -66,8 +70,8 @@ public:
   bool remove(const std::string& tag) {
     std::optional<Entry> entry = take(tag);
     if (!entry) return false;
-    for (const FileList* files : {&entry->files, &entry->copies})
-      for (const std::string& file : *files) (void)::unlink(file.c_str());
+    removeFiles(entry->files);
+    removeFiles(entry->copies);
     return ::rmdir(entry->workDir.c_str()) == 0;
   }
 

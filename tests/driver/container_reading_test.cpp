@@ -62,7 +62,8 @@ struct Case {
   bool streamed;  // whether the one-pass reading takes the file
 };
 
-// Both ways agree on every case, and the one-pass reading takes what it should.
+// Both ways agree on every case, and the one-pass reading takes what it should; what it does
+// not take leaves no file of the members it wrote ahead.
 TEST(ReadContainerStreamed, SameAsUnpacking) {
   const std::string ns = std::string(" xmlns=\"") + kInventory + "\"";
   const std::string exc = std::string(" xmlns:exc=\"") + kCommon + "\"";
@@ -119,6 +120,10 @@ TEST(ReadContainerStreamed, SameAsUnpacking) {
       {"no members", container("", {}), false},
       {"empty container", "<ED_Container/>", false},
       {"not well-formed", container("", {inventory(ns, "<Item>")}), false},
+      {"not well-formed after members written",
+       container("", {inventory(ns, ""), inventory(ns, ""), inventory(ns, "<Item>")}), false},
+      {"a text after members written",
+       container("", {inventory(ns, ""), inventory(ns, ""), "text only"}), false},
       {"undeclared prefix", container("", {inventory(ns, "<z:Item/>")}), false},
       {"NUL after the root", container("", {inventory(ns, "")}) + std::string("\0<x/>", 5), false},
       {"document type",
@@ -139,7 +144,10 @@ TEST(ReadContainerStreamed, SameAsUnpacking) {
     const test_support::ContainerReading streamed =
         test_support::readContainer(path, kSchemes, work, true);
     EXPECT_EQ(streamed.taken, c.streamed);
-    if (!streamed.taken) continue;
+    if (!streamed.taken) {
+      EXPECT_EQ(streamed.outcome.find("\nfile "), std::string::npos) << streamed.outcome;
+      continue;
+    }
     EXPECT_EQ(streamed.outcome, test_support::readContainer(path, kSchemes, work, false).outcome);
   }
 }

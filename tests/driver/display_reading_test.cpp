@@ -50,7 +50,8 @@ std::string containerOf(const std::string& root, const std::vector<std::string>&
 TEST(OpenForDisplay, MainCases) {
   const std::string twoMembers =
       containerOf("ED_Container", {codeDoc("A", "12"), codeDoc("B", "1")});
-  const std::string otherRoot = containerOf("Foo", {codeDoc("A", "1")});
+  // Two members: the second one's file may be written ahead while the file is recorded.
+  const std::string otherRoot = containerOf("Foo", {codeDoc("A", "1"), codeDoc("B", "1")});
   const struct {
     const char* name;
     std::string text;
@@ -100,7 +101,7 @@ TEST(OpenForDisplay, MainCases) {
        ContainerRecognition::ByMembers,
        true,
        true,
-       {"DocBody_1.XML"},
+       {"DocBody_1.XML", "DocBody_2.XML"},
        true},
       {"file that does not load",
        "<A><Code>12</A>",

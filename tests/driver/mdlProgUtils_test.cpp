@@ -1,5 +1,6 @@
 #include "driver/mdlProgUtils.h"
 #include "driver/work_folders.h"
+#include "driver/work_folders_p.h"
 
 #include "engine/clsXMLViewer.h"
 #include "engine/param_keys.h"
@@ -283,6 +284,20 @@ TEST(CheckXMLFile, BatchKeepsTheWorkFolder) {
   std::ofstream(workDir + "stray.txt") << "x";
   removeWorkDir(f.engine);
   EXPECT_FALSE(fs::exists(workDir));
+}
+
+// A list of files is removed whole, a long one (a large container's members) on several threads
+// as well as a short one; a file that is not there is passed over.
+TEST(KeptFolders, RemoveFiles) {
+  for (int count : {3, 300}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    FileList files{dir.slashed() + "missing"};
+    for (int n = 1; n <= count; ++n)
+      files.push_back(dir.write("DocBody_" + std::to_string(n) + ".XML"));
+    driver_detail::KeptFolders::removeFiles(files);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
 }
 
 // Three DocBody, the second with two child nodes: DocBody_1.XML and DocBody_2.XML (the third

@@ -21,15 +21,15 @@
 
 namespace ostrel::test_support {
 
-// The file's content recorded and read as the check driver streams a container (loaded gets
-// what the reading returns). False when the recording does not take the file, or the file
-// cannot be read: nothing has happened then.
+// The file's content recorded and read as the check driver streams a container, its members'
+// files written ahead (loaded gets what the reading returns). False when the recording does not
+// take the file, or the file cannot be read: nothing has happened then.
 inline bool readContainerStreamed(clsXMLViewer& engine, const std::string& file,
                                   const std::string& workDir, FileList& written, bool& loaded) {
   std::string content;
   if (fs::readFileBytes(file, content) != 0) return false;
   std::shared_ptr<driver_detail::ContainerRecording> recording =
-      driver_detail::recordContainer(content, file);
+      driver_detail::recordContainer(content, file, nullptr, &workDir);
   if (!recording) return false;
   std::string().swap(content);
   loaded = driver_detail::readRecordedContainer(engine, *recording, workDir, written);
