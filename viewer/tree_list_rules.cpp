@@ -99,11 +99,10 @@ int32_t treeNodeNumber(std::string_view key) {
 void TreeNumbering::clear() {
   m_nodes.assign(1, nullptr);
   m_parent.assign(1, 0);
-  m_row.assign(1, 0);
-  m_first.assign(1, 0);
-  m_count.assign(1, 0);
+  m_first.assign(2, 0);
   m_children.clear();
   m_byIndex.clear();
+  m_firstIndex = 0;
 }
 
 namespace {
@@ -115,11 +114,52 @@ int32_t shownChildCount(const clsTreeNode& node) {
   return count;
 }
 
+// The number of shown nodes below root, and the range of their lIndex values (first > last when
+// none has one).
+struct TreeSize {
+  std::size_t nodes = 0;
+  int32_t firstIndex = 0;
+  int32_t lastIndex = -1;
+};
+
+TreeSize measureTree(const clsTreeNode& root) {
+  TreeSize size;
+  std::vector<const clsTreeNode*> stack{&root};
+  while (!stack.empty()) {
+    const clsTreeNode* node = stack.back();
+    stack.pop_back();
+    for (const auto& entry : node->Children) {
+      const clsTreeNode* child = entry.value.get();
+      if (!child) continue;
+      ++size.nodes;
+      if (child->lIndex >= 0) {
+        if (size.lastIndex < size.firstIndex) {
+          size.firstIndex = size.lastIndex = child->lIndex;
+        } else {
+          size.firstIndex = std::min(size.firstIndex, child->lIndex);
+          size.lastIndex = std::max(size.lastIndex, child->lIndex);
+        }
+      }
+      stack.push_back(child);
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 void TreeNumbering::build(clsTreeNode* root) {
   clear();
   if (!root) return;
+  const TreeSize size = measureTree(*root);
+  m_nodes.reserve(size.nodes + 1);
+  m_parent.reserve(size.nodes + 1);
+  m_first.reserve(size.nodes + 2);
+  m_children.reserve(size.nodes);
+  if (size.lastIndex >= size.firstIndex) {
+    m_firstIndex = size.firstIndex;
+    m_byIndex.assign(static_cast<std::size_t>(size.lastIndex - size.firstIndex) + 1, 0);
+  }
   // Pre-order over an explicit stack, so that a deep document cannot exhaust the call stack.
   // Each node's children get a range of slots when the node is numbered; a child fills its slot
   // when it is numbered in turn.
@@ -131,9 +171,8 @@ void TreeNumbering::build(clsTreeNode* root) {
   std::vector<Pending> stack;
   auto open = [this, &stack](clsTreeNode& node, int32_t number) {
     const int32_t count = shownChildCount(node);
-    m_first[number] = static_cast<int32_t>(m_children.size());
-    m_count[number] = count;
     m_children.resize(m_children.size() + static_cast<std::size_t>(count), 0);
+    m_first.back() = static_cast<int32_t>(m_children.size());
     int32_t row = count;
     for (std::size_t i = node.Children.count(); i >= 1; --i)
       if (clsTreeNode* child = node.Children.item(i).get()) stack.push_back({child, number, --row});
@@ -145,21 +184,26 @@ void TreeNumbering::build(clsTreeNode* root) {
     const auto n = static_cast<int32_t>(m_nodes.size());
     m_nodes.push_back(next.node);
     m_parent.push_back(next.parent);
-    m_row.push_back(next.row);
-    m_first.push_back(0);
-    m_count.push_back(0);
+    m_first.push_back(m_first.back());
     m_children[static_cast<std::size_t>(m_first[next.parent] + next.row)] = n;
     if (next.node->lIndex >= 0) {
-      const auto at = static_cast<std::size_t>(next.node->lIndex);
-      if (m_byIndex.size() <= at) m_byIndex.resize(std::max(at + 1, m_byIndex.size() * 2), 0);
-      if (m_byIndex[at] == 0) m_byIndex[at] = n;
+      int32_t& slot = m_byIndex[static_cast<std::size_t>(next.node->lIndex - m_firstIndex)];
+      if (slot == 0) slot = n;
     }
     open(*next.node, n);
   }
 }
 
+int32_t TreeNumbering::row(int32_t n) const {
+  if (!contains(n)) return -1;
+  const int32_t p = m_parent[n];
+  const auto begin = m_children.begin() + m_first[p];
+  const auto end = m_children.begin() + m_first[p + 1];
+  return static_cast<int32_t>(std::lower_bound(begin, end, n) - begin);
+}
+
 int32_t TreeNumbering::childCount(int32_t n) const {
-  return n >= 0 && n <= count() ? m_count[n] : 0;
+  return n >= 0 && n <= count() ? m_first[n + 1] - m_first[n] : 0;
 }
 
 int32_t TreeNumbering::child(int32_t n, int32_t row) const {
@@ -168,8 +212,9 @@ int32_t TreeNumbering::child(int32_t n, int32_t row) const {
 }
 
 int32_t TreeNumbering::numberOfIndex(int32_t lIndex) const {
-  if (lIndex < 0 || static_cast<std::size_t>(lIndex) >= m_byIndex.size()) return 0;
-  return m_byIndex[static_cast<std::size_t>(lIndex)];
+  if (lIndex < m_firstIndex || m_byIndex.empty()) return 0;
+  const auto at = static_cast<std::size_t>(lIndex - m_firstIndex);
+  return at < m_byIndex.size() ? m_byIndex[at] : 0;
 }
 
 int32_t TreeNumbering::numberOf(const clsTreeNode& node) const {

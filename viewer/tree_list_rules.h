@@ -51,7 +51,9 @@ int32_t treeNodeNumber(std::string_view key);
 // shape as arrays, so that a view asks for parents, rows and children without walking the tree,
 // and the number of each shown element by its lIndex (numberOf): the tie from an element to its
 // tree node is kept here rather than as a parameter of every element, which would give every
-// node of a large document its own copy of the parameters it shares with others.
+// node of a large document its own copy of the parameters it shares with others. The arrays are
+// sized to the tree before it is numbered, with no room to spare: a large document has hundreds
+// of thousands of nodes.
 class TreeNumbering {
 public:
   // Numbers the children of root and their subtrees; an empty numbering for nullptr.
@@ -64,8 +66,9 @@ public:
   clsTreeNode* node(int32_t n) const { return contains(n) ? m_nodes[n] : nullptr; }
   // The number of the parent tree node; 0 for a top-level node or out of range.
   int32_t parent(int32_t n) const { return contains(n) ? m_parent[n] : 0; }
-  // The node's 0-based position among its parent's (or the top level's) children.
-  int32_t row(int32_t n) const { return contains(n) ? m_row[n] : -1; }
+  // The node's 0-based position among its parent's (or the top level's) children; -1 out of
+  // range.
+  int32_t row(int32_t n) const;
   // The children of n (0: the top-level nodes).
   int32_t childCount(int32_t n) const;
   // The number of the row-th child of n (0: of the top level); 0 out of range.
@@ -78,13 +81,14 @@ public:
 private:
   std::vector<clsTreeNode*> m_nodes{nullptr};  // m_nodes[n]; slot 0 unused
   std::vector<int32_t> m_parent{0};
-  std::vector<int32_t> m_row{0};
-  // Children as ranges of one array: those of n are m_children[m_first[n] .. m_first[n] +
-  // m_count[n]).
-  std::vector<int32_t> m_first{0};
-  std::vector<int32_t> m_count{0};
+  // Children as ranges of one array, numbered in ascending order: those of n are
+  // m_children[m_first[n] .. m_first[n + 1]). A node's range is taken when it is numbered, so
+  // that the ranges follow one another in the order of the numbers; m_first has one entry past
+  // the last node.
+  std::vector<int32_t> m_first{0, 0};
   std::vector<int32_t> m_children;
-  std::vector<int32_t> m_byIndex;  // lIndex -> number
+  std::vector<int32_t> m_byIndex;  // lIndex - m_firstIndex -> number
+  int32_t m_firstIndex = 0;
 };
 
 // The width of each list column: (available - margin) / columns, rounded to a whole unit; 0 when
