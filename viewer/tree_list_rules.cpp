@@ -97,12 +97,19 @@ int32_t treeNodeNumber(std::string_view key) {
 }
 
 void TreeNumbering::clear() {
-  m_nodes.assign(1, nullptr);
-  m_parent.assign(1, 0);
-  m_first.assign(2, 0);
-  m_children.clear();
-  m_byIndex.clear();
+  m_root = nullptr;
+  m_count = 0;
   m_firstIndex = 0;
+  m_lastIndex = -1;
+  m_topNodes.clear();
+  m_topNumbers.clear();
+  // The arrays of a large tree go back to the allocator here, not when the next one is made.
+  m_numbered = false;
+  m_nodes = std::vector<clsTreeNode*>{nullptr};
+  m_parent = std::vector<int32_t>{0};
+  m_first = std::vector<int32_t>{0, 0};
+  m_children = std::vector<int32_t>();
+  m_byIndex = std::vector<int32_t>();
 }
 
 namespace {
@@ -114,53 +121,56 @@ int32_t shownChildCount(const clsTreeNode& node) {
   return count;
 }
 
-// The number of shown nodes below root, and the range of their lIndex values (first > last when
-// none has one).
-struct TreeSize {
-  std::size_t nodes = 0;
-  int32_t firstIndex = 0;
-  int32_t lastIndex = -1;
-};
-
-TreeSize measureTree(const clsTreeNode& root) {
-  TreeSize size;
-  std::vector<const clsTreeNode*> stack{&root};
-  while (!stack.empty()) {
-    const clsTreeNode* node = stack.back();
-    stack.pop_back();
-    for (const auto& entry : node->Children) {
-      const clsTreeNode* child = entry.value.get();
-      if (!child) continue;
-      ++size.nodes;
-      if (child->lIndex >= 0) {
-        if (size.lastIndex < size.firstIndex) {
-          size.firstIndex = size.lastIndex = child->lIndex;
-        } else {
-          size.firstIndex = std::min(size.firstIndex, child->lIndex);
-          size.lastIndex = std::max(size.lastIndex, child->lIndex);
-        }
-      }
-      stack.push_back(child);
-    }
-  }
-  return size;
-}
-
 }  // namespace
 
-void TreeNumbering::build(clsTreeNode* root) {
+void TreeNumbering::build(clsTreeNode* root,
+                          const std::function<void(const clsTreeNode&)>& eachNode) {
   clear();
   if (!root) return;
-  const TreeSize size = measureTree(*root);
-  m_nodes.reserve(size.nodes + 1);
-  m_parent.reserve(size.nodes + 1);
-  m_first.reserve(size.nodes + 2);
-  m_children.reserve(size.nodes);
-  if (size.lastIndex >= size.firstIndex) {
-    m_firstIndex = size.firstIndex;
-    m_byIndex.assign(static_cast<std::size_t>(size.lastIndex - size.firstIndex) + 1, 0);
+  m_root = root;
+  // Pre-order over an explicit stack, so that a deep document cannot exhaust the call stack:
+  // the count, the range of lIndex values and the top-level nodes.
+  struct Pending {
+    clsTreeNode* node;
+    bool top;
+  };
+  std::vector<Pending> stack;
+  const auto push = [&stack](clsTreeNode& node, bool top) {
+    for (std::size_t i = node.Children.count(); i >= 1; --i)
+      if (clsTreeNode* child = node.Children.item(i).get()) stack.push_back({child, top});
+  };
+  push(*root, true);
+  while (!stack.empty()) {
+    const Pending next = stack.back();
+    stack.pop_back();
+    ++m_count;
+    if (next.top) {
+      m_topNodes.push_back(next.node);
+      m_topNumbers.push_back(m_count);
+    }
+    if (const int32_t lIndex = next.node->lIndex; lIndex >= 0) {
+      if (m_lastIndex < m_firstIndex) {
+        m_firstIndex = m_lastIndex = lIndex;
+      } else {
+        m_firstIndex = std::min(m_firstIndex, lIndex);
+        m_lastIndex = std::max(m_lastIndex, lIndex);
+      }
+    }
+    if (eachNode) eachNode(*next.node);
+    push(*next.node, false);
   }
-  // Pre-order over an explicit stack, so that a deep document cannot exhaust the call stack.
+}
+
+void TreeNumbering::numberAll() const {
+  if (m_numbered || !m_root) return;
+  m_numbered = true;
+  const auto nodes = static_cast<std::size_t>(m_count);
+  m_nodes.reserve(nodes + 1);
+  m_parent.reserve(nodes + 1);
+  m_first.reserve(nodes + 2);
+  m_children.reserve(nodes);
+  if (m_lastIndex >= m_firstIndex)
+    m_byIndex.assign(static_cast<std::size_t>(m_lastIndex - m_firstIndex) + 1, 0);
   // Each node's children get a range of slots when the node is numbered; a child fills its slot
   // when it is numbered in turn.
   struct Pending {
@@ -177,7 +187,7 @@ void TreeNumbering::build(clsTreeNode* root) {
     for (std::size_t i = node.Children.count(); i >= 1; --i)
       if (clsTreeNode* child = node.Children.item(i).get()) stack.push_back({child, number, --row});
   };
-  open(*root, 0);
+  open(*m_root, 0);
   while (!stack.empty()) {
     const Pending next = stack.back();
     stack.pop_back();
@@ -194,32 +204,66 @@ void TreeNumbering::build(clsTreeNode* root) {
   }
 }
 
+int32_t TreeNumbering::topRow(int32_t n) const {
+  if (m_numbered) return -1;
+  const auto at = std::lower_bound(m_topNumbers.begin(), m_topNumbers.end(), n);
+  return at != m_topNumbers.end() && *at == n ? static_cast<int32_t>(at - m_topNumbers.begin())
+                                              : -1;
+}
+
+clsTreeNode* TreeNumbering::node(int32_t n) const {
+  if (!contains(n)) return nullptr;
+  if (const int32_t top = topRow(n); top >= 0) return m_topNodes[static_cast<std::size_t>(top)];
+  numberAll();
+  return m_nodes[static_cast<std::size_t>(n)];
+}
+
+int32_t TreeNumbering::parent(int32_t n) const {
+  if (!contains(n) || topRow(n) >= 0) return 0;
+  numberAll();
+  return m_parent[static_cast<std::size_t>(n)];
+}
+
 int32_t TreeNumbering::row(int32_t n) const {
   if (!contains(n)) return -1;
-  const int32_t p = m_parent[n];
-  const auto begin = m_children.begin() + m_first[p];
-  const auto end = m_children.begin() + m_first[p + 1];
+  if (const int32_t top = topRow(n); top >= 0) return top;
+  numberAll();
+  const int32_t p = m_parent[static_cast<std::size_t>(n)];
+  const auto begin = m_children.begin() + m_first[static_cast<std::size_t>(p)];
+  const auto end = m_children.begin() + m_first[static_cast<std::size_t>(p) + 1];
   return static_cast<int32_t>(std::lower_bound(begin, end, n) - begin);
 }
 
 int32_t TreeNumbering::childCount(int32_t n) const {
-  return n >= 0 && n <= count() ? m_first[n + 1] - m_first[n] : 0;
+  if (n < 0 || n > count()) return 0;
+  if (!m_numbered) {
+    if (n == 0) return static_cast<int32_t>(m_topNodes.size());
+    if (const int32_t top = topRow(n); top >= 0)
+      return shownChildCount(*m_topNodes[static_cast<std::size_t>(top)]);
+  }
+  numberAll();
+  return m_first[static_cast<std::size_t>(n) + 1] - m_first[static_cast<std::size_t>(n)];
 }
 
 int32_t TreeNumbering::child(int32_t n, int32_t row) const {
   if (row < 0 || row >= childCount(n)) return 0;
-  return m_children[static_cast<std::size_t>(m_first[n] + row)];
+  if (n == 0 && !m_numbered) return m_topNumbers[static_cast<std::size_t>(row)];
+  numberAll();
+  return m_children[static_cast<std::size_t>(m_first[static_cast<std::size_t>(n)] + row)];
 }
 
 int32_t TreeNumbering::numberOfIndex(int32_t lIndex) const {
-  if (lIndex < m_firstIndex || m_byIndex.empty()) return 0;
-  const auto at = static_cast<std::size_t>(lIndex - m_firstIndex);
-  return at < m_byIndex.size() ? m_byIndex[at] : 0;
+  if (lIndex < m_firstIndex || lIndex > m_lastIndex) return 0;
+  // The first node holds its lIndex in any case; any other may share it with one before it.
+  if (!m_numbered && m_topNodes.front()->lIndex == lIndex) return 1;
+  numberAll();
+  return m_byIndex[static_cast<std::size_t>(lIndex - m_firstIndex)];
 }
 
 int32_t TreeNumbering::numberOf(const clsTreeNode& node) const {
+  if (&node == m_root) return 0;
   const int32_t n = numberOfIndex(node.lIndex);
-  return n > 0 && m_nodes[n] == &node ? n : 0;
+  return n > 0 && this->node(n) == &node ? n : 0;
 }
 
 int listColumnWidth(int available, int margin, int columns) {
