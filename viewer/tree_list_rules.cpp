@@ -97,13 +97,19 @@ int32_t treeNodeNumber(std::string_view key) {
 }
 
 void TreeNumbering::clear() {
-  m_nodes.assign(1, nullptr);
-  m_parent.assign(1, 0);
-  m_row.assign(1, 0);
-  m_first.assign(1, 0);
-  m_count.assign(1, 0);
-  m_children.clear();
-  m_byIndex.clear();
+  m_root = nullptr;
+  m_count = 0;
+  m_firstIndex = 0;
+  m_lastIndex = -1;
+  m_topNodes.clear();
+  m_topNumbers.clear();
+  // The arrays of a large tree go back to the allocator here, not when the next one is made.
+  m_numbered = false;
+  m_nodes = std::vector<clsTreeNode*>{nullptr};
+  m_parent = std::vector<int32_t>{0};
+  m_first = std::vector<int32_t>{0, 0};
+  m_children = std::vector<int32_t>();
+  m_byIndex = std::vector<int32_t>();
 }
 
 namespace {
@@ -117,10 +123,54 @@ int32_t shownChildCount(const clsTreeNode& node) {
 
 }  // namespace
 
-void TreeNumbering::build(clsTreeNode* root) {
+void TreeNumbering::build(clsTreeNode* root,
+                          const std::function<void(const clsTreeNode&)>& eachNode) {
   clear();
   if (!root) return;
-  // Pre-order over an explicit stack, so that a deep document cannot exhaust the call stack.
+  m_root = root;
+  // Pre-order over an explicit stack, so that a deep document cannot exhaust the call stack:
+  // the count, the range of lIndex values and the top-level nodes.
+  struct Pending {
+    clsTreeNode* node;
+    bool top;
+  };
+  std::vector<Pending> stack;
+  const auto push = [&stack](clsTreeNode& node, bool top) {
+    for (std::size_t i = node.Children.count(); i >= 1; --i)
+      if (clsTreeNode* child = node.Children.item(i).get()) stack.push_back({child, top});
+  };
+  push(*root, true);
+  while (!stack.empty()) {
+    const Pending next = stack.back();
+    stack.pop_back();
+    ++m_count;
+    if (next.top) {
+      m_topNodes.push_back(next.node);
+      m_topNumbers.push_back(m_count);
+    }
+    if (const int32_t lIndex = next.node->lIndex; lIndex >= 0) {
+      if (m_lastIndex < m_firstIndex) {
+        m_firstIndex = m_lastIndex = lIndex;
+      } else {
+        m_firstIndex = std::min(m_firstIndex, lIndex);
+        m_lastIndex = std::max(m_lastIndex, lIndex);
+      }
+    }
+    if (eachNode) eachNode(*next.node);
+    push(*next.node, false);
+  }
+}
+
+void TreeNumbering::numberAll() const {
+  if (m_numbered || !m_root) return;
+  m_numbered = true;
+  const auto nodes = static_cast<std::size_t>(m_count);
+  m_nodes.reserve(nodes + 1);
+  m_parent.reserve(nodes + 1);
+  m_first.reserve(nodes + 2);
+  m_children.reserve(nodes);
+  if (m_lastIndex >= m_firstIndex)
+    m_byIndex.assign(static_cast<std::size_t>(m_lastIndex - m_firstIndex) + 1, 0);
   // Each node's children get a range of slots when the node is numbered; a child fills its slot
   // when it is numbered in turn.
   struct Pending {
@@ -131,50 +181,89 @@ void TreeNumbering::build(clsTreeNode* root) {
   std::vector<Pending> stack;
   auto open = [this, &stack](clsTreeNode& node, int32_t number) {
     const int32_t count = shownChildCount(node);
-    m_first[number] = static_cast<int32_t>(m_children.size());
-    m_count[number] = count;
     m_children.resize(m_children.size() + static_cast<std::size_t>(count), 0);
+    m_first.back() = static_cast<int32_t>(m_children.size());
     int32_t row = count;
     for (std::size_t i = node.Children.count(); i >= 1; --i)
       if (clsTreeNode* child = node.Children.item(i).get()) stack.push_back({child, number, --row});
   };
-  open(*root, 0);
+  open(*m_root, 0);
   while (!stack.empty()) {
     const Pending next = stack.back();
     stack.pop_back();
     const auto n = static_cast<int32_t>(m_nodes.size());
     m_nodes.push_back(next.node);
     m_parent.push_back(next.parent);
-    m_row.push_back(next.row);
-    m_first.push_back(0);
-    m_count.push_back(0);
+    m_first.push_back(m_first.back());
     m_children[static_cast<std::size_t>(m_first[next.parent] + next.row)] = n;
     if (next.node->lIndex >= 0) {
-      const auto at = static_cast<std::size_t>(next.node->lIndex);
-      if (m_byIndex.size() <= at) m_byIndex.resize(std::max(at + 1, m_byIndex.size() * 2), 0);
-      if (m_byIndex[at] == 0) m_byIndex[at] = n;
+      int32_t& slot = m_byIndex[static_cast<std::size_t>(next.node->lIndex - m_firstIndex)];
+      if (slot == 0) slot = n;
     }
     open(*next.node, n);
   }
 }
 
+int32_t TreeNumbering::topRow(int32_t n) const {
+  if (m_numbered) return -1;
+  const auto at = std::lower_bound(m_topNumbers.begin(), m_topNumbers.end(), n);
+  return at != m_topNumbers.end() && *at == n ? static_cast<int32_t>(at - m_topNumbers.begin())
+                                              : -1;
+}
+
+clsTreeNode* TreeNumbering::node(int32_t n) const {
+  if (!contains(n)) return nullptr;
+  if (const int32_t top = topRow(n); top >= 0) return m_topNodes[static_cast<std::size_t>(top)];
+  numberAll();
+  return m_nodes[static_cast<std::size_t>(n)];
+}
+
+int32_t TreeNumbering::parent(int32_t n) const {
+  if (!contains(n) || topRow(n) >= 0) return 0;
+  numberAll();
+  return m_parent[static_cast<std::size_t>(n)];
+}
+
+int32_t TreeNumbering::row(int32_t n) const {
+  if (!contains(n)) return -1;
+  if (const int32_t top = topRow(n); top >= 0) return top;
+  numberAll();
+  const int32_t p = m_parent[static_cast<std::size_t>(n)];
+  const auto begin = m_children.begin() + m_first[static_cast<std::size_t>(p)];
+  const auto end = m_children.begin() + m_first[static_cast<std::size_t>(p) + 1];
+  return static_cast<int32_t>(std::lower_bound(begin, end, n) - begin);
+}
+
 int32_t TreeNumbering::childCount(int32_t n) const {
-  return n >= 0 && n <= count() ? m_count[n] : 0;
+  if (n < 0 || n > count()) return 0;
+  if (!m_numbered) {
+    if (n == 0) return static_cast<int32_t>(m_topNodes.size());
+    if (const int32_t top = topRow(n); top >= 0)
+      return shownChildCount(*m_topNodes[static_cast<std::size_t>(top)]);
+  }
+  numberAll();
+  return m_first[static_cast<std::size_t>(n) + 1] - m_first[static_cast<std::size_t>(n)];
 }
 
 int32_t TreeNumbering::child(int32_t n, int32_t row) const {
   if (row < 0 || row >= childCount(n)) return 0;
-  return m_children[static_cast<std::size_t>(m_first[n] + row)];
+  if (n == 0 && !m_numbered) return m_topNumbers[static_cast<std::size_t>(row)];
+  numberAll();
+  return m_children[static_cast<std::size_t>(m_first[static_cast<std::size_t>(n)] + row)];
 }
 
 int32_t TreeNumbering::numberOfIndex(int32_t lIndex) const {
-  if (lIndex < 0 || static_cast<std::size_t>(lIndex) >= m_byIndex.size()) return 0;
-  return m_byIndex[static_cast<std::size_t>(lIndex)];
+  if (lIndex < m_firstIndex || lIndex > m_lastIndex) return 0;
+  // The first node holds its lIndex in any case; any other may share it with one before it.
+  if (!m_numbered && m_topNodes.front()->lIndex == lIndex) return 1;
+  numberAll();
+  return m_byIndex[static_cast<std::size_t>(lIndex - m_firstIndex)];
 }
 
 int32_t TreeNumbering::numberOf(const clsTreeNode& node) const {
+  if (&node == m_root) return 0;
   const int32_t n = numberOfIndex(node.lIndex);
-  return n > 0 && m_nodes[n] == &node ? n : 0;
+  return n > 0 && this->node(n) == &node ? n : 0;
 }
 
 int listColumnWidth(int available, int margin, int columns) {

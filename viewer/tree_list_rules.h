@@ -5,6 +5,7 @@
 // column arithmetic (widths and the tooltip's hit test).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,20 +53,27 @@ int32_t treeNodeNumber(std::string_view key);
 // and the number of each shown element by its lIndex (numberOf): the tie from an element to its
 // tree node is kept here rather than as a parameter of every element, which would give every
 // node of a large document its own copy of the parameters it shares with others.
+// Only the top-level nodes are numbered when the numbering is built: the arrays of the whole
+// tree (about 25 bytes a node, sized to the tree with no room to spare) are made when a question
+// first reaches below them (a view opening a node, a search, an error walk), so that a large
+// document that is shown and not opened holds none. The tree stays as it was built until the
+// numbering is built anew or cleared.
 class TreeNumbering {
 public:
-  // Numbers the children of root and their subtrees; an empty numbering for nullptr.
-  void build(clsTreeNode* root);
+  // Numbers the children of root and their subtrees; an empty numbering for nullptr. eachNode,
+  // when given, is called for every shown node in the order of their numbers.
+  void build(clsTreeNode* root, const std::function<void(const clsTreeNode&)>& eachNode = {});
   void clear();
 
-  int32_t count() const { return static_cast<int32_t>(m_nodes.size()) - 1; }
+  int32_t count() const { return m_count; }
   bool contains(int32_t n) const { return n >= 1 && n <= count(); }
   // The node of number n; nullptr out of range.
-  clsTreeNode* node(int32_t n) const { return contains(n) ? m_nodes[n] : nullptr; }
+  clsTreeNode* node(int32_t n) const;
   // The number of the parent tree node; 0 for a top-level node or out of range.
-  int32_t parent(int32_t n) const { return contains(n) ? m_parent[n] : 0; }
-  // The node's 0-based position among its parent's (or the top level's) children.
-  int32_t row(int32_t n) const { return contains(n) ? m_row[n] : -1; }
+  int32_t parent(int32_t n) const;
+  // The node's 0-based position among its parent's (or the top level's) children; -1 out of
+  // range.
+  int32_t row(int32_t n) const;
   // The children of n (0: the top-level nodes).
   int32_t childCount(int32_t n) const;
   // The number of the row-th child of n (0: of the top level); 0 out of range.
@@ -76,15 +84,28 @@ public:
   int32_t numberOfIndex(int32_t lIndex) const;
 
 private:
-  std::vector<clsTreeNode*> m_nodes{nullptr};  // m_nodes[n]; slot 0 unused
-  std::vector<int32_t> m_parent{0};
-  std::vector<int32_t> m_row{0};
-  // Children as ranges of one array: those of n are m_children[m_first[n] .. m_first[n] +
-  // m_count[n]).
-  std::vector<int32_t> m_first{0};
-  std::vector<int32_t> m_count{0};
-  std::vector<int32_t> m_children;
-  std::vector<int32_t> m_byIndex;  // lIndex -> number
+  // The position of n among the top-level nodes while only they are numbered; -1 otherwise.
+  int32_t topRow(int32_t n) const;
+  // Makes the arrays of the whole tree, once per build.
+  void numberAll() const;
+
+  clsTreeNode* m_root = nullptr;
+  int32_t m_count = 0;
+  int32_t m_firstIndex = 0;  // the range of the shown nodes' lIndex values
+  int32_t m_lastIndex = -1;
+  std::vector<clsTreeNode*> m_topNodes;
+  std::vector<int32_t> m_topNumbers;  // ascending
+  // The whole tree, once numberAll has made it.
+  mutable bool m_numbered = false;
+  mutable std::vector<clsTreeNode*> m_nodes{nullptr};  // m_nodes[n]; slot 0 unused
+  mutable std::vector<int32_t> m_parent{0};
+  // Children as ranges of one array, numbered in ascending order: those of n are
+  // m_children[m_first[n] .. m_first[n + 1]). A node's range is taken when it is numbered, so
+  // that the ranges follow one another in the order of the numbers; m_first has one entry past
+  // the last node.
+  mutable std::vector<int32_t> m_first{0, 0};
+  mutable std::vector<int32_t> m_children;
+  mutable std::vector<int32_t> m_byIndex;  // lIndex - m_firstIndex -> number
 };
 
 // The width of each list column: (available - margin) / columns, rounded to a whole unit; 0 when

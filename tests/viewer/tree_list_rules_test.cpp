@@ -132,6 +132,45 @@ TEST(TreeNumbering, NumbersThreeDocumentsInPreOrder) {
   EXPECT_EQ(numbering.numberOf(*c1), 0);
 }
 
+// The top-level nodes are answered for before the rest of the tree is numbered, with the
+// numbers the whole numbering gives; every node is visited once, in the order of the numbers.
+TEST(TreeNumbering, AnswersForTheTopLevelAsForTheWholeTree) {
+  clsXMLViewer engine;
+  DocumentTree tree(engine);
+  clsTreeNode* first = tree.add(nullptr, group("DocA", ""));
+  clsTreeNode* a1 = tree.add(first, value("A1", "", "1"));
+  clsTreeNode* a2 = tree.add(first, value("A2", "", "2"));
+  clsTreeNode* second = tree.add(nullptr, group("DocB", ""));
+  clsTreeNode* b1 = tree.add(second, value("B1", "", "3"));
+
+  TreeNumbering numbering;
+  std::vector<const clsTreeNode*> visited;
+  numbering.build(tree.root(), [&visited](const clsTreeNode& node) { visited.push_back(&node); });
+  EXPECT_EQ(visited, (std::vector<const clsTreeNode*>{first, a1, a2, second, b1}));
+  EXPECT_EQ(numbering.count(), 5);
+  EXPECT_EQ(numbering.childCount(0), 2);
+  EXPECT_EQ(numbering.child(0, 1), 4);
+  EXPECT_EQ(numbering.node(4), second);
+  EXPECT_EQ(numbering.row(4), 1);
+  EXPECT_EQ(numbering.parent(4), 0);
+  EXPECT_EQ(numbering.childCount(1), 2);
+  EXPECT_EQ(numbering.childCount(4), 1);
+  EXPECT_EQ(numbering.numberOfIndex(first->lIndex), 1);
+  EXPECT_EQ(numbering.numberOf(*first), 1);
+  EXPECT_EQ(numbering.numberOf(*tree.root()), 0);
+  // Below the top level.
+  EXPECT_EQ(numbering.child(1, 1), 3);
+  EXPECT_EQ(numbering.node(3), a2);
+  EXPECT_EQ(numbering.parent(5), 4);
+  EXPECT_EQ(numbering.row(3), 1);
+  EXPECT_EQ(numbering.numberOf(*second), 4);
+  EXPECT_EQ(numbering.numberOfIndex(b1->lIndex), 5);
+  // And the top level again, from the whole numbering.
+  EXPECT_EQ(numbering.child(0, 1), 4);
+  EXPECT_EQ(numbering.row(4), 1);
+  EXPECT_EQ(numbering.childCount(4), 1);
+}
+
 TEST(TreeListRules, ListColumnsAndHitTest) {
   EXPECT_EQ(listColumnWidth(4100, 100, 4), 1000);
   EXPECT_EQ(listColumnWidth(103, 100, 2), 2);  // 1.5 rounds to 2

@@ -5,6 +5,7 @@
 #include "driver/save_back.h"
 #include "driver/work_folders.h"
 #include "engine/clsXMLViewer.h"
+#include "platform/process/allocator.h"
 #include "platform/ui/prompter.h"
 #include "platform/xml/dom.h"
 #include "services/clsRegistry.h"
@@ -408,6 +409,10 @@ void XMLViewForm::LoadFileIntoTree() {
   // A reading that broke off fails the display, with the display's error message.
   if (opened.failure)
     throw std::runtime_error(opened.failure->empty() ? kUnknownError : *opened.failure);
+  // The reading is over (a large file's reading threads have ended) and its buffers are freed:
+  // that memory goes back to the system before the views' arrays are made, rather than staying
+  // with the allocator beside the document for as long as the window shows it.
+  process::returnFreedMemory();
   // Nothing loaded: the tree, the list and the strip stay empty.
   if (!opened.loaded) return;
   m_views->FillTree();

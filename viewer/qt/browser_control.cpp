@@ -6,8 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <filesystem>
 #include <system_error>
@@ -17,14 +15,12 @@ namespace {
 
 // The browser engine draws its pages through OpenGL contexts shared with the window's, so the
 // application must be made for that. The engine's library asks for it when it is loaded before
-// the application is made; loaded with the browser module, later, it finds this done.
+// the application is made; loaded with the browser module, later, it finds this done. (The
+// graphics interface of its pages is chosen by the module when it is loaded: that needs the Qt
+// Quick library, which the window does not load without it.)
 void prepareBrowserEngine() {
   if (QCoreApplication::instance()) return;
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
-  if (api != QSGRendererInterface::OpenGLRhi && api != QSGRendererInterface::Vulkan &&
-      api != QSGRendererInterface::Software)
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
 }
 
 // The loaded module's entry point; nullptr until it has been loaded.

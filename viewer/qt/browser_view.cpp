@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageRanges>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
@@ -29,12 +31,23 @@ void registerXmlSourceScheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+// The pages are drawn through OpenGL (or an interface the engine takes as well), chosen before
+// the first view's page is made; the module is loaded before that, the window having made no Qt
+// Quick window of its own.
+void choosePageGraphics() {
+  const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+  if (api != QSGRendererInterface::OpenGLRhi && api != QSGRendererInterface::Vulkan &&
+      api != QSGRendererInterface::Software)
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
+}
+
 // Chromium's code for a navigation that a newer one replaced.
 constexpr int kAbortedError = -3;
 
 }  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(registerXmlSourceScheme)
+Q_COREAPP_STARTUP_FUNCTION(choosePageGraphics)
 
 // The navigation lock (BeforeNavigate2) and no new windows.
 class LockedPage : public QWebEnginePage {

@@ -14,7 +14,8 @@
 
 #include <QBoxLayout>
 #include <QMetaObject>
-#include <QQuickWidget>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -84,15 +85,19 @@ BrowserViews::BrowserViews(clsXMLViewer& engine, XMLTreeModel& tree, QWidget* br
       m_browserPane(browserPane),
       m_htmlPane(htmlPane),
       m_textViewLimit(kColouredSourceLimit) {
-  // A browser control's page is drawn by a child that composes through the GPU interface; the
-  // window must be made for that from the start. When the first such child came only after the
-  // window was shown (a control made, or its first page loaded, in a window on the screen), the
-  // window would be made anew under its running activation, which ends the process on X11. A
-  // hidden child of the same kind, here from the start, has the window made right when it is
-  // first shown; it starts nothing of the browser engine.
-  auto* compositionChild = new QQuickWidget(browserPane);
-  compositionChild->setObjectName(QStringLiteral("compositionChild"));
-  compositionChild->hide();
+  // A browser control's page is drawn by a child that composes through OpenGL; the window must
+  // be made for that from the start. When the first such child came only after the window was
+  // shown (a control made, or its first page loaded, in a window on the screen), the window would
+  // be made anew under its running activation, which ends the process on X11. A hidden OpenGL
+  // widget, here from the start, has the window made right when it is first shown; it loads
+  // nothing of the browser engine or of Qt Quick. A platform without OpenGL (the offscreen one)
+  // composes the pages in software: there the child would only break the window's drawing.
+  const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+  if (shared && shared->isValid()) {
+    auto* compositionChild = new QOpenGLWidget(browserPane);
+    compositionChild->setObjectName(QStringLiteral("compositionChild"));
+    compositionChild->hide();
+  }
   m_renderingLabel = new QLabel(QString::fromUtf8(kRenderingText), htmlPane);
   m_renderingLabel->setObjectName(QStringLiteral("lblHTMLViewRendering"));
   m_renderingLabel->setAlignment(Qt::AlignCenter);

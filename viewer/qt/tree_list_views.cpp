@@ -136,10 +136,14 @@ clsTreeNode* TreeListViews::SelectedRowNode(int position) {
               : -1;
   }
   clsTreeNode* found = nullptr;
-  // The row's tag names the element: the shown elements are found through the tree's
-  // numbering at once, any other through the engine's tree.
+  // The row's tag names the element: the row's own element while it has that lIndex (an
+  // element's lIndex is its own in the engine's tree), which needs no numbering of the whole
+  // tree; else a shown element through the tree's numbering, any other through the engine's
+  // tree.
   if (const int32_t lIndex = m_listModel->indexAt(row); lIndex >= 0) {
-    found = m_treeModel->numbering().node(m_treeModel->numbering().numberOfIndex(lIndex));
+    found = m_listModel->nodeAt(row);
+    if (!found || found->lIndex != lIndex)
+      found = m_treeModel->numbering().node(m_treeModel->numbering().numberOfIndex(lIndex));
     if (!found && m_engine.ctnXMLTree) found = m_engine.ctnXMLTree->SearchByIndex(lIndex);
   }
   if (!found) {

@@ -13,17 +13,18 @@ XMLTreeModel::~XMLTreeModel() = default;
 
 void XMLTreeModel::reset() {
   beginResetModel();
-  m_numbering.build(m_engine.ctnXMLTree.get());
-  m_flags.assign(static_cast<std::size_t>(m_numbering.count()) + 1, 0);
-  for (int32_t n = 1; n <= m_numbering.count(); ++n)
-    if (itemContainsErrors(*m_numbering.node(n))) m_flags[n] = HasErrors;
+  m_flags = std::vector<uint8_t>(1, 0);
+  m_numbering.build(m_engine.ctnXMLTree.get(), [this](const clsTreeNode& node) {
+    m_flags.push_back(itemContainsErrors(node) ? HasErrors : 0);
+  });
+  m_flags.shrink_to_fit();
   endResetModel();
 }
 
 void XMLTreeModel::clear() {
   beginResetModel();
   m_numbering.clear();
-  m_flags.assign(1, 0);
+  m_flags = std::vector<uint8_t>(1, 0);
   endResetModel();
 }
 
