@@ -102,19 +102,28 @@ def tree_rss_kib(pid):
 
 
 def run_sampled(argv, env, timeout):
-    """(wall seconds, peak KiB of the process tree, stdout) of one run."""
+    """(wall seconds, peak KiB of the process tree, stdout) of one run. The peak is the largest
+    sum of the tree's resident memory sampled every 20 ms, and at least the kernel's own peak of
+    the process itself: a run or a peak shorter than the step is still counted."""
     start = time.perf_counter()
     proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
                             text=True)
     peak = 0
-    while proc.poll() is None:
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            break
         peak = max(peak, tree_rss_kib(proc.pid))
         if time.perf_counter() - start > timeout:
             proc.kill()
+            pid, status, usage = os.wait4(proc.pid, 0)
             break
         time.sleep(0.02)
-    out = proc.communicate()[0]
-    return time.perf_counter() - start, peak, out
+    wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    out = proc.stdout.read()
+    proc.stdout.close()
+    return wall, max(peak, usage.ru_maxrss), out
 
 
 def goods_cases(args, driver, form, out):
