@@ -119,9 +119,10 @@ XsdResult pairWithRows(const std::vector<CheckResultRow>& rows,
 // apart at the end: the process is about to end and the system frees their trees at once, which is
 // much cheaper than freeing them node by node. A worker whose engine cannot be made (makeEngine,
 // when given, stands in for the usual construction; it may throw) reports each of its files as not
-// checked, and the run goes on. While the machine has a core for each of their threads (a worker
-// and the two of its read-ahead, kThreadsOfAReadAheadWorker), the workers read and validate
-// their next few files ahead of their checks (BatchReadAhead).
+// checked, and the run goes on. One worker, and several while the machine has a core for each of
+// their threads (a worker and the two of its read-ahead, kThreadsOfAReadAheadWorker; half the
+// hardware threads counted as cores), read and validate their next few files ahead of their
+// checks (BatchReadAhead).
 using EngineFactory = std::function<std::unique_ptr<clsXMLViewer>()>;
 inline constexpr std::size_t kWorkBudget = std::size_t{64} << 20;
 inline constexpr std::size_t kThreadsOfAReadAheadWorker = 3;
