@@ -336,8 +336,8 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
   // Each worker reads its next files ahead of its checks while the machine has cores for the
   // threads that takes: half its hardware threads are counted, as a core often runs two, and
   // threads beyond the cores only wait for each other.
-  const bool readAhead = workers * kThreadsOfAReadAheadWorker <=
-                         std::max(std::thread::hardware_concurrency() / 2, 1u);
+  const bool readAhead =
+      workers * kThreadsOfAReadAheadWorker <= std::max(std::thread::hardware_concurrency() / 2, 1u);
   auto work = [&] {
     auto engine = workerEngine(schemas);
     std::optional<BatchReadAhead> ahead;
