@@ -282,6 +282,12 @@ public:
   }
   uint64_t id() const { return m_id; }
   xmlDictPtr dict() const { return m_dict.get(); }
+  // The number of the dictionary the next reading takes (renewed first when it has grown past
+  // the bound); 0 when there is none.
+  uint64_t current() {
+    if (m_dict != nullptr && xmlDictSize(m_dict.get()) > kMaxNames) renew();
+    return m_dict != nullptr ? m_id : 0;
+  }
 
 private:
   static constexpr int kMaxNames = 100'000;
@@ -294,13 +300,13 @@ private:
   uint64_t m_id = 0;
 };
 
-// Gives the context the thread's dictionary in place of its own; the dictionary's number, or
-// 0 when the context keeps its own.
 ThreadNames& threadNames() {
   thread_local ThreadNames names;
   return names;
 }
 
+// Gives the context the thread's dictionary in place of its own; the dictionary's number, or
+// 0 when the context keeps its own.
 uint64_t useThreadNames(xmlParserCtxtPtr ctxt) {
   ThreadNames& names = threadNames();
   xmlDictPtr dict = names.take();
@@ -310,10 +316,61 @@ uint64_t useThreadNames(xmlParserCtxtPtr ctxt) {
   return names.id();
 }
 
+// The calling thread's parser contexts, kept with the thread's dictionary from one reading to
+// the next (xmlCtxtReadIO resets a context for the next document): a new context makes a
+// dictionary, references the thread's and frees both, each under libxml2's one lock of all
+// dictionaries, which threads reading many small documents at once then wait for.
+class ThreadParsers {
+public:
+  // A context for a reading, with the number of the dictionary its names come from.
+  struct Lent {
+    ParserCtxtPtr ctxt;
+    uint64_t nameSource = 0;
+  };
+
+  Lent take() {
+    const uint64_t current = threadNames().current();
+    while (!m_spare.empty()) {
+      Lent lent = std::move(m_spare.back());
+      m_spare.pop_back();
+      if (lent.nameSource == current) return lent;
+    }
+    Lent lent;
+    lent.ctxt.reset(xmlNewParserCtxt());
+    if (lent.ctxt != nullptr) lent.nameSource = useThreadNames(lent.ctxt.get());
+    return lent;
+  }
+
+  // The context back once its reading is over, emptied of that reading (a context of its own
+  // dictionary goes).
+  void giveBack(Lent lent) noexcept {
+    if (lent.ctxt == nullptr || lent.nameSource == 0 || m_spare.size() >= kKept) return;
+    // The namespaces of elements that a broken-off document left open are not reset with the
+    // rest: they would be in force in the next document.
+    lent.ctxt->nsNr = 0;
+    xmlCtxtReset(lent.ctxt.get());
+    lent.ctxt->_private = nullptr;
+    try {
+      m_spare.push_back(std::move(lent));
+    } catch (...) {  // freed instead
+    }
+  }
+
+private:
+  static constexpr std::size_t kKept = 4;  // a reading within a reading takes another
+  std::vector<Lent> m_spare;
+};
+
+ThreadParsers& threadParsers() {
+  thread_local ThreadParsers parsers;
+  return parsers;
+}
+
 StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& handler) {
-  ParserCtxtPtr ctxt(xmlNewParserCtxt());
+  ThreadParsers::Lent lent = threadParsers().take();
+  ParserCtxtPtr& ctxt = lent.ctxt;
   if (ctxt == nullptr) return StreamResult::NotRead;
-  const uint64_t nameSource = useThreadNames(ctxt.get());
+  const uint64_t nameSource = lent.nameSource;
   StreamState state;
   state.handler = &handler;
   state.ctxt = ctxt.get();
@@ -343,7 +400,7 @@ StreamResult parseFrom(Source& source, const std::string& url, StreamHandler& ha
                               detail::kUntrustedParseOptions));
   }
   const bool wellFormed = ctxt->wellFormed != 0 && !state.error;
-  ctxt.reset();
+  threadParsers().giveBack(std::move(lent));
   if (state.failure) std::rethrow_exception(state.failure);
   if (state.needsDocument) return StreamResult::NeedsDocument;
   if (state.stopped) return StreamResult::Stopped;

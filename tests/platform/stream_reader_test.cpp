@@ -125,6 +125,32 @@ TEST(StreamReaderTest, NamesKeepTheirAddressAcrossReadings) {
   EXPECT_EQ(first.localNames[1], second.localNames[2]);
 }
 
+// A reading that breaks off leaves nothing in force for the next reading on the thread: a
+// prefix declared on an element it left open is not declared in the next document.
+TEST(StreamReaderTest, ABrokenOffReadingLeavesNoNamespaceOpen) {
+  TempDir dir;
+  const std::string open = dir.write("open.xml", "<p:a xmlns:p=\"urn:p\"><p:b>text<p:x/>");
+  const std::string undeclared = dir.write("undeclared.xml", "<p:c/>");
+  const std::string declared = dir.write("declared.xml", "<p:c xmlns:p=\"urn:p\"/>");
+  for (const char* end : {"malformed", "stopped", "thrown"}) {
+    SCOPED_TRACE(end);
+    EventLog broken;
+    if (std::string(end) == "malformed") {
+      EXPECT_EQ(streamFile(open, broken), StreamResult::NotRead);
+    } else if (std::string(end) == "stopped") {
+      broken.stopAt = "b";
+      EXPECT_EQ(streamFile(open, broken), StreamResult::Stopped);
+    } else {
+      broken.throwOnText = true;
+      EXPECT_THROW((void)streamFile(open, broken), std::runtime_error);
+    }
+    EventLog next;
+    EXPECT_EQ(streamFile(undeclared, next), StreamResult::NotRead);
+    EventLog after;
+    EXPECT_EQ(streamFile(declared, after), StreamResult::Read);
+  }
+}
+
 TEST(StreamReaderTest, HandlerStopsDeclinesOrThrows) {
   TempDir dir;
   const std::string path = dir.write("doc.xml", "<r><a>x</a><b>y</b><c/></r>");
