@@ -575,6 +575,13 @@ bool playMember(const Names& names, const Member& member, xml::StreamHandler& ha
   return true;
 }
 
+// The text of a member's work file, as the unpacking writes it.
+void writeMemberText(const Names& names, const Member& member, std::string& bytes) {
+  bytes.assign(kMemberDeclaration);
+  xml::ElementWriter writer(bytes);
+  (void)playMember(names, member, writer, Play::AsWritten);
+}
+
 // The members validated ahead, in order, on a thread of their own, while the documents before
 // them are read: each member's findings are ready by the time its document is read, and the
 // validator's work is off the reading's thread. At most kAhead members are validated ahead.
@@ -723,9 +730,7 @@ void recorded::MemberFilesAhead::writeAll() {
       }
       int result = kNotWritten;
       if (n > 0) {
-        bytes.assign(kMemberDeclaration);
-        xml::ElementWriter writer(bytes);
-        (void)playMember(Names{&names, m_nameSource}, *member, writer, Play::AsWritten);
+        writeMemberText(Names{&names, m_nameSource}, *member, bytes);
         result = fs::writeWholeFile(memberFilePath(m_workDir, n), bytes);
       }
       std::lock_guard lock(m_mutex);
@@ -782,9 +787,7 @@ bool readRecordedContainer(clsXMLViewer& engine, ContainerRecording& recording,
     bool made = false;
     auto text = [&]() -> const std::string& {
       if (!made) {
-        bytes.assign(kMemberDeclaration);
-        xml::ElementWriter writer(bytes);
-        (void)playMember(recording.played(), member, writer, Play::AsWritten);
+        writeMemberText(recording.played(), member, bytes);
         made = true;
       }
       return bytes;

@@ -237,13 +237,9 @@ BatchReadAhead::BatchReadAhead(clsXMLViewer& engine, const FileList& files, Sour
     : m_engine(engine), m_files(files), m_source(std::move(source)) {
   try {
     // The schemas chosen as the engine's reading chooses them; containers are left to it.
-    xml::SchemaChoice choose;
-    if (engine.exactCheck())
-      choose = [folder = xml::SchemaFolder::of(engine.sSchemesDir)](
-                   const xml::StreamElement& root) { return folder->schema(root.qualifiedName()); };
     auto plain = [](std::string_view content) { return !driver_detail::mayBeContainer(content); };
     m_taken.resize(xml::ReadAhead::kFilesAhead);
-    m_ahead = std::make_unique<xml::ReadAhead>(std::move(choose), plain);
+    m_ahead = std::make_unique<xml::ReadAhead>(engine.validationChoice(), plain);
     engine.useReadAhead(m_ahead.get());
   } catch (...) {
     m_ahead.reset();  // each file read by the engine itself

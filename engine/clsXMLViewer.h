@@ -29,6 +29,7 @@ class StreamHandler;
 class PrevalidatedFindings;
 struct ValidationFinding;
 class SchemaFolder;
+class CompiledSchema;
 class ReadAhead;
 }  // namespace xml
 
@@ -197,6 +198,9 @@ public:
   bool exactCheck() const { return m_exactCheck; }
   // The compiled schemas of sSchemesDir that documents are validated against.
   const xml::SchemaFolder& validationSchemas();
+  // A document's schema among them, by the qualified name of its root element, for a reading
+  // validated beside the engine's (it keeps the schemas alive); empty without the exact check.
+  std::function<const xml::CompiledSchema*(const xml::StreamElement&)> validationChoice();
   // Files read ahead of the engine's readings (null for none): a document file that it holds
   // read is taken from it instead of being read here. The caller keeps it alive while set.
   void useReadAhead(xml::ReadAhead* ahead) { m_readAhead = ahead; }

@@ -229,11 +229,7 @@ public:
       if (const std::optional<xml::StreamResult> played = ahead->play(file, *this, *m_prevalidated))
         return *played;
     if (!m_viewer.exactCheck()) return xml::streamFile(file, *this);
-    const xml::SchemaFolder& folder = m_viewer.validationSchemas();
-    const xml::SchemaChoice choose = [&folder](const xml::StreamElement& root) {
-      return folder.schema(root.qualifiedName());
-    };
-    return xml::streamFileValidated(file, *this, choose, *m_prevalidated);
+    return xml::streamFileValidated(file, *this, m_viewer.validationChoice(), *m_prevalidated);
   }
 
   // The document's findings come from a validation of its events made beforehand.
@@ -442,6 +438,14 @@ const xml::SchemaFolder& clsXMLViewer::validationSchemas() {
     m_validationSchemasDir = sSchemesDir;
   }
   return *m_validationSchemas;
+}
+
+xml::SchemaChoice clsXMLViewer::validationChoice() {
+  if (!m_exactCheck) return {};
+  (void)validationSchemas();
+  return [folder = m_validationSchemas](const xml::StreamElement& root) {
+    return folder->schema(root.qualifiedName());
+  };
 }
 
 bool clsXMLViewer::ReadXML(const std::string& sXMLFile) { return ReadXML(sXMLFile, nullptr); }

@@ -247,8 +247,8 @@ void checkFiles(const std::string& schemesDir, const std::vector<std::string>& f
     // The one worker's files are read and validated ahead of its checks.
     std::optional<BatchReadAhead> ahead;
     if (engine && total > 1) ahead.emplace(*engine, files, inOrder);
-    for (std::optional<std::size_t> i = ahead ? ahead->next() : inOrder(); i;
-         i = ahead ? ahead->next() : inOrder()) {
+    auto take = [&] { return ahead ? ahead->next() : inOrder(); };
+    for (std::optional<std::size_t> i = take(); i; i = take()) {
       FileResult result = check(engine.get(), *i);
       if (onProgress) onProgress(*i + 1, total);
       onResult(result);

@@ -28,7 +28,6 @@ struct Entry {
   std::string content;
   std::vector<std::unique_ptr<Chunk>> chunks;
   std::shared_ptr<const void> names;  // the dictionary the recorded names point into
-  bool complete = false;              // read through, all its events recorded
   bool validated = false;
   bool valid = true;
   std::vector<ValidationFinding> last;
@@ -54,10 +53,9 @@ struct ReadAhead::Impl {
   // A file asked for, in the ring of those not passed.
   struct Slot {
     std::string path;
-    std::unique_ptr<Entry> entry;  // null when the file is not read ahead
+    std::unique_ptr<Entry> entry;  // null when the file is not read ahead, or once played
     std::size_t bytes = 0;
     State state = State::Empty;
-    bool played = false;
   };
 
   Impl(SchemaChoice schemaChoice, Wanted wantedTest)
@@ -199,7 +197,6 @@ bool ReadAhead::add(const std::string& path) noexcept {
   } catch (...) {
     return false;
   }
-  slot.played = false;
   slot.state = Impl::State::Asked;
   ++impl.asked;
   impl.changed.notify_all();
@@ -214,9 +211,8 @@ std::optional<StreamResult> ReadAhead::play(const std::string& path, StreamHandl
     std::unique_lock lock(impl.mutex);
     if (impl.passed == impl.asked) return std::nullopt;
     Impl::Slot& first = impl.slot(impl.passed);
-    if (first.played || first.path != path) return std::nullopt;
+    if (first.path != path) return std::nullopt;
     impl.changed.wait(lock, [&] { return first.state == Impl::State::Ready; });
-    first.played = true;
     entry = std::move(first.entry);
   }
   if (!entry) return std::nullopt;

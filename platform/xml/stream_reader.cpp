@@ -276,8 +276,7 @@ public:
 
   // The dictionary for the next reading, with a reference for the context; nullptr on failure.
   xmlDictPtr take() {
-    if (m_dict != nullptr && xmlDictSize(m_dict.get()) > kMaxNames) renew();
-    if (m_dict == nullptr || xmlDictReference(m_dict.get()) != 0) return nullptr;
+    if (current() == 0 || xmlDictReference(m_dict.get()) != 0) return nullptr;
     return m_dict.get();
   }
   uint64_t id() const { return m_id; }

@@ -141,8 +141,7 @@ private:
       if (!ending()) validation.add(*chunk);
       if (first) m_documentValidated = validation.validated();
       first = false;
-      std::unique_ptr<Chunk> validated = std::move(chunk);
-      handOver(m_validated, validated, false);
+      handOver(m_validated, chunk, false);
     }
     validation.finish();
     m_valid = validation.valid();
